@@ -44,4 +44,22 @@ TEST(FloatText, ReprAndJsonLayouts) {
     EXPECT_EQ(qo::float_repr(-inf), "-inf");
 }
 
+TEST(StrRepr, QuotesAndEscapes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\t", "'\\t'"},
+        {"\x07", "'\\x07'"},
+        {"\x7f", "'\\x7f'"},
+        {"it's", "\"it's\""},
+        {"a'b\"c", "'a\\'b\"c'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"back\\slash\n\r", "'back\\\\slash\\n\\r'"},
+        {"é", "'é'"},
+        {"", "''"},
+    };
+    for (const auto& [text, repr] : cases) {
+        SCOPED_TRACE(repr);
+        EXPECT_EQ(qo::str_repr(text), repr);
+    }
+}
+
 } // namespace

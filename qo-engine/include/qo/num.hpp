@@ -1,6 +1,7 @@
 #pragma once
 // Number texts shared by the engine, the runtime and the JSON writer.
 #include <string>
+#include <string_view>
 
 namespace qo {
 
@@ -20,5 +21,9 @@ std::string float_repr(double v);
 // The JSON float text: positional for decimal exponents -5 to 15, else "1e+16", "1.5e-7";
 // zero is 0.0 and negative zero -0.0. Not for non-finite values (the writer makes them null).
 std::string json_float_text(double v);
+
+// Python's repr of a text: single quotes unless the text holds a single quote and no double
+// quote; \t \n \r \\ and the quote escaped, other codes below 32 and 127 as \xNN.
+std::string str_repr(std::string_view text);
 
 } // namespace qo
