@@ -103,3 +103,18 @@ TEST(CommandLine, Names) {
 }
 
 } // namespace
+
+#include "resources.hpp"
+
+namespace {
+
+TEST(Resources, FacesAndIconAreEmbedded) {
+    for (int f = 0; f < 6; ++f) {
+        auto bytes = kavori::embedded_face(static_cast<kavori::Face>(f)).bytes;
+        ASSERT_GT(bytes.size(), 100000u);
+        EXPECT_EQ(bytes.substr(0, 4), std::string_view("\0\1\0\0", 4)); // TrueType outlines
+    }
+    EXPECT_EQ(kavori::icon_png().substr(1, 3), "PNG");
+}
+
+} // namespace
