@@ -1,3 +1,4 @@
+#include "data.hpp"
 #include "math.hpp"
 
 #include <gtest/gtest.h>
@@ -790,6 +791,37 @@ TEST_F(RealFonts, TypesetsTheIndexFormulas) {
     for (const char* c : conditions) {
         SCOPED_TRACE(c);
         EXPECT_TRUE(kavori::typeset_check(gui->measurer(), J(c), 15.5f).has_value());
+    }
+}
+
+// Every formula of the installed model index typesets at 21 points and every condition tree at 15.5.
+TEST_F(RealFonts, TypesetsEveryTreeOfTheEmbeddedIndex) {
+    for (const kavori::ModelSource& source : kavori::installed_sources()) {
+        auto doc = qo::json::parse(source.index);
+        ASSERT_TRUE(doc.has_value() && doc->is_object()) << source.id;
+        const Value* caps = doc->find("caps");
+        ASSERT_NE(caps, nullptr);
+        for (const auto& [key, cap] : caps->as_object()) {
+            SCOPED_TRACE(key);
+            // A capability's record is an object, or an array of its fields in declaration order.
+            const Value* math = cap.is_object() ? cap.find("math") : nullptr;
+            const Value* cond_math = cap.is_object() ? cap.find("cond_math") : nullptr;
+            if (cap.is_array()) {
+                const auto& fields = cap.as_array();
+                if (fields.size() > 4) math = &fields[4];
+                if (fields.size() > 6) cond_math = &fields[6];
+            }
+            if (math != nullptr && !math->is_null()) {
+                auto r = kavori::typeset_check(gui->measurer(), *math, 21.0f);
+                EXPECT_TRUE(r.has_value()) << r.error();
+            }
+            if (cond_math == nullptr || !cond_math->is_array()) continue;
+            for (const Value& tree : cond_math->as_array()) {
+                if (tree.is_null()) continue;
+                auto r = kavori::typeset_check(gui->measurer(), tree, 15.5f);
+                EXPECT_TRUE(r.has_value()) << "condition: " << r.error();
+            }
+        }
     }
 }
 
