@@ -1,5 +1,7 @@
 #pragma once
 // format(value, spec): Python's format-specification mini-language for the numeric kinds.
+#include "qo/py.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <gmpxx.h>
@@ -42,6 +44,10 @@ inline constexpr std::string_view comma_with_type_message = "Cannot specify ',' 
 inline constexpr std::string_view int_digits_limit_message =
     "Exceeds the limit (4300 digits) for integer string conversion; use sys.set_int_max_str_digits() to increase "
     "the limit";
+
+// format(value, spec). An empty spec gives str() of the value; other specs format the numeric
+// kinds and are an Unsupported error "format spec {} for this value" for the rest.
+Result<std::string> format_value(const ScriptValue& value, std::string_view spec);
 
 std::optional<FormatSpec> parse_format_spec(std::string_view spec);
 

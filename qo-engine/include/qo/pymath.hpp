@@ -1,6 +1,9 @@
 #pragma once
 // The script runtime's math module: Python's math functions by name, on the platform's libm.
+#include "qo/py.hpp"
+
 #include <expected>
+#include <string_view>
 
 namespace qo {
 
@@ -16,5 +19,13 @@ RealResult lgamma_f64(double x);
 // The Lanczos rational sum for x > 0, and sin(πx) reduced exactly for finite x.
 double lanczos_sum(double x);
 double sinpi(double x);
+
+inline constexpr std::string_view math_domain_error_message = "math domain error";
+// The Value error "math domain error".
+std::unexpected<ScriptError> math_domain_error();
+
+// math.<name>(x) for the 32 names of Python's math module that the runtime offers; a name
+// outside them is Unsupported "math.{}".
+Result<ScriptValue> math_call(std::string_view name, const ScriptValue& x);
 
 } // namespace qo

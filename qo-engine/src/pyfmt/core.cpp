@@ -1,6 +1,7 @@
 // The format-spec parser and the integer, float and fraction formatting cores.
 #include "qo/num.hpp"
 #include "qo/pyfmt.hpp"
+#include "utext.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -11,53 +12,7 @@ namespace qo {
 
 namespace {
 
-// One code point from valid or invalid UTF-8; an invalid byte reads as U+FFFD and takes one byte.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t c = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        auto cont = static_cast<unsigned char>(s[i + k]);
-        if ((cont & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (cont & 0x3F);
-    }
-    i += len;
-    return c;
-}
-
-void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::size_t code_point_count(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        next_code_point(s, i);
-        ++n;
-    }
-    return n;
-}
+std::size_t code_point_count(std::string_view s) { return utext::count_chars(s); }
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_alignment(char32_t c) { return c == U'<' || c == U'=' || c == U'>' || c == U'^'; }
@@ -86,46 +41,7 @@ std::string printf_double(const char* conversion, int precision, double x) {
     return out;
 }
 
-// The significant-digit form of the general presentation: p digits (0 counts as 1), positional
-// for decimal exponents -4 to p - 1, trailing zeros dropped.
-std::string sig_text(double x, std::uint64_t digits) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    std::string out = std::signbit(x) ? "-" : "";
-    if (x == 0.0) return out + "0";
-    int p = static_cast<int>(digits == 0 ? 1 : digits);
-    std::string e = printf_double("%.*e", p - 1, std::fabs(x));
-    std::size_t epos = e.find('e');
-    std::string d;
-    d.reserve(static_cast<std::size_t>(p));
-    for (std::size_t i = 0; i < epos; ++i)
-        if (e[i] != '.') d += e[i];
-    int exp = std::stoi(e.substr(epos + 1));
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
-    if (exp < -4 || exp >= p) {
-        out += d[0];
-        if (d.size() > 1) {
-            out += '.';
-            out.append(d, 1);
-        }
-        out += fmt::format("e{}{:02}", exp < 0 ? '-' : '+', std::abs(exp));
-    } else if (exp >= 0) {
-        auto whole = static_cast<std::size_t>(exp + 1);
-        if (d.size() <= whole) {
-            out += d;
-            out.append(whole - d.size(), '0');
-        } else {
-            out.append(d, 0, whole);
-            out += '.';
-            out.append(d, whole);
-        }
-    } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exp - 1), '0');
-        out += d;
-    }
-    return out;
-}
+std::string sig_text(double x, std::uint64_t digits) { return format_sig(static_cast<unsigned>(digits), x); }
 
 std::string exponent_text(double x, std::uint64_t decimals) {
     if (!std::isfinite(x)) return sig_text(x, 6);
@@ -207,7 +123,7 @@ FormatText float_text_level(double x, std::string_view s) {
 
 std::optional<FormatSpec> parse_format_spec(std::string_view spec) {
     std::vector<char32_t> cs;
-    for (std::size_t i = 0; i < spec.size();) cs.push_back(next_code_point(spec, i));
+    for (std::size_t i = 0; i < spec.size();) cs.push_back(utext::next(spec, i));
     FormatSpec out;
     std::size_t i = 0;
     if (cs.size() >= 2 && is_alignment(cs[1])) {
@@ -240,7 +156,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view spec) {
         out.precision_given = true;
     }
     if (cs.size() - i > 1) return std::nullopt;
-    if (i < cs.size()) append_code_point(out.type, cs[i]);
+    if (i < cs.size()) utext::append(out.type, cs[i]);
     if (out.zero && out.alignment == 0) {
         out.fill = U'0';
         out.alignment = '=';
@@ -250,7 +166,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view spec) {
 
 std::string repeat_char(std::uint64_t count, char32_t c) {
     std::string one;
-    append_code_point(one, c);
+    utext::append(one, c);
     std::string out;
     out.reserve(one.size() * count);
     for (std::uint64_t k = 0; k < count; ++k) out += one;
@@ -342,7 +258,7 @@ std::expected<std::optional<std::string>, FormatError> format_int(bool negative,
         if (!scalar)
             return std::unexpected(FormatError{FormatError::Kind::Value, std::string(char_out_of_range_message)});
         std::string body;
-        append_code_point(body, static_cast<char32_t>(magnitude.get_ui()));
+        utext::append(body, static_cast<char32_t>(magnitude.get_ui()));
         return pad_field(f, "", "", body, '<');
     }
     default: return std::nullopt;
