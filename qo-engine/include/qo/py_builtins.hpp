@@ -57,8 +57,7 @@ Result<ScriptValue> value_call(const ScriptValue& callee, const ScriptValue& arg
 Result<ScriptValue> value_iadd(const ScriptValue& target, const ScriptValue& other);
 
 // receiver.name(args...). Surplus arguments are ignored; unknown names are Unsupported.
-Result<ScriptValue> call_method(const ScriptValue& receiver, std::string_view name,
-                                std::span<const ScriptValue> args);
+Result<ScriptValue> call_method(const ScriptValue& receiver, std::string_view name, std::span<const ScriptValue> args);
 // Argument i, or Type "{name}() missing an argument".
 Result<ScriptValue> method_arg(std::span<const ScriptValue> args, std::size_t i, std::string_view name);
 // The text of argument 0: Type "missing argument" without one, "a str is required" for another kind.

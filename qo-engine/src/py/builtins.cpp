@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <limits>
 
 namespace qo {
 
@@ -72,6 +73,40 @@ bool plain_number(const ScriptValue& v) {
     }
 }
 
+// The reading of float()'s text: white space trimmed, a sign, "inf", "infinity" or "nan" in any
+// case, underscores only between digits, then a plain decimal number.
+std::optional<double> parse_float_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (t.empty()) return std::nullopt;
+    bool negative = false;
+    if (t[0] == '+' || t[0] == '-') {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    std::string lowered;
+    for (char c : t) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lowered == "inf" || lowered == "infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (lowered == "nan") return std::numeric_limits<double>::quiet_NaN();
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string plain;
+    bool any_digit = false;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        char c = t[k];
+        if (c == '_') {
+            if (k == 0 || k + 1 == t.size() || !digit(t[k - 1]) || !digit(t[k + 1])) return std::nullopt;
+            continue;
+        }
+        if (!digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') return std::nullopt;
+        any_digit = any_digit || digit(c);
+        plain += c;
+    }
+    if (!any_digit || plain[0] == 'e' || plain[0] == 'E' || plain[0] == '+' || plain[0] == '-') return std::nullopt;
+    std::optional<double> v = parse_decimal_text(plain);
+    if (!v) return std::nullopt;
+    return negative ? -*v : *v;
+}
+
 Result<ScriptValue> int_of_double(double x) {
     if (std::isnan(x)) return script_error(ErrorKind::Value, std::string(msg::float_nan_to_int));
     if (std::isinf(x)) return script_error(ErrorKind::Overflow);
@@ -123,8 +158,8 @@ Result<ScriptValue> builtin_min_max(std::span<const ScriptValue> args, bool max)
     if (candidates.empty()) return script_error(ErrorKind::Value, std::string(msg::empty_min_max));
     std::size_t best = 0;
     for (std::size_t k = 1; k < candidates.size(); ++k) {
-        ScriptValue better = max ? TRY(value_lt(candidates[best], candidates[k]))
-                                 : TRY(value_lt(candidates[k], candidates[best]));
+        ScriptValue better =
+            max ? TRY(value_lt(candidates[best], candidates[k])) : TRY(value_lt(candidates[k], candidates[best]));
         if (better.as_bool()) best = k;
     }
     return candidates[best];
@@ -268,8 +303,9 @@ Result<ScriptValue> value_slice(const ScriptValue& seq, std::int64_t start, std:
     std::size_t a = clamp_bound(start, n);
     std::size_t b = end ? clamp_bound(*end, n) : n;
     Items out;
-    if (a < b) out.assign(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
-                          std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(b)));
+    if (a < b)
+        out.assign(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
+                   std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(b)));
     if (seq.is(Kind::Tuple)) return make_tuple(std::move(out));
     return new_list(std::move(out));
 }

@@ -179,8 +179,10 @@ Result<ScriptValue> set_method(const ScriptValue& set, std::string_view name, st
     if (name == "symmetric_difference" || name == "issubset" || name == "isdisjoint" || name == "issuperset") {
         if (lists.empty()) return script_error(ErrorKind::Type, fmt::format("{}() missing an argument", name));
         const Items& first = lists[0];
-        if (name == "issubset") return make_bool(filtered([&](const ScriptValue& x) { return !holds(first, x); }).empty());
-        if (name == "isdisjoint") return make_bool(filtered([&](const ScriptValue& x) { return holds(first, x); }).empty());
+        if (name == "issubset")
+            return make_bool(filtered([&](const ScriptValue& x) { return !holds(first, x); }).empty());
+        if (name == "isdisjoint")
+            return make_bool(filtered([&](const ScriptValue& x) { return holds(first, x); }).empty());
         if (name == "issuperset") {
             for (const ScriptValue& x : first)
                 if (!holds(snapshot, x)) return make_bool(false);

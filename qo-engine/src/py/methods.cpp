@@ -231,8 +231,7 @@ std::string chars_to_string(std::span<const char32_t> chars) {
     return out;
 }
 
-Result<ScriptValue> call_method(const ScriptValue& receiver, std::string_view name,
-                                std::span<const ScriptValue> args) {
+Result<ScriptValue> call_method(const ScriptValue& receiver, std::string_view name, std::span<const ScriptValue> args) {
     switch (receiver.kind()) {
     case Kind::Str: return str_method(receiver, name, args);
     case Kind::List: return list_method(receiver, name, args);

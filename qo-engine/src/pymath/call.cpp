@@ -1,5 +1,4 @@
 // math.<name>(x) for the script runtime: argument conversion, domain and range rules.
-#include "qo/expr.hpp"
 #include "qo/libm.hpp"
 #include "qo/py_builtins.hpp"
 #include "qo/pymath.hpp"
@@ -12,8 +11,17 @@ namespace qo {
 
 namespace {
 
+// Stand-ins until the engine's shared logarithms are merged.
+double log10_f64(double x) { return std::log10(x); }
+double log1p_f64(double x) { return std::log1p(x); }
+
 std::unexpected<ScriptError> domain_error() { return math_domain_error(); }
 std::unexpected<ScriptError> range_error() { return script_error(ErrorKind::Overflow); }
+
+Result<ScriptValue> domain_checked(bool outside, double r) {
+    if (outside) return domain_error();
+    return make_float(r);
+}
 
 Result<ScriptValue> real(RealResult r) {
     if (r) return make_float(*r);
@@ -96,11 +104,11 @@ Result<ScriptValue> float_function(std::string_view name, const ScriptValue& x, 
     if (name == "atan") return make_float(libm::atan(f));
     if (name == "erf") return make_float(libm::erf(f));
     if (name == "erfc") return make_float(libm::erfc(f));
-    if (name == "sqrt") return f < 0 ? domain_error() : make_float(libm::sqrt(f));
-    if (name == "log") return f <= 0 ? domain_error() : make_float(libm::log(f));
-    if (name == "log2") return f <= 0 ? domain_error() : make_float(libm::log2(f));
-    if (name == "log10") return f <= 0 ? domain_error() : make_float(log10_f64(f));
-    if (name == "log1p") return f <= -1 ? domain_error() : make_float(log1p_f64(f));
+    if (name == "sqrt") return domain_checked(f < 0, libm::sqrt(f));
+    if (name == "log") return domain_checked(f <= 0, libm::log(f));
+    if (name == "log2") return domain_checked(f <= 0, libm::log2(f));
+    if (name == "log10") return domain_checked(f <= 0, log10_f64(f));
+    if (name == "log1p") return domain_checked(f <= -1, log1p_f64(f));
     if (name == "sin" || name == "cos" || name == "tan") {
         if (std::isinf(f)) return domain_error();
         return make_float(name == "sin" ? libm::sin(f) : name == "cos" ? libm::cos(f) : libm::tan(f));
@@ -109,8 +117,8 @@ Result<ScriptValue> float_function(std::string_view name, const ScriptValue& x, 
         if (!(std::fabs(f) <= 1)) return domain_error();
         return make_float(name == "asin" ? libm::asin(f) : libm::acos(f));
     }
-    if (name == "acosh") return f < 1 ? domain_error() : make_float(libm::acosh(f));
-    if (name == "atanh") return std::fabs(f) >= 1 ? domain_error() : make_float(libm::atanh(f));
+    if (name == "acosh") return domain_checked(f < 1, libm::acosh(f));
+    if (name == "atanh") return domain_checked(std::fabs(f) >= 1, libm::atanh(f));
     if (name == "gamma") return real(gamma_f64(f));
     if (name == "lgamma") return real(lgamma_f64(f));
     if (name == "fabs") return make_float(std::fabs(f));

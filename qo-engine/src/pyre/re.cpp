@@ -48,8 +48,8 @@ bool is_quantifier_body(std::string_view body) {
 Result<RegexProgramPtr> compile_program(const std::string& text) {
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), PCRE2_UTF | PCRE2_UCP,
-                                   &code, &offset, nullptr);
+    pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), PCRE2_UTF | PCRE2_UCP, &code,
+                                   &offset, nullptr);
     if (!re) return re_error(engine_message(code));
     return RegexProgramPtr(new RegexProgram{re});
 }
@@ -74,10 +74,10 @@ struct CacheProbe {
 thread_local std::map<CacheKey, std::shared_ptr<const CompiledPattern>, CacheLess> pattern_cache;
 
 // Runs a program at byte `start`; false for no match. The spans are byte offsets.
-Result<bool> run_program(const RegexProgram& program, std::string_view text, std::size_t start,
-                         std::uint32_t options, pcre2_match_data* md) {
-    int rc = pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, md,
-                         nullptr);
+Result<bool> run_program(const RegexProgram& program, std::string_view text, std::size_t start, std::uint32_t options,
+                         pcre2_match_data* md) {
+    int rc =
+        pcre2_match(program.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, md, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) return re_error(engine_message(rc));
     return true;
@@ -214,8 +214,10 @@ Result<std::shared_ptr<const CompiledPattern>> compile_pattern(std::string_view 
     std::string body = TRY(translate_pattern(pattern, flags));
     auto record = std::make_shared<CompiledPattern>();
     record->search_program = TRY(compile_program(prefix + body));
-    record->match_program = TRY(compile_program(prefix + "\\A(?:" + body + ")"));
-    record->fullmatch_program = TRY(compile_program(prefix + "\\A(?:" + body + ")\\z"));
+    // In verbose mode a trailing comment would swallow the closing parenthesis: end it first.
+    std::string close = flags & re_verbose ? "\n)" : ")";
+    record->match_program = TRY(compile_program(prefix + "\\A(?:" + body + close));
+    record->fullmatch_program = TRY(compile_program(prefix + "\\A(?:" + body + close + "\\z"));
     record->pattern_text = std::string(pattern);
     record->flags = flags;
 
@@ -244,7 +246,7 @@ Result<std::shared_ptr<const CompiledPattern>> compile_pattern(std::string_view 
 }
 
 Result<ScriptValue> re_search(const CompiledPattern& pattern, std::string_view method, const ScriptValue& text) {
-    const RegexProgram& program = method == "search" ? *pattern.search_program
+    const RegexProgram& program = method == "search"  ? *pattern.search_program
                                   : method == "match" ? *pattern.match_program
                                                       : *pattern.fullmatch_program;
     std::string_view s = text.as_str();
@@ -304,7 +306,8 @@ Result<ScriptValue> match_group(const MatchData& match, std::string_view name, c
         std::size_t g = TRY(select_group(match, arg ? *arg : make_int(0)));
         const MatchSpan& s = match.spans[g];
         if (!s.taken) return make_int(-1);
-        return make_int(static_cast<std::int64_t>(utf8_length(std::string_view(match.text.as_str()).substr(0, s.start))));
+        return make_int(
+            static_cast<std::int64_t>(utf8_length(std::string_view(match.text.as_str()).substr(0, s.start))));
     }
     if (name == "groups") {
         Items out;
