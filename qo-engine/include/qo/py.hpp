@@ -146,7 +146,6 @@ template <class T> class Ref {
 
 template <class T, class... Args> Ref<T> make_ref(Args&&... args) { return Ref<T>(new T(std::forward<Args>(args)...)); }
 
-
 class ScriptValue;
 struct ExprNode;        // qo/pysym.hpp
 struct PolyObj;         // qo/pysym.hpp
