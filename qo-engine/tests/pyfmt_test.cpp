@@ -1,4 +1,5 @@
 #include "pyval.hpp"
+#include "qo/num.hpp"
 #include "qo/pyfmt.hpp"
 
 #include <cmath>
@@ -103,6 +104,7 @@ TEST(FormatFloat, TwelveSignificantDigits) {
         auto r = qo::format_float(x, ".12g");
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(*r, text);
+        EXPECT_EQ(qo::format_sig(12, x), text);
     }
 }
 

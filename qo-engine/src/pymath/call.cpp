@@ -9,11 +9,12 @@
 
 namespace qo {
 
-namespace {
+// The engine's shared logarithms of qo/expr.hpp; that header cannot yet be included next to
+// qo/py.hpp, since both declare a Complex.
+double log10_f64(double x);
+double log1p_f64(double x);
 
-// Stand-ins until the engine's shared logarithms are merged.
-double log10_f64(double x) { return std::log10(x); }
-double log1p_f64(double x) { return std::log1p(x); }
+namespace {
 
 std::unexpected<ScriptError> domain_error() { return math_domain_error(); }
 std::unexpected<ScriptError> range_error() { return script_error(ErrorKind::Overflow); }
