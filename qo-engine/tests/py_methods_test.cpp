@@ -1,5 +1,6 @@
 #include "pyval.hpp"
 #include "qo/py_builtins.hpp"
+#include "qo/pysym.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -237,6 +238,49 @@ TEST(SetMethods, ChangeTheSharedSet) {
         ASSERT_TRUE(qo::call_method(c.set, c.name, c.args).has_value());
         EXPECT_EQ(qo::value_repr(alias), c.after);
     }
+}
+
+} // namespace
+
+namespace {
+
+using qo::ExprNode;
+
+ScriptValue expr(qo::Ref<ExprNode> node) { return qo::new_expr(std::move(node)); }
+qo::Ref<ExprNode> num(long n, long d = 1) {
+    mpq_class q(n, d);
+    q.canonicalize();
+    return ExprNode::make_number(q);
+}
+
+TEST(SymbolicMethods, ExprAndPoly) {
+    auto x = ExprNode::make_symbol("x");
+    auto sqrt_minus_one = ExprNode::make(ExprNode::Kind::Pow, {num(-1), num(1, 2)});
+    ScriptValue zero_poly = qo::new_poly({}, "x");
+    ScriptValue poly = qo::new_poly({mpq_class(2), mpq_class(4)}, "x");
+    auto irrational = qo::make_ref<qo::PolyObj>();
+    irrational->coeffs = {mpq_class(1)};
+    irrational->gen = "x";
+    irrational->sym = qo::make_ref<qo::SymCoeffs>();
+    irrational->sym->items = {num(1), ExprNode::make(ExprNode::Kind::Pi)};
+    ScriptValue sym_poly = ScriptValue::from_payload(qo::Kind::Poly, irrational.get());
+    run_cases({
+        {expr(num(1, 2)), "evalf", {}, "0.5"},
+        {expr(x), "evalf", {}, "nan"},
+        {expr(sqrt_minus_one), "evalf", {}, "(nan+nanj)"},
+        {expr(x), "expand", {}, "x"},
+        {expr(x), "subs", {}, "Unsupported: expression method .subs"},
+        {zero_poly, "degree", {}, "-inf"},
+        {poly, "degree", {}, "1"},
+        {poly, "monic", {}, "Poly(x + 1/2, x, domain='QQ')"},
+        {zero_poly, "monic", {}, "Poly(0, x, domain='QQ')"},
+        {poly, "roots", {}, "Unsupported: polynomial method .roots"},
+        {sym_poly, "degree", {}, "1"},
+        {sym_poly, "monic", {}, "Unsupported: method .monic of a polynomial with irrational coefficients"},
+    });
+    auto expanded = qo::call_method(expr(x), "expand", {});
+    ASSERT_TRUE(expanded.has_value());
+    EXPECT_EQ(expanded->kind(), qo::Kind::Expr);
 }
 
 } // namespace
