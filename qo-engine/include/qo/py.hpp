@@ -164,18 +164,26 @@ using NativeFunction = std::function<Result<ScriptValue>(std::span<const ScriptV
 class ScriptValue {
   public:
     ScriptValue() noexcept : kind_(Kind::NoneType), c_{} {}
-    ScriptValue(const ScriptValue& o) noexcept : kind_(o.kind_), c_(o.c_) {
+    ScriptValue(const ScriptValue& o) noexcept : kind_(o.kind_) {
+        take_payload(o);
         if (is_shared()) ++p_->refs;
     }
-    ScriptValue(ScriptValue&& o) noexcept : kind_(o.kind_), c_(o.c_) { o.kind_ = Kind::NoneType; }
+    ScriptValue(ScriptValue&& o) noexcept : kind_(o.kind_) {
+        take_payload(o);
+        o.kind_ = Kind::NoneType;
+    }
     ScriptValue& operator=(const ScriptValue& o) noexcept {
         ScriptValue t(o);
         swap(t);
         return *this;
     }
     ScriptValue& operator=(ScriptValue&& o) noexcept {
-        ScriptValue t(std::move(o));
-        swap(t);
+        if (this != &o) {
+            if (is_shared()) release();
+            kind_ = o.kind_;
+            take_payload(o);
+            o.kind_ = Kind::NoneType;
+        }
         return *this;
     }
     ~ScriptValue() {
@@ -254,6 +262,14 @@ class ScriptValue {
         (1u << unsigned(Kind::Match)) | (1u << unsigned(Kind::Expr)) | (1u << unsigned(Kind::Poly)) |
         (1u << unsigned(Kind::Mpf));
     void release() noexcept;
+    // Copies only the payload words in use: a wider load than the store that wrote a fresh
+    // result would stall the store forwarding on every step of a formula.
+    void take_payload(const ScriptValue& o) noexcept {
+        if (o.kind_ == Kind::Complex)
+            c_ = o.c_;
+        else
+            i_ = o.i_;
+    }
 
     Kind kind_;
     union {
@@ -316,6 +332,7 @@ inline ScriptValue make_float(double d) { return ScriptValue::from_float(d); }
 inline ScriptValue make_complex(double re, double im) { return ScriptValue::from_complex(re, im); }
 ScriptValue new_str(std::string_view text);
 ScriptValue new_str(std::string&& text);
+inline ScriptValue new_str(const char* text) { return new_str(std::string_view(text)); }
 ScriptValue new_list(Items items);
 ScriptValue make_tuple(Items items);
 ScriptValue new_dict(Pairs pairs); // no check for repeated keys
