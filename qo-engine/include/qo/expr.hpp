@@ -2,6 +2,7 @@
 // Formula trees of the model package (outputs, conditions, equations, relation forms) and their
 // evaluation over named numbers: as a complex value, with a first-order bound on its rounding
 // error, and as the overflow-proof estimates the relation analysis relies on.
+#include "qo/complex.hpp"
 #include "qo/json.hpp"
 
 #include <cstdint>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace qo {
-
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-    friend bool operator==(const Complex&, const Complex&) = default;
-};
 
 enum class FormulaFunction : std::uint8_t {
     Sin,
