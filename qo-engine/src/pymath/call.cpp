@@ -1,4 +1,5 @@
 // math.<name>(x) for the script runtime: argument conversion, domain and range rules.
+#include "qo/expr.hpp"
 #include "qo/libm.hpp"
 #include "qo/py_builtins.hpp"
 #include "qo/pymath.hpp"
@@ -8,11 +9,6 @@
 #include <limits>
 
 namespace qo {
-
-// The engine's shared logarithms of qo/expr.hpp; that header cannot yet be included next to
-// qo/py.hpp, since both declare a Complex.
-double log10_f64(double x);
-double log1p_f64(double x);
 
 namespace {
 
