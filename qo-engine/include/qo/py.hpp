@@ -147,10 +147,43 @@ template <class T> class Ref {
 template <class T, class... Args> Ref<T> make_ref(Args&&... args) { return Ref<T>(new T(std::forward<Args>(args)...)); }
 
 class ScriptValue;
-struct ExprNode;        // qo/pysym.hpp
 struct PolyObj;         // qo/pysym.hpp
 struct MpfObj;          // qo/pympf.hpp
 struct CompiledPattern; // the regular-expression module
+
+// A node of a symbolic expression tree (the symbolic kinds are in qo/pysym.hpp): shared and immutable once built.
+struct ExprNode final : HeapObject {
+    enum class Kind : std::uint8_t { Number, Pi, E, Symbol, Add, Mul, Pow, Func, ComplexInfinity, NaN };
+    // Function codes of Func nodes.
+    enum Func : std::uint8_t {
+        Sin,
+        Cos,
+        Tan,
+        Sec,
+        Csc,
+        Cot,
+        Asin,
+        Acos,
+        Atan,
+        Sinh,
+        Cosh,
+        Tanh,
+        Exp,
+        Log,
+        Abs,
+    };
+
+    Kind kind = Kind::Number;
+    mpq_class number;                // Number: canonical rational
+    std::string name;                // Symbol
+    std::vector<Ref<ExprNode>> args; // Add terms, Mul factors, Pow {base, exponent}, Func {argument}
+    std::uint8_t func = 0;           // Func
+
+    static Ref<ExprNode> make_number(mpq_class q);
+    static Ref<ExprNode> make_symbol(std::string name);
+    static Ref<ExprNode> make(Kind k, std::vector<Ref<ExprNode>> args = {});
+    static Ref<ExprNode> make_func(std::uint8_t code, Ref<ExprNode> arg);
+};
 
 using Items = std::vector<ScriptValue>;
 using Pair = std::pair<ScriptValue, ScriptValue>;
