@@ -3,6 +3,7 @@
 // every procedure of the field computes. Operations are free functions returning Result<T>; the
 // operator façade for procedure bodies is built on top of them.
 #include "qo/arg.hpp"
+#include "qo/complex.hpp"
 #include "qo/json.hpp"
 
 #include <cstdint>
@@ -144,11 +145,6 @@ template <class T> class Ref {
 };
 
 template <class T, class... Args> Ref<T> make_ref(Args&&... args) { return Ref<T>(new T(std::forward<Args>(args)...)); }
-
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-};
 
 class ScriptValue;
 struct PolyObj;         // qo/pysym.hpp
