@@ -1303,11 +1303,10 @@ std::size_t frame_batch_length(std::span<const SDL_Event> events) {
             if (std::find(keys.begin(), keys.end(), sc) != keys.end()) return i;
             keys.push_back(sc);
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-            // The backend latches a press for one frame, so a release may share the press's
-            // frame; a second press may not.
-            const bool seen = std::find(buttons.begin(), buttons.end(), e.button.button) != buttons.end();
-            if (seen) return i;
-            if (e.type == SDL_MOUSEBUTTONDOWN) buttons.push_back(e.button.button);
+            // The backend reads the buttons' state when the frame starts (and remembers a press
+            // for one frame), so each change of a button needs a frame of its own.
+            if (std::find(buttons.begin(), buttons.end(), e.button.button) != buttons.end()) return i;
+            buttons.push_back(e.button.button);
         }
     }
     return events.size();
@@ -1363,10 +1362,20 @@ int window_failed(std::string_view error) {
 void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys) {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend reads the pointer from the global mouse state, which SDL refreshes only on
+    // raw input events; a pointer moved without them (warped, or by some input methods) would
+    // stay where it was. The window's own pointer position follows every motion event.
+    ImGuiIO& io = ImGui::GetIO();
+    if (SDL_GetMouseFocus() == window) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    } else if (!ImGui::IsAnyMouseDown()) {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); // the pointer is elsewhere
+    }
     ImGui::NewFrame();
     per_frame_update(app, keys);
     ImGui::Render();
-    const ImGuiIO& io = ImGui::GetIO();
     glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
     const ImVec4 bg = palette(app.dark).background.vec4();

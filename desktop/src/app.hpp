@@ -32,9 +32,9 @@ inline constexpr std::string_view kInstalledModel = "actuarial_science";
 
 // What the command line hands the application creator; each value is the exact argument text.
 struct LaunchOptions {
-    std::optional<std::string> open;
-    std::optional<std::string> theme;
-    std::optional<std::string> ask;
+    std::optional<std::string> open = {};
+    std::optional<std::string> theme = {};
+    std::optional<std::string> ask = {};
 };
 
 // "KAVORI " and the catalogue's display name of the installed model, or "KAVORI" alone.

@@ -43,11 +43,11 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
     return {c, len};
 }
 
-// The start of the code point that ends just before `end`.
+// The start of the code point that ends just before `end`; a malformed tail is its last byte.
 std::size_t previous_start(std::string_view s, std::size_t end) {
     std::size_t i = end - 1;
     for (int k = 0; k < 3 && i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k) --i;
-    return i;
+    return i + decode_at(s, i).second == end ? i : end - 1;
 }
 
 bool starts_with_white_space(std::string_view s) { return !s.empty() && is_white_space(decode_at(s, 0).first); }
@@ -248,8 +248,8 @@ void ask_from_home(DesktopApp& app) {
     }
     app.home_notice.reset();
     app.ask_reading = std::move(std::get<AskReading>(result));
-    const SearchHit& hit = app.ask_reading->hit;
-    open_with_request(app, hit.model, hit.key);
+    const std::string key = app.ask_reading->hit.key;
+    open_with_request(app, app.ask_reading->hit.model, key);
 }
 
 std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key) {
