@@ -33,7 +33,7 @@ namespace {
 // Strict reading of embedded records: the failure names the key or the expectation, and the
 // position of the value that caused it, as the documents' authors are used to seeing them.
 class RecordReader {
-  public:
+public:
     explicit RecordReader(std::string_view text) : text_(text) {}
 
     std::string error_at(const json::Value& v, const std::string& message) const {
