@@ -141,18 +141,24 @@ void request_repaint() {
 namespace {
 
 // Characters beyond Latin-1 that the texts of the window use: Latin Extended-A, Greek, general
-// punctuation, letterlike symbols, arrows, mathematical operators and the two theme glyphs.
+// punctuation, super- and subscripts, the euro, letterlike symbols, arrows, mathematical
+// operators and the two theme glyphs.
 const ImWchar kUiRanges[] = {
-    0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF, 0x2100, 0x214F,
+    0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20AC, 0x20AC, 0x2100, 0x214F,
     0x2190, 0x21FF, 0x2200, 0x22FF, 0x2600, 0x2600, 0x263E, 0x263E, 0xFFFD, 0xFFFD, 0,
 };
 
-// The formulas also use combining marks, technical and geometric symbols and the supplemental
-// mathematical operators.
+// Headings and the brand at large sizes hold names and titles only.
+const ImWchar kHeadingRanges[] = {
+    0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0xFFFD, 0xFFFD, 0,
+};
+
+// The formulas also use currency signs, combining marks, technical and geometric symbols and the
+// miscellaneous mathematical symbols.
 const ImWchar kMathRanges[] = {
-    0x0020, 0x024F, 0x0300, 0x036F, 0x0370, 0x03FF, 0x1D00, 0x1DBF, 0x2000, 0x206F, 0x2070,
-    0x209F, 0x20A0, 0x20FF, 0x2100, 0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF,
-    0x25A0, 0x25FF, 0x27C0, 0x27EF, 0x2980, 0x2AFF, 0xFFFD, 0xFFFD, 0,
+    0x0020, 0x017F, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0,
+    0x20CF, 0x20D0, 0x20FF, 0x2100, 0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF,
+    0x25A0, 0x25FF, 0x27C0, 0x27EF, 0x2980, 0x29FF, 0xFFFD, 0xFFFD, 0,
 };
 
 struct FamilySpec {
@@ -184,6 +190,13 @@ struct FontSet {
 std::mutex g_fonts_mutex;
 std::map<const ImFontAtlas*, FontSet> g_fonts;
 
+ImFont* font_in(const FontSet& set, FontFamily family, float size) {
+    const auto& list = set.bakes[static_cast<std::size_t>(family)];
+    for (const auto& [baked, font] : list)
+        if (baked >= size - 0.01f) return font;
+    return list.back().second;
+}
+
 } // namespace
 
 FontFamily font_family_named(std::string_view name) {
@@ -207,6 +220,14 @@ TextStyleSpec text_style(TextStyle style) {
 }
 
 void install_fonts(ImFontAtlas& atlas) {
+    {
+        // Installing the same definitions again changes nothing.
+        std::lock_guard lock(g_fonts_mutex);
+        auto it = g_fonts.find(&atlas);
+        if (it != g_fonts.end() && atlas.IsBuilt() && atlas.Fonts.Size > 0 &&
+            atlas.Fonts[0] == font_in(it->second, FontFamily::Proportional, 14.5f))
+            return;
+    }
     atlas.Clear();
     FontSet set;
     // The body face first: the atlas's first font is the context's default.
@@ -227,8 +248,9 @@ void install_fonts(ImFontAtlas& atlas) {
             cfg.OversampleH = size >= 19 ? 1 : 2;
             cfg.OversampleV = 1;
             std::snprintf(cfg.Name, sizeof cfg.Name, "family %zu, %.1f pt", f, size);
+            const ImWchar* ranges = spec.family == FontFamily::Bold && size >= 19 ? kHeadingRanges : spec.ranges;
             ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()),
-                                                       size, &cfg, spec.ranges);
+                                                       size, &cfg, ranges);
             if (!font) font = added;
         }
         set.bakes[f].emplace_back(size, font);
@@ -250,10 +272,7 @@ ImFont* font_for(FontFamily family, float size) {
     std::lock_guard lock(g_fonts_mutex);
     auto it = g_fonts.find(atlas);
     if (it == g_fonts.end()) return ImGui::GetFont();
-    const auto& list = it->second.bakes[static_cast<std::size_t>(family)];
-    for (const auto& [baked, font] : list)
-        if (baked >= size - 0.01f) return font;
-    return list.back().second;
+    return font_in(it->second, family, size);
 }
 
 ImFont* style_font(TextStyle style) {
@@ -696,6 +715,13 @@ bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, floa
     return clicked;
 }
 
+// A focused text field is outlined with the selection stroke.
+void focus_outline(const Palette& pal) {
+    if (!ImGui::IsItemActive()) return;
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pal.accent.u32(),
+                                        ImGui::GetStyle().FrameRounding, 0, 1.0f);
+}
+
 bool button(const char* text) {
     ImGui::PushFont(style_font(TextStyle::Button));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
@@ -828,6 +854,7 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (kWidgetHeight - text_style(TextStyle::Body).size) / 2));
     ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
     ImGui::PopStyleVar();
+    focus_outline(pal);
     // A single-line field gives up the focus on Enter.
     const bool entered = ImGui::IsItemDeactivated() && keys.enter > 0;
 
@@ -994,7 +1021,8 @@ void hit_list(DesktopApp& app, const Palette& pal, const std::vector<SearchHit>&
 
     ImFont* name_font = style_font(TextStyle::Body);
     ImFont* meta_font = style_font(TextStyle::Small);
-    const Rgba fill = hit_highlight(pal.accent, app.dark);
+    // The highlight is the accent scaled with its alpha, which is a premultiplied colour.
+    const ImU32 fill = ImGui::GetColorU32(straight(hit_highlight(pal.accent, app.dark)));
     std::optional<std::size_t> clicked;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const SearchHit& hit = hits[i];
@@ -1008,7 +1036,7 @@ void hit_list(DesktopApp& app, const Palette& pal, const std::vector<SearchHit>&
         const ImVec2 end(pos.x + w, pos.y + h);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         if (i == app.hit_index) {
-            dl->AddRectFilled(pos, end, fill.u32(), 6);
+            dl->AddRectFilled(pos, end, fill, 6);
             if (hits.size() > 1 && changed)
                 ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(pos, end), ImGuiScrollFlags_KeepVisibleEdgeY);
         }
@@ -1042,6 +1070,7 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (kWidgetHeight - text_style(TextStyle::Body).size) / 2));
     const bool changed = ImGui::InputTextWithHint("##search", "Search this model  (Ctrl+K)", &app.search_text);
     ImGui::PopStyleVar();
+    focus_outline(pal);
     const bool deactivated = ImGui::IsItemDeactivated();
     const bool had_focus = ImGui::IsItemActive() || deactivated;
     // Esc makes the field give back its text; that is not an edit of the user's.

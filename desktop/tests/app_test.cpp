@@ -534,7 +534,8 @@ TEST_F(Creator, AppliesOpenAskAndTheme) {
 TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     install_fonts(atlas);
-    const char32_t ui[] = {U'A', U'ß', U'é', U'·', U'…', U'↑', U'↓', U'α', U'Σ', U'≤', U'€'};
+    const char32_t names[] = {U'A', U'ß', U'é', U'ő', U'·', U'…', U'–', U'α', U'Σ'};
+    const char32_t symbols[] = {U'↑', U'↓', U'→', U'≤', U'€', U'²'};
     const char32_t formula[] = {U'∑', U'∫', U'√', U'∞', U'≈', U'±', U'×', U'∂', U'ω', U'′', U'⟨', U'⌈'};
     for (FontFamily f : {FontFamily::Proportional, FontFamily::Monospace, FontFamily::Bold, FontFamily::Math,
                          FontFamily::MathIt, FontFamily::MathBf}) {
@@ -542,11 +543,14 @@ TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
             ImFont* font = font_for(f, size);
             ASSERT_NE(font, nullptr);
             EXPECT_FLOAT_EQ(font->FontSize, size);
-            for (char32_t c : ui) EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr);
+            auto has = [font](char32_t c) { return font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr; };
+            SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(f) << " at " << size);
+            for (char32_t c : names) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+            const bool heading = f == FontFamily::Bold && size >= 19; // names and titles only
+            if (heading) continue;
+            for (char32_t c : symbols) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
             if (f < FontFamily::Math) continue;
-            for (char32_t c : formula)
-                EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
-                    << "U+" << std::hex << static_cast<int>(c);
+            for (char32_t c : formula) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
         }
     }
     // The theme button's glyphs come from the button face.
