@@ -1,8 +1,10 @@
 #include "app.hpp"
 
 #include "data.hpp"
+#include "page.hpp"
 #include "resources.hpp"
 #include "search.hpp"
+#include "widgets.hpp"
 
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
@@ -26,6 +28,8 @@
 #include <map>
 
 namespace kavori {
+
+using namespace ui;
 
 // =============================================================================================
 // Command line and start-up
@@ -510,16 +514,6 @@ bool initial_dark(const std::optional<std::string>& theme, std::optional<bool> d
 // Seams: the parts of the window that later work fills in. Each keeps the behaviour the rest of
 // the frame expects when its subsystem is absent.
 
-namespace {
-
-// The capability page's sections (header, reading, form, outcome, figures).
-void capability_sections(DesktopApp& app, const Palette& pal, float width);
-
-// The figure re-render after a theme switch (64 MiB detached worker).
-void start_figure_rerender(DesktopApp& /*app*/) {}
-
-} // namespace
-
 void warm_up() {
     // Seam: builds the shared model and runs one capability search ("energy", limit 1) once the
     // model and the question reader exist.
@@ -538,14 +532,6 @@ void open_with_request(DesktopApp& app, std::string_view model, std::string_view
     }
     // Seam: fills the opened page's form from the stored reading.
     open_capability(app, model, key, false);
-}
-
-std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures) {
-    // Seam: textures are made once figures exist; until then the views travel without one.
-    std::vector<PageFigure> out;
-    out.reserve(figures.size());
-    for (FigureView& f : figures) out.push_back(PageFigure{std::move(f), nullptr});
-    return out;
 }
 
 CapPage* capability_page(DesktopApp& app) {
@@ -591,13 +577,17 @@ std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> d
 
 void apply_worker_messages(DesktopApp& app) {
     const std::uint64_t generation = app.request_generation;
+    bool applied = false;
     while (auto message = app.result_rx->try_receive()) {
         CapPage* page = capability_page(app);
         if (!page) continue;
         if (auto* redrawn = std::get_if<FiguresRedrawnMessage>(&*message)) {
-            if (redrawn->generation != generation) continue;
+            // A re-render of a set that has been replaced since would bring old figures back.
+            if (redrawn->generation != generation || redrawn->source_set != page->figures_set) continue;
             page->figures = upload_figure_textures(std::move(redrawn->figures));
             page->figures_dark = redrawn->dark;
+            if (page->redraw_pending == redrawn->dark) page->redraw_pending.reset();
+            applied = true;
             continue;
         }
         auto& computed = std::get<ComputedMessage>(*message);
@@ -607,7 +597,12 @@ void apply_worker_messages(DesktopApp& app) {
         page->request_text = std::move(computed.request_text);
         page->figures = upload_figure_textures(std::move(computed.figures));
         page->figures_dark = computed.dark;
+        page->figures_set = computed.generation;
+        page->redraw_pending.reset();
+        applied = true;
     }
+    // Figures drawn for the scheme the window has left since are drawn again for the current one.
+    if (applied) start_figure_rerender(app);
 }
 
 // =============================================================================================
@@ -630,166 +625,6 @@ void apply_search_keys(const FrameKeys& keys, std::size_t hit_count, std::size_t
     if (keys.up > 0 && hit_index > 0) --hit_index;
     if (keys.escape > 0) text.clear();
 }
-
-// =============================================================================================
-// Drawing helpers
-
-namespace {
-
-constexpr float kCardMargin = 16;
-constexpr float kCardRounding = 10;
-constexpr float kWidgetHeight = 26;
-
-ImVec2 text_size(ImFont* font, std::string_view s, float wrap_width = -1.0f) {
-    return font->CalcTextSizeA(font->FontSize, FLT_MAX, wrap_width, s.data(), s.data() + s.size());
-}
-
-// Extra vertical space on top of the usual spacing between items.
-void vspace(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
-
-void label(ImFont* font, Rgba colour, std::string_view text) {
-    ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
-void wrapped_label(ImFont* font, Rgba colour, std::string_view text, float width) {
-    ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
-// Slanted text: the upright glyphs sheared about each line's baseline.
-void italic_label(ImFont* font, Rgba colour, std::string_view text, float width) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const int first = dl->VtxBuffer.Size;
-    const float top = ImGui::GetCursorScreenPos().y;
-    wrapped_label(font, colour, text, width - 3);
-    const float line = font->FontSize;
-    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
-        ImVec2& p = dl->VtxBuffer[i].pos;
-        const float baseline = top + std::floor((p.y - top) / line) * line + font->Ascent;
-        p.x += (baseline - p.y) * 0.2f;
-    }
-}
-
-// Clickable text in the link colour, wrapped at `width`, underlined while hovered.
-bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, float width) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImGuiID gid = window->GetID(id);
-    const float wrap = std::max(width, 1.0f);
-    const ImVec2 size = text_size(font, text, wrap);
-    const ImVec2 pos = window->DC.CursorPos;
-    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
-    ImGui::ItemSize(size);
-    if (!ImGui::ItemAdd(bb, gid)) return false;
-    bool hovered = false, held = false;
-    const bool clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
-    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-
-    ImDrawList* dl = window->DrawList;
-    const char* s = text.data();
-    const char* end = text.data() + text.size();
-    float y = pos.y;
-    while (s < end) {
-        const char* line_end = font->CalcWordWrapPositionA(1.0f, s, end, wrap);
-        if (line_end == s) ++line_end; // a word wider than the line still makes progress
-        const char* nl = std::find(s, line_end, '\n');
-        if (nl < line_end) line_end = nl;
-        dl->AddText(font, font->FontSize, ImVec2(pos.x, y), colour.u32(), s, line_end);
-        if (hovered) {
-            const float w = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s, line_end).x;
-            const float uy = std::round(y + font->Ascent + 2) + 0.5f;
-            dl->AddLine(ImVec2(pos.x, uy), ImVec2(pos.x + w, uy), colour.u32(), 1.0f);
-        }
-        y += font->FontSize;
-        s = line_end;
-        while (s < end && (*s == ' ' || *s == '\n')) ++s;
-    }
-    return clicked;
-}
-
-// A focused text field is outlined with the selection stroke.
-void focus_outline(const Palette& pal) {
-    if (!ImGui::IsItemActive()) return;
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pal.accent.u32(),
-                                        ImGui::GetStyle().FrameRounding, 0, 1.0f);
-}
-
-bool button(const char* text) {
-    ImGui::PushFont(style_font(TextStyle::Button));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                        ImVec2(10, (kWidgetHeight - text_style(TextStyle::Button).size) / 2));
-    const bool clicked = ImGui::Button(text);
-    ImGui::PopStyleVar();
-    ImGui::PopFont();
-    return clicked;
-}
-
-// A framed section of the central column: the card fill, a 1-point border, 16 points inside and
-// a corner radius of 10. The frame is drawn behind the content once the content's height is known.
-class Card {
-  public:
-    Card(const Palette& pal, float width) : pal_(pal), width_(width) {
-        dl_ = ImGui::GetWindowDrawList();
-        splitter_.Split(dl_, 2);
-        splitter_.SetCurrentChannel(dl_, 1);
-        start_ = ImGui::GetCursorScreenPos();
-        ImGui::SetCursorScreenPos(ImVec2(start_.x + kCardMargin, start_.y + kCardMargin));
-        ImGui::BeginGroup();
-        ImGui::PushItemWidth(inner_width());
-    }
-    Card(const Card&) = delete;
-    Card& operator=(const Card&) = delete;
-    ~Card() {
-        ImGui::PopItemWidth();
-        ImGui::EndGroup();
-        const float bottom = ImGui::GetItemRectMax().y + kCardMargin;
-        const ImVec2 end(start_.x + width_, bottom);
-        splitter_.SetCurrentChannel(dl_, 0);
-        dl_->AddRectFilled(start_, end, pal_.card.u32(), kCardRounding);
-        dl_->AddRect(start_, end, pal_.border.u32(), kCardRounding, 0, 1.0f);
-        splitter_.Merge(dl_);
-        ImGui::SetCursorScreenPos(start_);
-        ImGui::Dummy(ImVec2(width_, bottom - start_.y));
-    }
-    float inner_width() const { return std::max(width_ - 2 * kCardMargin, 1.0f); }
-
-  private:
-    const Palette& pal_;
-    float width_;
-    ImDrawList* dl_ = nullptr;
-    ImDrawListSplitter splitter_;
-    ImVec2 start_;
-};
-
-// A row of items that wraps onto the next line when the next item would pass `right`.
-class FlowRow {
-  public:
-    explicit FlowRow(float width) : left_(ImGui::GetCursorScreenPos().x), right_(left_ + width) {}
-    // Places the cursor for an item of the given width.
-    void next(float item_width) {
-        if (first_) {
-            first_ = false;
-            return;
-        }
-        ImGui::SameLine();
-        if (ImGui::GetCursorScreenPos().x + item_width > right_) ImGui::NewLine();
-    }
-    float right() const { return right_; }
-
-  private:
-    float left_, right_;
-    bool first_ = true;
-};
-
-} // namespace
 
 // =============================================================================================
 // Top bar, theme switch and About window
@@ -1209,14 +1044,6 @@ void central_panel(DesktopApp& app, const Palette& pal) {
     capability_view(app, pal, col.width);
     ImGui::EndGroup();
     ImGui::EndChild();
-}
-
-void capability_sections(DesktopApp& app, const Palette& pal, float width) {
-    // Seam: the sections of the capability page (header, form, outcome, figures) draw here.
-    const CapPage* page = capability_page(app);
-    if (!page) return;
-    Card card(pal, width);
-    wrapped_label(style_font(TextStyle::Heading), pal.text, page->title, card.inner_width());
 }
 
 // =============================================================================================

@@ -1,6 +1,7 @@
 #pragma once
 // The command line, the window and everything drawn in it: fonts and visuals, the
 // application state, the frame loop and its panels.
+#include "data.hpp"
 #include "search.hpp"
 
 #include <imgui.h>
@@ -159,10 +160,11 @@ struct FigureView {
     std::shared_ptr<const RasterImage> raster;
 };
 
-// A figure on a page, with its texture (0 until one is made).
+// A figure on the page. The texture handle's pointer is the toolkit's texture id and its deleter
+// frees the texture, so dropping the last handle frees it; null when the view has no raster.
 struct PageFigure {
+    std::shared_ptr<void> texture;
     FigureView view;
-    ImTextureID texture = nullptr;
 };
 
 // One computed value as the page shows it.
@@ -198,6 +200,8 @@ struct FiguresRedrawnMessage {
     std::vector<FigureView> figures;
     std::uint64_t generation = 0;
     bool dark = false;
+    // The figure set the views were copied from (`CapPage::figures_set`).
+    std::uint64_t source_set = 0;
 };
 
 using WorkerMessage = std::variant<ComputedMessage, FiguresRedrawnMessage>;
@@ -256,8 +260,14 @@ struct CapPage {
     std::optional<ComputeResult> result;
     std::optional<std::string> request_text;
     std::string_view model = kInstalledModel;
+    const CapData* cap_data = nullptr; // none when the index lacks the key
     bool figures_dark = false;
     bool computing = false;
+    // Which set of figures is shown: the generation of the computation that drew them (0 for
+    // none). A re-render of an earlier set must not bring that set back.
+    std::uint64_t figures_set = 0;
+    // The scheme of a re-render of the shown set that is under way.
+    std::optional<bool> redraw_pending;
 };
 
 struct HomePage {};

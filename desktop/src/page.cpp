@@ -1,0 +1,886 @@
+#include "page.hpp"
+
+#include "compute.hpp"
+#include "data.hpp"
+#include "math.hpp"
+#include "search.hpp"
+#include "widgets.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace kavori {
+
+using namespace ui;
+
+// =============================================================================================
+// What the cards show
+
+std::string_view outcome_title(std::string_view outcome) {
+    static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
+        {"SOLVED", "Answer"},
+        {"AMBIGUOUS", "More than one reading"},
+        {"OUT_OF_SCOPE", "Outside this model"},
+        {"NEEDS_INPUT", "A value is missing"},
+        {"INVALID_INPUT", "An input cannot be used"},
+        {"UNRECOGNIZED_FORMAT", "Not understood"},
+    };
+    for (const auto& [code, title] : kTitles)
+        if (code == outcome) return title;
+    return "Not computed";
+}
+
+std::string format_elapsed(double ms) {
+    if (ms < 1) return fmt::format("{:.2f} ms", ms);
+    if (ms < 100) return fmt::format("{:.1f} ms", ms);
+    return fmt::format("{:.0f} ms", ms);
+}
+
+std::string shown_value_text(std::string_view text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue; // inside a character
+        if (chars == kMaxShownValueChars) return fmt::format("{} \u2026", text.substr(0, i));
+        ++chars;
+    }
+    return std::string(text);
+}
+
+std::string copied_value_text(const ValueRow& row) {
+    if (row.unit.empty()) return row.copy_text;
+    return fmt::format("{} {}", row.copy_text, row.unit);
+}
+
+BannerView banner_view(const ComputeResult& result) {
+    BannerView v;
+    v.title = outcome_title(result.outcome);
+    v.success = result.solved;
+    if (!result.solved) {
+        v.message = result.message;
+        return v;
+    }
+    for (const ValueRow& row : result.values)
+        v.chips.push_back(
+            {row.symbol, shown_value_text(row.text), row.unit, row.meaning, copied_value_text(row), row.copy_text});
+    v.equation_line = result.equation_line;
+    if (!result.assumptions.empty()) v.assumptions = fmt::format("Assumes: {}", fmt::join(result.assumptions, "; "));
+    v.elapsed = fmt::format("Computed in {} on this computer.", format_elapsed(result.elapsed_ms));
+    return v;
+}
+
+std::string header_kicker(std::string_view model_display, std::string_view topic) {
+    return upper_case(fmt::format("{} \u00B7 {}", model_display, topic));
+}
+
+std::string model_display_name(std::string_view model) {
+    const IndexModel* m = find_model(catalogue(), model);
+    return m ? m->display : std::string(model);
+}
+
+// =============================================================================================
+// The reading of the question
+
+std::optional<bool> reading_card_own(const std::optional<std::pair<std::string_view, std::string>>& asked,
+                                     const std::optional<AskReading>& reading, std::string_view model,
+                                     std::string_view key) {
+    if (!asked || asked->first != model || asked->second != key || !reading) return std::nullopt;
+    auto names_page = [&](const SearchHit& hit) { return hit.model == model && hit.key == key; };
+    if (names_page(reading->hit)) return true;
+    for (const SearchHit& alt : reading->alternatives)
+        if (names_page(alt)) return false;
+    return std::nullopt;
+}
+
+std::optional<std::string> read_inputs_line(const AskReading& reading) {
+    if (reading.inputs.empty()) return std::nullopt;
+    std::vector<std::string> parts;
+    for (const AskInput& in : reading.inputs)
+        parts.push_back(in.unit.empty() ? fmt::format("{} = {}", in.symbol, in.value)
+                                        : fmt::format("{} = {} {}", in.symbol, in.value, in.unit));
+    return fmt::format("Read from the question: {}.", fmt::join(parts, ", "));
+}
+
+// =============================================================================================
+// The form
+
+int form_columns(float available) { return static_cast<int>(std::clamp(std::floor(available / 330.0f), 1.0f, 3.0f)); }
+
+std::vector<std::size_t> shown_fields(const CapForm& form) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < form.fields.size(); ++i)
+        if (!form.target || form.fields[i].symbol != *form.target) out.push_back(i);
+    return out;
+}
+
+bool has_unit_editor(const FormField& field) { return !field.unit_hint.empty() && field.unit_hint != "1"; }
+
+float value_editor_width(float available, const FormField& field) {
+    const float unit_room = has_unit_editor(field) ? 96.0f : 0.0f;
+    return std::max(available - unit_room - 8.0f, 60.0f);
+}
+
+std::string field_choice_text(const FormField& field) {
+    return fmt::format("{} \u2014 {}", field.symbol, field.meaning);
+}
+
+std::string target_text(const CapForm& form) {
+    if (!form.target) return {};
+    for (const FormField& f : form.fields)
+        if (f.symbol == *form.target) return field_choice_text(f);
+    return *form.target;
+}
+
+bool is_choice_field(const FormField& field) { return field.type_name == "boolean" || field.type_name == "choice"; }
+
+std::string choice_closed_text(const FormField& field) {
+    if (!field.value.empty()) return field.value;
+    return std::string(field.required ? kChooseText : kDefaultText);
+}
+
+std::vector<ChoiceEntry> choice_entries(const FormField& field) {
+    std::vector<ChoiceEntry> out;
+    if (!field.required) out.push_back({std::string(kDefaultText), ""});
+    if (field.type_name == "boolean") {
+        for (const char* b : {"true", "false"}) out.push_back({b, b});
+    } else {
+        for (const std::string& c : field.choices) out.push_back({c, c});
+    }
+    return out;
+}
+
+std::string_view value_hint(const FormField& field) {
+    if (field.type_name == "vector") return "e.g. 1, 2, 3";
+    if (field.type_name == "matrix") return "e.g. [[1, 2], [3, 4]]";
+    return field.required ? "" : "leave empty for the default";
+}
+
+void reset_form(CapForm& form) {
+    for (FormField& f : form.fields) {
+        f.value = f.example_value;
+        f.unit = f.example_unit;
+    }
+    form.target = form.default_target;
+}
+
+// =============================================================================================
+// Figures
+
+int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
+
+ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, float available) {
+    if (width == 0) return ImVec2(0, 0);
+    const float w = std::min(available, static_cast<float>(width) * 0.5f * 1.6f);
+    return ImVec2(w, w * static_cast<float>(height) / static_cast<float>(width));
+}
+
+namespace {
+
+// A texture of the window's OpenGL context; none without a current context (headless).
+std::shared_ptr<void> make_texture(const RasterImage& image) {
+    if (SDL_GL_GetCurrentContext() == nullptr) return nullptr;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Straight alpha, as the renderer blends it.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return std::shared_ptr<void>(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name)), [](void* p) {
+        // After the window is gone its context took the texture with it.
+        if (SDL_GL_GetCurrentContext() == nullptr) return;
+        const auto t = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(p));
+        glDeleteTextures(1, &t);
+    });
+}
+
+} // namespace
+
+std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures) {
+    std::vector<PageFigure> out;
+    out.reserve(figures.size());
+    for (FigureView& view : figures) {
+        PageFigure f;
+        if (view.raster) f.texture = make_texture(*view.raster);
+        f.view = std::move(view);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::optional<RerenderJob> rerender_job(const DesktopApp& app) {
+    const auto* holder = std::get_if<std::unique_ptr<CapPage>>(&app.page);
+    if (!holder || !*holder) return std::nullopt;
+    const CapPage& page = **holder;
+    if (page.figures.empty() || page.figures_dark == app.dark || page.redraw_pending == app.dark) return std::nullopt;
+    RerenderJob job{app.result_tx, {}, app.request_generation, page.figures_set, app.dark};
+    job.figures.reserve(page.figures.size());
+    for (const PageFigure& f : page.figures) job.figures.push_back(f.view); // rasters shared, not copied
+    return job;
+}
+
+void rerender_figures(RerenderJob job) {
+    for (FigureView& view : job.figures) {
+        std::optional<RasterImage> r = rasterise_svg(view.svg, job.dark, 2.0f);
+        view.raster = r ? std::make_shared<const RasterImage>(std::move(*r)) : nullptr;
+    }
+    job.sender->send(FiguresRedrawnMessage{std::move(job.figures), job.generation, job.dark, job.source_set});
+    request_repaint();
+}
+
+bool start_figure_rerender(DesktopApp& app) {
+    std::optional<RerenderJob> job = rerender_job(app);
+    if (!job) return false;
+    const bool dark = job->dark;
+    if (!spawn_detached([job = std::move(*job)]() mutable { rerender_figures(std::move(job)); })) return false;
+    capability_page(app)->redraw_pending = dark;
+    return true;
+}
+
+// =============================================================================================
+// Drawing
+
+namespace {
+
+constexpr Rgba kComputeFill{0xE0, 0x30, 0x6F, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+// The requests the page's widgets raise while it is drawn; carried out after its last card.
+struct PageRequests {
+    bool compute = false;
+    bool reset = false;
+    std::optional<std::pair<std::string, std::string>> reopen;
+};
+
+// The current font for a family at any size: its nearest bake, scaled.
+class FontAt {
+  public:
+    FontAt(FontFamily family, float size) : font_(font_for(family, size)), saved_(font_->Scale) {
+        font_->Scale = size / font_->FontSize;
+        ImGui::PushFont(font_);
+    }
+    FontAt(const FontAt&) = delete;
+    FontAt& operator=(const FontAt&) = delete;
+    ~FontAt() {
+        ImGui::PopFont();
+        font_->Scale = saved_;
+    }
+
+  private:
+    ImFont* font_;
+    float saved_;
+};
+
+// Text in a family, size and colour, wrapped at `width` points from the cursor (0: no wrapping).
+void text_at(FontFamily family, float size, Rgba colour, std::string_view text, float width = 0) {
+    FontAt font(family, size);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+    if (width > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (width > 0) ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+void small_text(Rgba colour, std::string_view text, float width) {
+    wrapped_label(style_font(TextStyle::Small), colour, text, width);
+}
+
+// Keeps the widgets of a card or column from reaching past its right edge: the toolkit measures
+// the room left, and wraps text, up to the window's edge otherwise.
+class RightEdge {
+  public:
+    explicit RightEdge(float x) : window_(ImGui::GetCurrentWindow()) {
+        saved_content_ = window_->ContentRegionRect.Max.x;
+        saved_work_ = window_->WorkRect.Max.x;
+        window_->ContentRegionRect.Max.x = std::min(x, saved_content_);
+        window_->WorkRect.Max.x = std::min(x, saved_work_);
+    }
+    RightEdge(const RightEdge&) = delete;
+    RightEdge& operator=(const RightEdge&) = delete;
+    ~RightEdge() {
+        window_->ContentRegionRect.Max.x = saved_content_;
+        window_->WorkRect.Max.x = saved_work_;
+    }
+
+  private:
+    ImGuiWindow* window_;
+    float saved_content_, saved_work_;
+};
+
+// A card of the page whose content stays inside it.
+class PageCard {
+  public:
+    PageCard(const Palette& pal, float width)
+        : right_(ImGui::GetCursorScreenPos().x + width - kCardMargin), card_(pal, width), edge_(right_) {}
+    float inner_width() const { return card_.inner_width(); }
+
+  private:
+    float right_;
+    Card card_;
+    RightEdge edge_;
+};
+
+// A filled frame inside a card, drawn behind its content once the content's height is known.
+class Framed {
+  public:
+    Framed(float width, ImVec2 margin, Rgba fill, std::optional<Rgba> stroke, float rounding)
+        : width_(width), margin_(margin), fill_(fill), stroke_(stroke), rounding_(rounding),
+          dl_(ImGui::GetWindowDrawList()), start_(ImGui::GetCursorScreenPos()) {
+        splitter_.Split(dl_, 2);
+        splitter_.SetCurrentChannel(dl_, 1);
+        ImGui::SetCursorScreenPos(ImVec2(start_.x + margin.x, start_.y + margin.y));
+        ImGui::BeginGroup();
+        edge_.emplace(start_.x + width - margin.x);
+    }
+    Framed(const Framed&) = delete;
+    Framed& operator=(const Framed&) = delete;
+    ~Framed() {
+        edge_.reset();
+        ImGui::EndGroup();
+        const ImVec2 end(start_.x + width_, ImGui::GetItemRectMax().y + margin_.y);
+        splitter_.SetCurrentChannel(dl_, 0);
+        dl_->AddRectFilled(start_, end, fill_.u32(), rounding_);
+        if (stroke_) dl_->AddRect(start_, end, stroke_->u32(), rounding_, 0, 1.0f);
+        splitter_.Merge(dl_);
+        ImGui::SetCursorScreenPos(start_);
+        ImGui::Dummy(ImVec2(width_, end.y - start_.y));
+    }
+    float inner_width() const { return std::max(width_ - 2 * margin_.x, 1.0f); }
+
+  private:
+    float width_;
+    ImVec2 margin_;
+    Rgba fill_;
+    std::optional<Rgba> stroke_;
+    float rounding_;
+    ImDrawList* dl_;
+    ImDrawListSplitter splitter_;
+    ImVec2 start_;
+    std::optional<RightEdge> edge_;
+};
+
+// ---- Text of several runs on shared baselines
+
+struct TextRun {
+    FontFamily family;
+    float size;
+    Rgba colour;
+    std::string_view text;
+};
+
+struct PlacedText {
+    ImFont* font;
+    float size;
+    ImU32 colour;
+    std::string text;
+    ImVec2 pos; // top-left corner
+    float ascent;
+};
+
+struct RunsLayout {
+    std::vector<PlacedText> pieces;
+    ImVec2 size;
+};
+
+// Lays runs out one after another, breaking lines at spaces (inside a word only when the word alone
+// is wider than the line) so that no line passes `wrap` points.
+RunsLayout layout_runs(std::span<const TextRun> runs, float wrap) {
+    struct Line {
+        std::vector<PlacedText> pieces;
+        float width = 0, ascent = 0, descent = 0;
+    };
+    std::vector<Line> lines(1);
+    wrap = std::max(wrap, 1.0f);
+    for (const TextRun& run : runs) {
+        ImFont* font = font_for(run.family, run.size);
+        const float scale = run.size / font->FontSize;
+        const float ascent = font->Ascent * scale, descent = -font->Descent * scale;
+        auto width_of = [&](const char* b, const char* e) { return font->CalcTextSizeA(run.size, FLT_MAX, 0, b, e).x; };
+        auto place = [&](const char* b, const char* e, float w) {
+            Line& line = lines.back();
+            if (!line.pieces.empty() && line.pieces.back().font == font && line.pieces.back().size == run.size &&
+                line.pieces.back().colour == run.colour.u32())
+                line.pieces.back().text.append(b, e);
+            else
+                line.pieces.push_back(
+                    {font, run.size, run.colour.u32(), std::string(b, e), ImVec2(line.width, 0), ascent});
+            line.width += w;
+            line.ascent = std::max(line.ascent, ascent);
+            line.descent = std::max(line.descent, descent);
+        };
+        const char* s = run.text.data();
+        const char* end = s + run.text.size();
+        while (s < end) {
+            const char* word_end = s;
+            while (word_end < end && *word_end != ' ') ++word_end;
+            const char* token_end = word_end;
+            while (token_end < end && *token_end == ' ') ++token_end;
+            const float word_w = width_of(s, word_end);
+            if (lines.back().width > 0 && lines.back().width + word_w > wrap) lines.emplace_back();
+            if (word_w > wrap) {
+                // A word wider than the line: as many characters as fit, then the next line.
+                const char* c = s;
+                while (c < word_end) {
+                    unsigned int ch = 0;
+                    const int n = ImTextCharFromUtf8(&ch, c, word_end);
+                    const char* next = c + std::max(n, 1);
+                    const float w = width_of(c, next);
+                    if (lines.back().width > 0 && lines.back().width + w > wrap) lines.emplace_back();
+                    place(c, next, w);
+                    c = next;
+                }
+                place(word_end, token_end, width_of(word_end, token_end));
+            } else {
+                place(s, token_end, width_of(s, token_end));
+            }
+            s = token_end;
+        }
+    }
+    RunsLayout out;
+    float y = 0;
+    for (Line& line : lines) {
+        for (PlacedText& p : line.pieces) {
+            p.pos.y = y + line.ascent - p.ascent;
+            out.pieces.push_back(std::move(p));
+        }
+        out.size.x = std::max(out.size.x, line.width);
+        y += line.ascent + line.descent;
+    }
+    out.size.y = y;
+    return out;
+}
+
+// Reserves the layout's rectangle at the cursor and draws it; true while the pointer is over it.
+bool draw_runs(const RunsLayout& layout) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(std::max(layout.size.x, 1.0f), layout.size.y));
+    const bool hovered = ImGui::IsItemHovered();
+    if (!ImGui::IsItemVisible()) return hovered;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    for (const PlacedText& p : layout.pieces)
+        dl->AddText(p.font, p.size, ImVec2(origin.x + p.pos.x, origin.y + p.pos.y), p.colour, p.text.data(),
+                    p.text.data() + p.text.size());
+    return hovered;
+}
+
+void wrapped_tooltip(std::string_view text) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 36.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+MathFonts window_math_fonts() {
+    MathFonts f;
+    f.prose = font_for(FontFamily::Proportional, kFormulaSize);
+    f.math = font_for(FontFamily::Math, kFormulaSize);
+    f.math_it = font_for(FontFamily::MathIt, kFormulaSize);
+    f.math_bf = font_for(FontFamily::MathBf, kFormulaSize);
+    return f;
+}
+
+// Items of one group side by side in `columns` equal columns; `draw(i, width)` draws item i.
+template <class Draw>
+void in_columns(std::span<const std::size_t> items, int columns, float width, float gap_after, Draw draw) {
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    const float col_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    for (std::size_t first = 0; first < items.size(); first += static_cast<std::size_t>(columns)) {
+        const ImVec2 row = ImGui::GetCursorScreenPos();
+        float bottom = row.y;
+        for (int k = 0; k < columns && first + static_cast<std::size_t>(k) < items.size(); ++k) {
+            const float x = row.x + static_cast<float>(k) * (col_w + gap);
+            ImGui::SetCursorScreenPos(ImVec2(x, row.y));
+            ImGui::PushID(static_cast<int>(items[first + static_cast<std::size_t>(k)]));
+            ImGui::BeginGroup();
+            {
+                RightEdge edge(x + col_w);
+                draw(items[first + static_cast<std::size_t>(k)], col_w);
+            }
+            ImGui::EndGroup();
+            ImGui::PopID();
+            bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+        }
+        ImGui::SetCursorScreenPos(ImVec2(row.x, bottom));
+        ImGui::Dummy(ImVec2(width, 0));
+        vspace(gap_after - ImGui::GetStyle().ItemSpacing.y);
+    }
+}
+
+// ---- Header
+
+void conditions_section(std::string_view model, const CapPage& page, const Palette& pal, float width) {
+    label(font_for(FontFamily::Bold, 11.5f), pal.muted, header_kicker(model_display_name(model), page.topic));
+    text_at(FontFamily::Bold, 24, pal.text, page.title, width);
+    const CapData* cap = page.cap_data;
+    if (!cap) return;
+    const MathFonts fonts = window_math_fonts();
+    if (cap->math || !cap->eq.empty()) {
+        vspace(4);
+        std::vector<EqRun> eq;
+        eq.reserve(cap->eq.size());
+        for (const EqSegment& s : cap->eq) eq.push_back({s.text, s.style});
+        Framed frame(width, ImVec2(14, 10), pal.inset, pal.border, 8);
+        math_widget(fonts, cap->math ? &*cap->math : nullptr, eq, pal.text.u32());
+    }
+    if (!cap->purpose.empty()) {
+        vspace(4);
+        wrapped_label(style_font(TextStyle::Body), pal.text, cap->purpose, width);
+    }
+    if (cap->conditions.empty()) return;
+    vspace(4);
+    bold_heading(pal.muted, "Holds when");
+    for (std::size_t i = 0; i < cap->conditions.size(); ++i) {
+        const qo::json::Value* tree = nullptr;
+        if (i < cap->cond_math.size() && cap->cond_math[i] && check_math_tree(*cap->cond_math[i]))
+            tree = &*cap->cond_math[i];
+        ImGui::PushID(static_cast<int>(i));
+        condition_math_widget(fonts, pal.text.u32(), pal.accent.u32(), tree, cap->conditions[i]);
+        ImGui::PopID();
+    }
+}
+
+// ---- Reading of the question
+
+void reading_section(std::string_view model, const CapPage& page, const Palette& pal, bool own,
+                     const std::string& question, const AskReading& reading, float width, PageRequests& req) {
+    {
+        FlowRow row(width);
+        ImFont* bold = font_for(FontFamily::Bold, 14.5f);
+        row.next(text_size(bold, "Read as:").x);
+        label(bold, pal.text, "Read as:");
+        row.next(text_size(bold, page.title).x);
+        wrapped_label(bold, pal.accent, page.title, std::max(row.right() - ImGui::GetCursorScreenPos().x, 1.0f));
+        if (!own) {
+            ImFont* small = style_font(TextStyle::Small);
+            row.next(text_size(small, "(your choice)").x);
+            ImGui::AlignTextToFramePadding();
+            label(small, pal.muted, "(your choice)");
+        }
+    }
+    italic_label(style_font(TextStyle::Body), pal.muted, fmt::format("Your question: {}", trim_space(question)), width);
+    if (own && !reading.has_answer && !reading.message.empty())
+        wrapped_label(style_font(TextStyle::Body), pal.error, reading.message, width);
+    if (own)
+        if (auto line = read_inputs_line(reading)) small_text(pal.muted, *line, width);
+
+    const std::vector<const SearchHit*> others = other_readings(reading, model, page.key);
+    if (others.empty()) return;
+    ImFont* small = style_font(TextStyle::Small);
+    FlowRow row(width);
+    row.next(text_size(small, "Or read as:").x);
+    label(small, pal.muted, "Or read as:");
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const SearchHit& hit = *others[i];
+        const std::string text = hit.model == model ? hit.name : fmt::format("{} ({})", hit.name, hit.model_display);
+        const float w = text_size(small, text).x;
+        row.next(w);
+        ImGui::PushID(static_cast<int>(i));
+        if (link("##reading", small, pal.accent, text, std::max(w, row.right() - ImGui::GetCursorScreenPos().x)))
+            req.reopen.emplace(std::string(hit.model), hit.key);
+        ImGui::PopID();
+    }
+}
+
+// ---- Form
+
+bool enter_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+void target_picker(CapForm& form, const Palette& pal, float width) {
+    FlowRow row(width);
+    ImFont* bold = font_for(FontFamily::Bold, 14.5f);
+    row.next(text_size(bold, "Find").x);
+    ImGui::AlignTextToFramePadding();
+    label(bold, pal.text, "Find");
+    const float w = std::min(width - 8, 460.0f);
+    row.next(w);
+    ImGui::SetNextItemWidth(w);
+    const std::string shown = target_text(form);
+    if (ImGui::BeginCombo("##find", shown.c_str())) {
+        for (const FormField& f : form.fields) {
+            const bool selected = form.target == f.symbol;
+            if (ImGui::Selectable(field_choice_text(f).c_str(), selected)) form.target = f.symbol;
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+}
+
+void input_label(const FormField& field, const Palette& pal, float width) {
+    const std::string meaning = field.required ? field.meaning : fmt::format("{} (optional)", field.meaning);
+    const TextRun runs[] = {
+        {FontFamily::Monospace, text_style(TextStyle::Monospace).size, pal.accent, field.symbol},
+        {FontFamily::Proportional, text_style(TextStyle::Small).size, pal.muted, "  "},
+        {FontFamily::Proportional, text_style(TextStyle::Small).size, pal.muted, meaning},
+    };
+    draw_runs(layout_runs(runs, width));
+}
+
+// A one-line text field in the monospace style; true when Enter left it in this frame.
+bool text_field(const char* id, const char* hint, std::string& value, float width, bool focus, const Palette& pal) {
+    ImGui::PushFont(style_font(TextStyle::Monospace));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
+    if (focus) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(width);
+    ImGui::InputTextWithHint(id, hint, &value);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    focus_outline(pal);
+    // A one-line field gives up the focus on Enter.
+    return ImGui::IsItemDeactivated() && enter_pressed();
+}
+
+void input_editor(FormField& field, const Palette& pal, float width, const std::optional<std::string>& notice,
+                  PageRequests& req) {
+    const float value_w = value_editor_width(width, field);
+    if (is_choice_field(field)) {
+        ImGui::SetNextItemWidth(value_w);
+        const std::string shown = choice_closed_text(field);
+        if (ImGui::BeginCombo("##value", shown.c_str())) {
+            for (const ChoiceEntry& e : choice_entries(field)) {
+                const bool selected = field.value == e.value;
+                if (ImGui::Selectable(e.text.c_str(), selected)) field.value = e.value;
+                if (selected) ImGui::SetItemDefaultFocus();
+            }
+            ImGui::EndCombo();
+        }
+    } else {
+        const std::string hint(value_hint(field));
+        if (text_field("##value", hint.c_str(), field.value, value_w, notice == field.symbol, pal)) req.compute = true;
+    }
+    if (!has_unit_editor(field)) return;
+    ImGui::SameLine();
+    if (text_field("##unit", "", field.unit, 84, false, pal)) req.compute = true;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", fmt::format("Unit (any unit of the same kind, e.g. {})", field.unit_hint).c_str());
+}
+
+// The toolkit has no spinner: an arc turning with the clock.
+void spinner(Rgba colour) {
+    const float h = kWidgetHeight;
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(h, h));
+    const ImVec2 centre(pos.x + h / 2, pos.y + h / 2);
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(centre, h / 2 - 4, start, start + IM_PI * 1.5f, 24);
+    dl->PathStroke(colour.u32(), 0, 2.5f);
+    request_repaint(); // keep turning while the computation runs
+}
+
+void form_buttons(bool computing, const Palette& pal, PageRequests& req) {
+    const float row_h = 30;
+    const float top = ImGui::GetCursorPosY();
+    {
+        ImGui::PushFont(font_for(FontFamily::Bold, 14.5f));
+        ImGui::PushStyleColor(ImGuiCol_Button, kComputeFill.vec4());
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, Rgba{0xEA, 0x45, 0x80, 255}.vec4());
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, Rgba{0xC8, 0x25, 0x5F, 255}.vec4());
+        ImGui::PushStyleColor(ImGuiCol_Text, kWhite.vec4());
+        ImGui::PushStyleColor(ImGuiCol_Border, kComputeFill.vec4());
+        const float w = std::max(110.0f, ImGui::CalcTextSize("Compute").x + 24);
+        ImGui::BeginDisabled(computing);
+        if (ImGui::Button("Compute", ImVec2(w, row_h))) req.compute = true;
+        ImGui::EndDisabled();
+        ImGui::PopStyleColor(5);
+        ImGui::PopFont();
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Enter");
+    }
+    ImGui::SameLine();
+    {
+        ImGui::PushFont(style_font(TextStyle::Button));
+        const float w = std::max(80.0f, ImGui::CalcTextSize("Reset").x + 24);
+        if (ImGui::Button("Reset", ImVec2(w, row_h))) req.reset = true;
+        ImGui::PopFont();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Back to the worked example");
+    }
+    if (computing) {
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(top + (row_h - kWidgetHeight) / 2);
+        spinner(pal.muted);
+    }
+    ImGui::SameLine();
+    ImFont* small = style_font(TextStyle::Small);
+    ImGui::SetCursorPosY(top + (row_h - small->FontSize) / 2);
+    label(small, pal.muted, kOfflineNote);
+    ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + row_h + ImGui::GetStyle().ItemSpacing.y));
+}
+
+void inputs_section(CapPage& page, const Palette& pal, float width, const std::optional<std::string>& notice,
+                    PageRequests& req) {
+    CapForm& form = page.form;
+    text_at(FontFamily::Bold, 17, pal.text, "Compute");
+    small_text(pal.muted, form.choose_target ? kTargetInstructions : kFillInstructions, width);
+    vspace(6);
+    if (form.choose_target) {
+        target_picker(form, pal, width);
+        vspace(4);
+    }
+    const std::vector<std::size_t> shown = shown_fields(form);
+    in_columns(shown, form_columns(width), width, 4, [&](std::size_t i, float col_w) {
+        FormField& field = form.fields[i];
+        input_label(field, pal, col_w);
+        input_editor(field, pal, col_w, notice, req);
+    });
+    vspace(6);
+    form_buttons(page.computing, pal, req);
+}
+
+// ---- Outcome
+
+void value_chip(const ValueChip& chip, const Palette& pal, float width) {
+    const std::string unit = chip.unit.empty() ? std::string() : fmt::format(" {}", chip.unit);
+    const TextRun runs[] = {
+        {FontFamily::Monospace, 17, pal.accent, chip.symbol},
+        {FontFamily::Monospace, 17, pal.muted, " = "},
+        {FontFamily::Bold, 19, pal.text, chip.text},
+        {FontFamily::Proportional, 16, pal.text, unit},
+    };
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    if (draw_runs(layout_runs(runs, width - 60))) wrapped_tooltip(chip.hover);
+    const float bottom = ImGui::GetItemRectMax().y;
+
+    // The copy button sits at the row's right end, level with its top.
+    ImGui::PushFont(style_font(TextStyle::Small));
+    const float button_w = ImGui::CalcTextSize("Copy").x + 2 * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetCursorScreenPos(ImVec2(top.x + width - button_w, top.y));
+    if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(chip.copy.c_str());
+    ImGui::PopFont();
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Copy every digit");
+    ImGui::SetCursorScreenPos(ImVec2(top.x, std::max(bottom, ImGui::GetItemRectMax().y)));
+    ImGui::Dummy(ImVec2(width, 0));
+    if (!chip.meaning.empty()) {
+        vspace(-4);
+        small_text(pal.muted, chip.meaning, width);
+    }
+}
+
+void outcome_banner(const ComputeResult& result, const Palette& pal, float width) {
+    const BannerView v = banner_view(result);
+    text_at(FontFamily::Bold, 17, v.success ? pal.success : pal.error, v.title, width);
+    if (!v.success) {
+        wrapped_label(style_font(TextStyle::Body), pal.text, v.message, width);
+        return;
+    }
+    for (std::size_t i = 0; i < v.chips.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        {
+            Framed chip(width, ImVec2(12, 8), pal.inset, std::nullopt, 8);
+            value_chip(v.chips[i], pal, chip.inner_width());
+        }
+        ImGui::PopID();
+        vspace(2 - ImGui::GetStyle().ItemSpacing.y);
+    }
+    vspace(ImGui::GetStyle().ItemSpacing.y - 2);
+    if (!v.equation_line.empty()) small_text(pal.muted, v.equation_line, width);
+    if (v.assumptions) small_text(pal.muted, *v.assumptions, width);
+    small_text(pal.muted, v.elapsed, width);
+}
+
+void explanation_section(const std::string& explanation, const Palette& pal, float width) {
+    text_at(FontFamily::Bold, 17, pal.text, kExplanationHeading, width);
+    wrapped_label(style_font(TextStyle::Body), pal.text, explanation, width);
+}
+
+// ---- Figures
+
+void figure_card(const PageFigure& figure, const Palette& pal, float width) {
+    text_at(FontFamily::Bold, 15, pal.text, figure.view.title, width);
+    if (!figure.texture || !figure.view.raster) {
+        wrapped_label(style_font(TextStyle::Body), pal.error, kFigureFailedText, width);
+    } else {
+        const ImVec2 size = figure_display_size(figure.view.raster->width, figure.view.raster->height, width);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((width - size.x) / 2));
+        ImGui::Image(figure.texture.get(), size);
+    }
+    if (!figure.view.caption.empty()) small_text(pal.muted, figure.view.caption, width);
+}
+
+void figures_section(const CapPage& page, const Palette& pal, float width) {
+    if (page.figures.empty()) {
+        if (page.result && page.result->solved && !page.computing) small_text(pal.muted, kNoFigureText, width);
+        return;
+    }
+    bold_heading(pal.muted, kFiguresHeading);
+    std::vector<std::size_t> items(page.figures.size());
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = i;
+    in_columns(items, figure_columns(width), width, 8, [&](std::size_t i, float col_w) {
+        PageCard card(pal, col_w);
+        figure_card(page.figures[i], pal, card.inner_width());
+    });
+}
+
+} // namespace
+
+void capability_sections(DesktopApp& app, const Palette& pal, float width) {
+    CapPage* page = capability_page(app);
+    if (!page) return;
+    PageRequests req;
+    // The notice of an input the question still needs focuses its field in this frame only.
+    const std::optional<std::string> notice = std::exchange(app.page_notice, std::nullopt);
+    const std::string_view model = page->model;
+    ImGui::PushID(page->key.c_str());
+
+    if (const std::optional<bool> own = reading_card_own(app.asked_capability, app.ask_reading, model, page->key)) {
+        {
+            PageCard card(pal, width);
+            reading_section(model, *page, pal, *own, app.question_text, *app.ask_reading, card.inner_width(), req);
+        }
+        vspace(10);
+    }
+    {
+        PageCard card(pal, width);
+        conditions_section(model, *page, pal, card.inner_width());
+    }
+    vspace(10);
+    {
+        PageCard card(pal, width);
+        inputs_section(*page, pal, card.inner_width(), notice, req);
+    }
+    vspace(10);
+    if (page->result) {
+        {
+            PageCard card(pal, width);
+            outcome_banner(*page->result, pal, card.inner_width());
+        }
+        vspace(10);
+        if (page->result->solved && page->result->explanation) {
+            {
+                PageCard card(pal, width);
+                explanation_section(*page->result->explanation, pal, card.inner_width());
+            }
+            vspace(10);
+        }
+    }
+    figures_section(*page, pal, width);
+    ImGui::PopID();
+
+    // The page is changed only after it has been drawn.
+    if (req.reset) reset_form(page->form);
+    if (req.compute || req.reset) start_compute(app);
+    if (req.reopen) open_with_request(app, req.reopen->first, req.reopen->second);
+}
+
+} // namespace kavori

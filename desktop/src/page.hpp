@@ -1,0 +1,139 @@
+#pragma once
+// The capability page: its cards (header, reading of the question, form, outcome, explanation and
+// figures), the requests its widgets raise, and its figures' textures and theme re-render.
+#include "app.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavori {
+
+// ---- Fixed texts
+
+inline constexpr std::string_view kFillInstructions =
+    "Fill in the inputs (prefilled with a worked example), then press Compute.";
+inline constexpr std::string_view kTargetInstructions =
+    "Choose the quantity to find, fill in the others (any unit of the right kind), then press Compute.";
+inline constexpr std::string_view kChooseText = "\u2014 choose \u2014";
+inline constexpr std::string_view kDefaultText = "\u2014 default \u2014";
+inline constexpr std::string_view kOfflineNote = "Runs on this computer, offline.";
+inline constexpr std::string_view kFiguresHeading = "Figures for these inputs";
+inline constexpr std::string_view kNoFigureText = "No figure is drawn for these inputs.";
+inline constexpr std::string_view kFigureFailedText = "This figure could not be drawn.";
+inline constexpr std::string_view kExplanationHeading = "What this means";
+inline constexpr std::size_t kMaxShownValueChars = 1500;
+
+// ---- What the cards show
+
+// The banner's first line for an outcome code ("Answer" for "SOLVED", "Not computed" for any
+// code it does not know).
+std::string_view outcome_title(std::string_view outcome);
+// "0.50 ms", "12.3 ms", "250 ms": two decimals below 1, one below 100, none from there on.
+std::string format_elapsed(double ms);
+// A value's text as its chip shows it: beyond 1500 characters, the first 1500 and " …".
+std::string shown_value_text(std::string_view text);
+// What the copy button puts on the clipboard: every digit, and the unit after a space.
+std::string copied_value_text(const ValueRow& row);
+
+struct ValueChip {
+    std::string symbol;
+    std::string text; // cut for showing
+    std::string unit;
+    std::string meaning;
+    std::string copy;  // the clipboard text
+    std::string hover; // every digit
+};
+
+// The outcome banner of one result, top to bottom.
+struct BannerView {
+    std::string_view title;
+    bool success = false;
+    std::string message; // shown alone when the result is not solved
+    std::vector<ValueChip> chips;
+    std::string equation_line;
+    std::optional<std::string> assumptions; // "Assumes: …"
+    std::string elapsed;                    // "Computed in … on this computer."
+};
+BannerView banner_view(const ComputeResult& result);
+
+// The header card's upper-case first line: the model's display name and the topic.
+std::string header_kicker(std::string_view model_display, std::string_view topic);
+// The catalogue's display name of a model, or its id when the catalogue lacks it.
+std::string model_display_name(std::string_view model);
+
+// ---- The reading of the question
+
+// Whether the page shows the reading card: none when the question did not open this page or its
+// reading names neither this capability nor it among its alternatives; true for the reading's own
+// capability, false for an alternative the user chose.
+std::optional<bool> reading_card_own(const std::optional<std::pair<std::string_view, std::string>>& asked,
+                                     const std::optional<AskReading>& reading, std::string_view model,
+                                     std::string_view key);
+// "Read from the question: P = 1000 USD, i = 0.05." or none without read inputs.
+std::optional<std::string> read_inputs_line(const AskReading& reading);
+
+// ---- The form
+
+// Columns of inputs: floor(A / 330), between 1 and 3.
+int form_columns(float available);
+// The fields shown in the form, in order: all but the target's own.
+std::vector<std::size_t> shown_fields(const CapForm& form);
+// A field has a unit editor when its unit hint is neither empty nor "1".
+bool has_unit_editor(const FormField& field);
+// The value editor's width: max(A - 96 - 8, 60) beside a unit editor, else max(A - 8, 60).
+float value_editor_width(float available, const FormField& field);
+// "P — amount".
+std::string field_choice_text(const FormField& field);
+// What the closed "Find" drop-down shows.
+std::string target_text(const CapForm& form);
+// The editor of a field: a drop-down for booleans and choices, a text field otherwise.
+bool is_choice_field(const FormField& field);
+// What a closed drop-down shows: the value, else "— choose —" or "— default —".
+std::string choice_closed_text(const FormField& field);
+// One entry of a drop-down: its text and the value a click gives (empty for the default entry).
+struct ChoiceEntry {
+    std::string text;
+    std::string value;
+};
+std::vector<ChoiceEntry> choice_entries(const FormField& field);
+// The hint shown in an empty text field.
+std::string_view value_hint(const FormField& field);
+// Back to the worked example: every value and unit as built, and the first target.
+void reset_form(CapForm& form);
+
+// ---- Figures
+
+// Columns of figures: two from 900 points on, else one.
+int figure_columns(float available);
+// A figure's picture: at most 0.8 point per pixel of its raster, narrower when the width is
+// short, in the raster's proportions.
+ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, float available);
+
+// What the theme re-render worker owns.
+struct RerenderJob {
+    ResultSender sender;
+    std::vector<FigureView> figures;
+    std::uint64_t generation = 0;
+    std::uint64_t source_set = 0;
+    bool dark = false;
+};
+// The job for the page on show when its figures were drawn for the other scheme than the
+// window's and no re-render for the window's scheme is under way; none otherwise.
+std::optional<RerenderJob> rerender_job(const DesktopApp& app);
+// The re-render worker's body: rasterises every view again and sends one FiguresRedrawn.
+void rerender_figures(RerenderJob job);
+// Starts the re-render worker for `rerender_job`, if any; false when none was started.
+bool start_figure_rerender(DesktopApp& app);
+
+// ---- Drawing
+
+// The capability page's cards in the central column, then the requests they raised.
+void capability_sections(DesktopApp& app, const Palette& pal, float width);
+
+} // namespace kavori
