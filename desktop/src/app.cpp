@@ -867,17 +867,20 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     theme_switch(app, origin.y, row_h, right);
 }
 
-// Soft shadow under the About window, drawn from the window's place in the previous frame.
-void about_shadow(bool dark) {
-    ImGuiWindow* about = ImGui::FindWindowByName("###about");
-    if (!about || !about->WasActive) return;
+// Soft shadow under the About window, drawn from the window's place in the previous frame. Its
+// layer exists from the first frame on, so that it lies above the panels and below the window.
+void about_shadow(bool dark, bool open) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
     ImGui::SetNextWindowSize(vp->Size);
     ImGui::Begin("##about_shadow", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGuiWindow* about = ImGui::FindWindowByName("###about");
+    if (!open || !about || !about->WasActive) {
+        ImGui::End();
+        return;
+    }
     ImDrawList* shadow = ImGui::GetWindowDrawList();
     shadow->PushClipRectFullScreen();
     const float alpha = dark ? 96.0f : 25.0f;
@@ -1241,16 +1244,20 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, Rgba f
 // The side panel's width lives in the toolkit's memory, like the state of a collapsing header.
 float& side_panel_width() { return *ImGui::GetStateStorage()->GetFloatRef(ImGui::GetID("##side_width"), 330.0f); }
 
+// The grip is a window of its own above the panels. (A window that never comes to the front
+// is created behind every other one, so the grip must be allowed to.)
 void side_resize_grip(float& width, float x, float top, float height) {
     ImGui::SetNextWindowPos(ImVec2(x - 3, top));
     ImGui::SetNextWindowSize(ImVec2(6, height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##side_grip", nullptr, kPanelFlags | ImGuiWindowFlags_NoBackground);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin("##side_grip", nullptr,
+                 (kPanelFlags & ~ImGuiWindowFlags_NoBringToFrontOnFocus) | ImGuiWindowFlags_NoBackground);
     ImGui::InvisibleButton("##grip", ImVec2(6, height));
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
     if (ImGui::IsItemActive()) width = std::clamp(width + ImGui::GetIO().MouseDelta.x, 250.0f, 560.0f);
     ImGui::End();
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 }
 
 } // namespace
@@ -1300,8 +1307,8 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
     side_resize_grip(side_w, vp->Pos.x + side_w, body_top, body_h);
 
     // About window.
+    about_shadow(app.dark, app.about_open);
     if (app.about_open) {
-        about_shadow(app.dark);
         bool open = true;
         const std::string title = fmt::format("About {}###about", window_title());
         ImGui::SetNextWindowSize(ImVec2(420, 0));
@@ -1460,6 +1467,7 @@ int run_window(LaunchOptions opts) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing is saved
     io.LogFilename = nullptr;
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL2_Init();
 
