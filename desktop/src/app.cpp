@@ -808,7 +808,7 @@ void theme_switch(DesktopApp& app, float row_top, float row_h, float right) {
     ImFont* font = style_font(TextStyle::Button);
     const float pad = 10;
     auto width_of = [&](const char* s) { return text_size(font, s).x + 2 * pad; };
-    const char* theme_label = app.dark ? "\xE2\x98\x80  Light" : "\xE2\x98\xBE  Dark";
+    const char* theme_label = app.dark ? "\xE2\x98\x80 Light" : "\xE2\x98\xBE Dark";
     const float y = row_top + (row_h - kWidgetHeight) / 2;
 
     const float about_x = right - width_of("About");
