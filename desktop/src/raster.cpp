@@ -1,0 +1,476 @@
+// The figure rasteriser: a text pass over the SVG, the dark-theme greys, and librsvg + cairo
+// drawing with a private fontconfig that knows only the embedded faces.
+#include "compute.hpp"
+#include "resources.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cairo.h>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+#include <memory>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace kavori {
+
+namespace {
+
+// Renders from several threads work with this librsvg and fontconfig; should a crash ever be
+// traced to concurrent renders, this one switch serialises them.
+constexpr bool kSerialiseRenders = false;
+
+constexpr double kNumberLimit = 100000.0;
+constexpr double kClipThreshold = 3000.0;
+constexpr double kClipMinX = -4000.0, kClipMaxX = 4520.0;
+constexpr double kClipMinY = -4000.0, kClipMaxY = 4340.0;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_name_char(char c) { return is_ascii_letter(c) || is_digit(c) || c == '-' || c == '_'; }
+bool is_exponent(char c) { return c == 'e' || c == 'E'; }
+
+// Reads a whole token as a 64-bit float: an optional sign, digits with an optional point (at
+// least one digit), an optional exponent. Too large a value reads as infinity, too small as zero.
+bool read_float(std::string_view s, double& out) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    const std::size_t mantissa = i;
+    std::size_t digits = 0;
+    long first_nonzero = -1, point = -1; // positions within the mantissa
+    for (; i < s.size(); ++i) {
+        if (is_digit(s[i])) {
+            if (s[i] != '0' && first_nonzero < 0) first_nonzero = static_cast<long>(i - mantissa);
+            ++digits;
+        } else if (s[i] == '.' && point < 0) {
+            point = static_cast<long>(i - mantissa);
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    const std::size_t mantissa_end = i;
+    long exponent = 0;
+    if (i < s.size() && is_exponent(s[i])) {
+        ++i;
+        bool exp_negative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_negative = s[i++] == '-';
+        const std::size_t exp_start = i;
+        for (; i < s.size() && is_digit(s[i]); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000L);
+        if (i == exp_start) return false;
+        if (exp_negative) exponent = -exponent;
+    }
+    if (i != s.size()) return false;
+
+    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the double's exponent range: a value of at least 1 overflowed, a smaller one underflowed.
+        const long point_at = point < 0 ? static_cast<long>(mantissa_end - mantissa) : point;
+        const long lead = first_nonzero < point_at ? point_at - first_nonzero - 1 : point_at - first_nonzero;
+        value = first_nonzero >= 0 && lead + exponent >= 0 ? HUGE_VAL : 0.0;
+        if (negative) value = -value;
+    } else if (ec != std::errc() || end != s.data() + s.size()) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+void remove_trailing_space(std::string& s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
+                          s.back() == '\f' || s.back() == '\v'))
+        s.pop_back();
+}
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+bool in_clip_box(Point p) { return kClipMinX <= p.x && p.x <= kClipMaxX && kClipMinY <= p.y && p.y <= kClipMaxY; }
+
+// Liang–Barsky: the part of the segment a–b inside the clip box, if any.
+std::optional<std::pair<Point, Point>> clip_segment(Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // A point at infinity has no direction to clip along; such a piece is dropped.
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
+    double t0 = 0.0, t1 = 1.0;
+    const std::array<std::pair<double, double>, 4> sides = {{
+        {-dx, a.x - kClipMinX},
+        {dx, kClipMaxX - a.x},
+        {-dy, a.y - kClipMinY},
+        {dy, kClipMaxY - a.y},
+    }};
+    for (auto [p, q] : sides) {
+        if (p == 0.0) {
+            if (q < 0.0) return std::nullopt;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1) return std::nullopt;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return std::nullopt;
+            t1 = std::min(t1, r);
+        }
+    }
+    // The ends themselves are exact, so an unclipped piece continues the pen without a new move.
+    auto at = [&](double t) { return t == 0.0 ? a : t == 1.0 ? b : Point{a.x + t * dx, a.y + t * dy}; };
+    return std::pair{at(t0), at(t1)};
+}
+
+std::string point_text(Point p) { return format_trimmed(p.x) + ',' + format_trimmed(p.y); }
+
+constexpr std::array<std::string_view, 15> kGeometricNames = {"d",  "x",  "y",  "r",  "cx",    "cy",     "x1",    "y1",
+                                                              "x2", "y2", "rx", "ry", "width", "height", "points"};
+
+// The embedded faces are the only fonts; the generic families point at them, and any family
+// that is not there (system-ui, cursive, an absent font-family) ends at DejaVu Sans.
+constexpr const char* kFontRules = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="pattern"><edit name="family" mode="append_last"><string>DejaVu Sans</string></edit></match>
+</fontconfig>
+)";
+
+SvgOptions build_svg_options() {
+    SvgOptions options;
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr) {
+        options.problem = "the font configuration could not be created";
+        return options;
+    }
+    for (Face face : {Face::Sans, Face::SansBold, Face::SansMono}) {
+        const std::string_view bytes = embedded_face(face).bytes;
+        // The descriptor stays open for the life of the process: fontconfig and FreeType reopen the
+        // face through its /proc path whenever they need it.
+        const int fd = memfd_create("kavori-face", MFD_CLOEXEC);
+        if (fd < 0) {
+            options.problem = "no in-memory file could be made for an embedded font";
+            return options;
+        }
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0) {
+                options.problem = "an embedded font could not be written to its in-memory file";
+                return options;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        const std::string path = fmt::format("/proc/self/fd/{}", fd);
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+            options.problem = "fontconfig did not accept an embedded font";
+            return options;
+        }
+    }
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue)) {
+        options.problem = "the font family rules were not accepted";
+        return options;
+    }
+    if (!FcConfigSetCurrent(config)) {
+        options.problem = "the private font configuration could not be made current";
+        return options;
+    }
+    options.ready = true;
+    return options;
+}
+
+struct HandleUnref {
+    void operator()(RsvgHandle* h) const { g_object_unref(h); }
+};
+struct SurfaceDestroy {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDestroy {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+// ceil(side × scale) in single precision, limited to 1…kMaxRasterSide.
+std::uint32_t pixel_side(double side, float scale) {
+    const float v = std::ceil(static_cast<float>(side) * scale);
+    if (std::isnan(v) || v < 1.0f) return 1;
+    if (v > static_cast<float>(kMaxRasterSide)) return kMaxRasterSide;
+    return static_cast<std::uint32_t>(v);
+}
+
+// cairo's premultiplied native-endian ARGB words to straight RGBA bytes.
+void unpremultiply(const unsigned char* data, int stride, std::uint32_t w, std::uint32_t h, std::uint8_t* out) {
+    for (std::uint32_t row = 0; row < h; ++row) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
+        for (std::uint32_t col = 0; col < w; ++col, out += 4) {
+            const std::uint32_t px = src[col];
+            const std::uint32_t a = px >> 24;
+            std::uint32_t r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+            if (a == 0) {
+                r = g = b = 0;
+            } else if (a != 255) {
+                // c ÷ (a ÷ 255) + 0.5, truncated, in exact integer arithmetic.
+                auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (510 * c + a) / (2 * a)); };
+                r = straight(r), g = straight(g), b = straight(b);
+            }
+            out[0] = static_cast<std::uint8_t>(r);
+            out[1] = static_cast<std::uint8_t>(g);
+            out[2] = static_cast<std::uint8_t>(b);
+            out[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+}
+
+// The document's size in user units: its width and height, or its viewBox when they are relative.
+std::optional<std::pair<double, double>> tree_size(RsvgHandle* handle) {
+    double w = 0, h = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) return std::pair{w, h};
+    gboolean has_w = FALSE, has_h = FALSE, has_viewbox = FALSE;
+    RsvgLength lw{}, lh{};
+    RsvgRectangle viewbox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_viewbox, &viewbox);
+    if (has_viewbox) return std::pair{viewbox.width, viewbox.height};
+    return std::nullopt;
+}
+
+std::optional<RasterImage> render(std::string_view text, float scale) {
+    GError* error = nullptr;
+    std::unique_ptr<RsvgHandle, HandleUnref> handle(
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));
+    if (!handle) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    const auto size = tree_size(handle.get());
+    if (!size) return std::nullopt;
+    const std::uint32_t w = pixel_side(size->first, scale), h = pixel_side(size->second, scale);
+
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    // A scale that is not a positive number draws nothing; the transparent buffer is the image.
+    if (std::isfinite(scale) && scale > 0.0f) {
+        std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), scale, scale);
+        const RsvgRectangle viewport{0.0, 0.0, size->first, size->second};
+        if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
+            g_clear_error(&error);
+            return std::nullopt;
+        }
+    }
+    cairo_surface_flush(surface.get());
+
+    RasterImage image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    unpremultiply(cairo_image_surface_get_data(surface.get()), cairo_image_surface_get_stride(surface.get()), w, h,
+                  image.pixels.data());
+    return image;
+}
+
+} // namespace
+
+std::string format_trimmed(double v) {
+    std::string s = fmt::format("{:.2f}", v);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s.empty() || s == "-") return "0";
+    return s;
+}
+
+void clamp_svg_number(std::string_view token, std::string& out) {
+    if (token.empty()) return;
+    double v = 0.0;
+    if (!read_float(token, v) || std::abs(v) <= kNumberLimit) {
+        out += token;
+    } else if (!std::isfinite(v)) {
+        out += '0';
+    } else {
+        out += format_trimmed(std::clamp(v, -kNumberLimit, kNumberLimit));
+    }
+}
+
+std::string clamp_svg_numbers(std::string_view value) {
+    std::string out, token;
+    out.reserve(value.size());
+    auto emit = [&] {
+        clamp_svg_number(token, out);
+        token.clear();
+    };
+    for (char c : value) {
+        if (is_digit(c) || c == '.') {
+            token += c;
+        } else if (c == '+' || c == '-') {
+            if (token.empty() || is_exponent(token.back())) {
+                token += c;
+            } else {
+                emit();
+                out += c;
+            }
+        } else if (is_exponent(c)) {
+            if (!token.empty()) {
+                token += c;
+            } else {
+                out += c;
+            }
+        } else {
+            emit();
+            out += c;
+        }
+    }
+    emit();
+    return out;
+}
+
+std::string rewrite_path(std::string_view d) {
+    struct Segment {
+        char command;
+        std::vector<double> numbers;
+    };
+    std::vector<Segment> segments;
+    std::string buffer;
+    bool polyline = true;
+    auto flush = [&] {
+        if (buffer.empty()) return;
+        double v = 0.0;
+        if (read_float(buffer, v) && !segments.empty()) {
+            segments.back().numbers.push_back(v);
+        } else {
+            polyline = false;
+        }
+        buffer.clear();
+    };
+    for (char c : d) {
+        if (is_ascii_letter(c) && !is_exponent(c)) {
+            flush();
+            segments.push_back({c, {}});
+            polyline = polyline && (c == 'M' || c == 'L');
+        } else if (is_exponent(c)) {
+            buffer += c;
+        } else if (c == ' ' || c == ',') {
+            flush();
+        } else if (c == '-') {
+            if (buffer.empty() || is_exponent(buffer.back())) {
+                buffer += c;
+            } else {
+                flush();
+                buffer = "-";
+            }
+        } else {
+            buffer += c;
+        }
+    }
+    flush();
+
+    bool far = false;
+    for (const Segment& s : segments) {
+        if (s.numbers.size() % 2 != 0) polyline = false;
+        for (double v : s.numbers) far = far || std::abs(v) > kClipThreshold;
+    }
+    if (!polyline) return clamp_svg_numbers(d);
+    if (!far) return std::string(d);
+
+    std::string out;
+    // The pen is kept as written: a re-entry that rounds to the pen's text continues the line
+    // instead of starting a new piece, whatever the last bits of the clipped coordinates.
+    Point previous;
+    bool has_previous = false;
+    std::string pen;
+    for (const Segment& s : segments) {
+        for (std::size_t i = 0; i < s.numbers.size(); i += 2) {
+            const Point p{s.numbers[i], s.numbers[i + 1]};
+            if ((s.command == 'M' && i == 0) || !has_previous) {
+                pen.clear();
+                if (in_clip_box(p)) {
+                    pen = point_text(p);
+                    out += fmt::format("M{} ", pen);
+                }
+            } else if (auto piece = clip_segment(previous, p)) {
+                const std::string from = point_text(piece->first);
+                if (pen.empty() || pen != from) out += fmt::format("M{} ", from);
+                pen = point_text(piece->second);
+                out += fmt::format("L{} ", pen);
+            }
+            previous = p;
+            has_previous = true;
+        }
+    }
+    remove_trailing_space(out);
+    if (out.empty()) return "M0,0";
+    return out;
+}
+
+std::string rewrite_svg_attributes(std::string_view svg) {
+    std::string out;
+    out.reserve(svg.size() + svg.size() / 8);
+    std::size_t p = 0;
+    while (true) {
+        const std::size_t eq = svg.find("=\"", p);
+        if (eq == std::string_view::npos) break;
+        std::size_t name_start = eq;
+        while (name_start > p && is_name_char(svg[name_start - 1])) --name_start;
+        const std::size_t value_start = eq + 2;
+        const std::size_t value_end = svg.find('"', value_start);
+        if (value_end == std::string_view::npos) break;
+        out.append(svg.substr(p, value_start - p));
+        const std::string_view name = svg.substr(name_start, eq - name_start);
+        const std::string_view value = svg.substr(value_start, value_end - value_start);
+        const bool geometric = std::find(kGeometricNames.begin(), kGeometricNames.end(), name) != kGeometricNames.end();
+        if (geometric && name_start > p && svg[name_start - 1] == ' ') {
+            out += name == "d" ? rewrite_path(value) : clamp_svg_numbers(value);
+        } else {
+            out.append(value);
+        }
+        out += '"';
+        p = value_end + 1;
+    }
+    out.append(svg.substr(p));
+    return out;
+}
+
+std::string dark_svg_colours(std::string_view svg) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSwaps = {{
+        {"#85828f", "#b4b1bf"},
+        {"#7f7c8a", "#b9b6c4"},
+        {"#8a8794", "#a19eac"},
+    }};
+    std::string text(svg);
+    for (auto [from, to] : kSwaps) {
+        std::string next;
+        next.reserve(text.size());
+        std::size_t p = 0;
+        for (std::size_t at; (at = text.find(from, p)) != std::string::npos; p = at + from.size()) {
+            next.append(text, p, at - p);
+            next += to;
+        }
+        next.append(text, p);
+        text = std::move(next);
+    }
+    return text;
+}
+
+const SvgOptions& svg_options() {
+    static const SvgOptions options = build_svg_options();
+    return options;
+}
+
+std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float scale) {
+    if (svg.empty()) return std::nullopt;
+    std::string text = rewrite_svg_attributes(svg);
+    if (dark) text = dark_svg_colours(text);
+    if (!svg_options().ready) return std::nullopt;
+    if constexpr (kSerialiseRenders) {
+        static std::mutex render_lock;
+        std::lock_guard lock(render_lock);
+        return render(text, scale);
+    }
+    return render(text, scale);
+}
+
+} // namespace kavori
