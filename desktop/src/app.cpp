@@ -1,6 +1,7 @@
 #include "app.hpp"
 
 #include "data.hpp"
+#include "math.hpp"
 #include "resources.hpp"
 #include "search.hpp"
 
@@ -153,37 +154,28 @@ const ImWchar kHeadingRanges[] = {
     0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0xFFFD, 0xFFFD, 0,
 };
 
-// The formulas also use currency signs, combining marks, technical and geometric symbols and the
-// miscellaneous mathematical symbols.
-const ImWchar kMathRanges[] = {
-    0x0020, 0x017F, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0,
-    0x20CF, 0x20D0, 0x20FF, 0x2100, 0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF,
-    0x25A0, 0x25FF, 0x27C0, 0x27EF, 0x2980, 0x29FF, 0xFFFD, 0xFFFD, 0,
-};
-
+// The user-interface families, each baked at the sizes the window draws it at. The formula
+// families come from the typesetter, baked once and scaled.
 struct FamilySpec {
     FontFamily family;
-    std::array<Face, 3> faces;
+    std::array<Face, 2> faces;
     int face_count;
     std::array<float, 8> sizes;
     int size_count;
-    const ImWchar* ranges;
 };
 
-// Each family's faces in order; the last face of every list but monospace is Sans, which ends
-// the proportional list (the toolkit's own built-in face adds nothing Sans lacks).
-const FamilySpec kFamilies[] = {
-    {FontFamily::Proportional, {Face::Sans}, 1, {10, 12, 13.5f, 14, 14.5f, 20}, 6, kUiRanges},
-    {FontFamily::Monospace, {Face::SansMono, Face::Sans}, 2, {14}, 1, kUiRanges},
-    {FontFamily::Bold, {Face::SansBold, Face::Sans}, 2, {11.5f, 14.5f, 15, 19, 22, 24, 26}, 7, kUiRanges},
-    {FontFamily::Math, {Face::Serif, Face::Sans}, 2, {10, 14.5f, 20}, 3, kMathRanges},
-    {FontFamily::MathIt, {Face::SerifItalic, Face::Serif, Face::Sans}, 3, {10, 14.5f, 20}, 3, kMathRanges},
-    {FontFamily::MathBf, {Face::SerifBold, Face::Serif, Face::Sans}, 3, {10, 14.5f, 20}, 3, kMathRanges},
+// Monospace and bold end with Sans, the proportional list (the toolkit's own built-in face adds
+// nothing Sans lacks).
+const FamilySpec kUiFamilies[] = {
+    {FontFamily::Proportional, {Face::Sans}, 1, {12, 13.5f, 14, 14.5f}, 4},
+    {FontFamily::Monospace, {Face::SansMono, Face::Sans}, 2, {14}, 1},
+    {FontFamily::Bold, {Face::SansBold, Face::Sans}, 2, {11.5f, 14.5f, 15, 19, 22, 24, 26}, 7},
 };
-constexpr std::size_t kFamilyCount = std::size(kFamilies);
+constexpr float kFormulaSizes[] = {kFormulaFontPixels};
 
 struct FontSet {
-    std::array<std::vector<std::pair<float, ImFont*>>, kFamilyCount> bakes;
+    std::array<std::vector<std::pair<float, ImFont*>>, 3> ui;
+    MathFonts math;
 };
 
 // Fonts per atlas: the window's and the self-test's contexts each have their own.
@@ -191,10 +183,21 @@ std::mutex g_fonts_mutex;
 std::map<const ImFontAtlas*, FontSet> g_fonts;
 
 ImFont* font_in(const FontSet& set, FontFamily family, float size) {
-    const auto& list = set.bakes[static_cast<std::size_t>(family)];
+    switch (family) {
+    case FontFamily::Math: return set.math.math;
+    case FontFamily::MathIt: return set.math.math_it;
+    case FontFamily::MathBf: return set.math.math_bf;
+    default: break;
+    }
+    const auto& list = set.ui[static_cast<std::size_t>(family)];
     for (const auto& [baked, font] : list)
         if (baked >= size - 0.01f) return font;
     return list.back().second;
+}
+
+const FontSet* current_fonts() {
+    auto it = g_fonts.find(ImGui::GetIO().Fonts);
+    return it == g_fonts.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -232,13 +235,14 @@ void install_fonts(ImFontAtlas& atlas) {
     FontSet set;
     // The body face first: the atlas's first font is the context's default.
     std::vector<std::pair<std::size_t, float>> order;
-    for (std::size_t f = 0; f < kFamilyCount; ++f)
-        for (int s = 0; s < kFamilies[f].size_count; ++s) order.emplace_back(f, kFamilies[f].sizes[s]);
+    for (std::size_t f = 0; f < std::size(kUiFamilies); ++f)
+        for (int s = 0; s < kUiFamilies[f].size_count; ++s) order.emplace_back(f, kUiFamilies[f].sizes[s]);
     std::stable_partition(order.begin(), order.end(), [](const auto& p) {
-        return kFamilies[p.first].family == FontFamily::Proportional && p.second == 14.5f;
+        return kUiFamilies[p.first].family == FontFamily::Proportional && p.second == 14.5f;
     });
     for (auto [f, size] : order) {
-        const FamilySpec& spec = kFamilies[f];
+        const FamilySpec& spec = kUiFamilies[f];
+        const ImWchar* ranges = spec.family == FontFamily::Bold && size >= 19 ? kHeadingRanges : kUiRanges;
         ImFont* font = nullptr;
         for (int i = 0; i < spec.face_count; ++i) {
             std::string_view bytes = embedded_face(spec.faces[i]).bytes;
@@ -248,31 +252,35 @@ void install_fonts(ImFontAtlas& atlas) {
             cfg.OversampleH = size >= 19 ? 1 : 2;
             cfg.OversampleV = 1;
             std::snprintf(cfg.Name, sizeof cfg.Name, "family %zu, %.1f pt", f, size);
-            const ImWchar* ranges = spec.family == FontFamily::Bold && size >= 19 ? kHeadingRanges : spec.ranges;
             ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()),
                                                        size, &cfg, ranges);
             if (!font) font = added;
         }
-        set.bakes[f].emplace_back(size, font);
+        set.ui[static_cast<std::size_t>(spec.family)].emplace_back(size, font);
     }
-    for (auto& list : set.bakes)
-        std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& list : set.ui) std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    set.math = add_math_fonts(atlas);
     atlas.Build();
     std::lock_guard lock(g_fonts_mutex);
     g_fonts[&atlas] = std::move(set);
 }
 
 std::span<const float> baked_sizes(FontFamily family) {
-    const FamilySpec& spec = kFamilies[static_cast<std::size_t>(family)];
+    if (family >= FontFamily::Math) return kFormulaSizes;
+    const FamilySpec& spec = kUiFamilies[static_cast<std::size_t>(family)];
     return {spec.sizes.data(), static_cast<std::size_t>(spec.size_count)};
 }
 
 ImFont* font_for(FontFamily family, float size) {
-    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     std::lock_guard lock(g_fonts_mutex);
-    auto it = g_fonts.find(atlas);
-    if (it == g_fonts.end()) return ImGui::GetFont();
-    return font_in(it->second, family, size);
+    const FontSet* set = current_fonts();
+    return set ? font_in(*set, family, size) : ImGui::GetFont();
+}
+
+const MathFonts* math_fonts() {
+    std::lock_guard lock(g_fonts_mutex);
+    const FontSet* set = current_fonts();
+    return set ? &set->math : nullptr;
 }
 
 ImFont* style_font(TextStyle style) {
