@@ -723,6 +723,30 @@ bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, floa
     return clicked;
 }
 
+// A selectable entry whose text wraps within `width`, filled while selected or hovered.
+bool selectable(const char* id, ImFont* font, std::string_view text, bool selected, float width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID gid = window->GetID(id);
+    const ImVec2 pad(4, 2);
+    const float wrap = std::max(width - 2 * pad.x, 1.0f);
+    const ImVec2 text_sz = text_size(font, text, wrap);
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + width, pos.y + text_sz.y + 2 * pad.y));
+    ImGui::ItemSize(bb.GetSize());
+    if (!ImGui::ItemAdd(bb, gid)) return false;
+    bool hovered = false, held = false;
+    const bool clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+    if (selected || hovered)
+        window->DrawList->AddRectFilled(bb.Min, bb.Max,
+                                        ImGui::GetColorU32(held       ? ImGuiCol_HeaderActive
+                                                           : selected ? ImGuiCol_Header
+                                                                      : ImGuiCol_HeaderHovered),
+                                        4);
+    window->DrawList->AddText(font, font->FontSize, ImVec2(pos.x + pad.x, pos.y + pad.y),
+                              ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size(), wrap);
+    return clicked;
+}
+
 // A focused text field is outlined with the selection stroke.
 void focus_outline(const Palette& pal) {
     if (!ImGui::IsItemActive()) return;
@@ -945,16 +969,16 @@ struct CatalogueClicks {
 
 void topic_list(const IndexModel& model, const IndexTopic& topic, const std::optional<std::string>& open_key,
                 bool revealing, CatalogueClicks& clicks) {
-    ImGui::PushFont(font_for(FontFamily::Proportional, 13.5f));
+    ImFont* font = font_for(FontFamily::Proportional, 13.5f);
     for (const auto& cap : topic.caps) {
         const std::string& key = cap[0];
         const bool selected = open_key && *open_key == key;
         ImGui::PushID(key.c_str());
-        if (ImGui::Selectable(cap[1].c_str(), selected)) clicks.capability.emplace(model.id, key);
+        if (selectable("##cap", font, cap[1], selected, ImGui::GetContentRegionAvail().x))
+            clicks.capability.emplace(model.id, key);
         if (selected && revealing) ImGui::SetScrollHereY(0.5f);
         ImGui::PopID();
     }
-    ImGui::PopFont();
 }
 
 void overview_link(const IndexModel& model, const Palette& pal, const std::optional<std::string>& open_key,
