@@ -73,3 +73,104 @@ bool is_symbol_like(const Token& token);
 std::string strip_white_space(std::string_view text);
 
 } // namespace qo
+
+// ---------------------------------------------------------------------------------------------
+// Reading a capability from words: word lists and cues, context scoring, the procedure reader,
+// ranking, answer assembly, and the word operations of the target finder and relation reader.
+// ---------------------------------------------------------------------------------------------
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qo {
+
+using WordSet = std::unordered_set<std::string>;
+using WordWeights = std::unordered_map<std::string, float>;
+
+// Word lists of the readers, compared as already lower-case texts.
+extern const std::array<std::string_view, 55> FillerWords;
+extern const std::array<std::string_view, 50> IntentWords;
+extern const std::array<std::string_view, 30> OperatorWords;
+extern const std::array<std::string_view, 26> CollectionWords;
+extern const std::array<std::string_view, 14> QuestionVerbs;
+extern const std::array<std::string_view, 29> LeadingSkipWords;
+extern const std::array<std::string_view, 5> OfWords;
+extern const std::array<std::string_view, 10> OfSkipWords;
+
+template <std::size_t N> bool is_listed(const std::array<std::string_view, N>& list, std::string_view word) {
+    for (std::string_view w : list)
+        if (w == word) return true;
+    return false;
+}
+
+// The span [start, end) of the clause that asks: from the last question verb to the end of its
+// sentence.
+std::pair<std::size_t, std::size_t> asked_clause(std::span<const Token> tokens);
+
+// The words that name the asked quantity; empty when the question verifies or instructs.
+std::vector<std::string> asked_words(std::span<const Token> tokens);
+
+struct AskedScan {
+    std::vector<std::string> words;    // at most 8, apostrophes removed
+    std::vector<std::string> of_words; // the "of" phrase after them, at most 6
+};
+AskedScan scan_asked_words(std::span<const Token> tokens, std::size_t start, std::size_t end);
+
+// Takes words from the front of `words` until one of 3 or more characters that is no stop word,
+// no collection word and not in `exclude`; the words taken are removed.
+std::optional<std::string> next_distinctive_word(std::vector<std::string>& words, const WordSet& exclude);
+
+WordSet distinctive_word_set(std::string_view text);
+void add_asked_word(WordSet& set, std::string_view word);
+
+// The lower-case words of the word tokens, split at "-", apostrophes removed, not normalised.
+std::vector<std::string> question_word_list(std::span<const Token> tokens);
+std::vector<std::string> choice_words(std::string_view text);
+std::vector<std::string> split_normalized(std::string_view word, char separator);
+
+// Context scoring and margin assignment.
+
+struct ContextWord {
+    std::string word;
+    float weight = 0.0f;
+};
+
+// Words around the value at `position` (up to 6 before, nearest first, then up to 3 after the
+// `span` tokens of its unit).
+std::vector<ContextWord> context_words(std::span<const Token> tokens, std::size_t position, std::size_t span);
+float context_match(std::span<const ContextWord> context, const WordSet& words, const WordWeights& weights);
+
+// One row per value, one column per input.
+struct ScoreTable {
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    std::vector<float> cells;
+
+    ScoreTable(std::size_t r, std::size_t c) : rows(r), columns(c), cells(r * c, 0.0f) {}
+    float& at(std::size_t r, std::size_t c) { return cells[r * columns + c]; }
+    float at(std::size_t r, std::size_t c) const { return cells[r * columns + c]; }
+};
+
+struct MarginAssignment {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs; // (row, column) in the order assigned
+    std::vector<std::size_t> open_rows;
+    std::vector<std::size_t> open_columns;
+};
+
+// Pairs a value with an input only when its score beats every rival of its row and column by
+// `ratio`.
+MarginAssignment assign_by_margin(const ScoreTable& table, float ratio);
+
+// Word operations of the target finder.
+
+// Each word normalised (a hyphenated word followed by its parts), stop and collection words left out.
+std::vector<std::string> content_words(std::span<const std::string> words);
+std::vector<std::string> skip_stop_words(std::span<const std::string> words);
+
+// Word operations of the relation reader.
+
+void add_split_words(WordSet& set, std::string_view text, char separator);
+// The words of `a` that `b` lacks, other than "how", in the set's own order.
+std::vector<std::string> unmatched_words(const WordSet& a, const WordSet& b);
+
+} // namespace qo
