@@ -79,8 +79,12 @@ std::string strip_white_space(std::string_view text);
 // ranking, answer assembly, and the word operations of the target finder and relation reader.
 // ---------------------------------------------------------------------------------------------
 
+#include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "qo/pack.hpp"
 
 namespace qo {
 
@@ -172,5 +176,158 @@ std::vector<std::string> skip_stop_words(std::span<const std::string> words);
 void add_split_words(WordSet& set, std::string_view text, char separator);
 // The words of `a` that `b` lacks, other than "how", in the set's own order.
 std::vector<std::string> unmatched_words(const WordSet& a, const WordSet& b);
+
+// STAND-IN-BEGIN: the unit reader and the question index are built beside this code; these
+// declarations give way to theirs when those land.
+struct UnitRun {
+    std::string text;
+    std::size_t span = 0;
+    UnitSpec unit;
+};
+std::optional<UnitRun> read_unit_after(std::span<const Token> tokens, std::size_t position);
+
+struct WeightedWordSet {
+    float weight = 0.0f;
+    std::unordered_set<std::string> words;
+};
+
+struct IndexEntry {
+    std::string key;
+    std::string name;
+    std::string topic;
+    std::vector<WeightedWordSet> fields;
+    std::vector<std::string> snippets;
+    std::string fallback;
+    std::string kind; // "procedure" or "formula"
+};
+
+struct NameWords {
+    std::vector<std::string> words;
+    float idf_total = 0.0f;
+};
+
+using InputSignature = std::vector<std::pair<std::string, std::string>>;
+
+struct QuestionIndex {
+    std::vector<IndexEntry> entries; // relations, then procedures, in package order
+    std::vector<std::string> vocabulary;
+    std::vector<NameWords> name_words;
+    std::unordered_map<std::string, float> idf;
+    std::unordered_set<std::string> symbols; // lower-case input and relation symbols
+    std::map<InputSignature, std::vector<std::string>> signatures;
+};
+
+struct Candidate {
+    std::uint64_t index = 0;
+    float score = 0.0f;
+};
+// STAND-IN-END
+
+// Sorted (type, kind) pairs of the inputs, or of the required ones; an empty type counts as "number".
+InputSignature input_signature(std::span<const InputSpec> inputs, bool required_only);
+
+// Whether a word is in one of the indexed word sets of the capability at `position`.
+bool is_capability_word(const QuestionIndex& index, std::size_t position, std::string_view word);
+
+// Inputs still to fill.
+
+using BoundInputs = std::unordered_map<std::string, InputValue>;
+
+WordSet input_word_set(const InputSpec& input);
+
+// The position of the first input at or after `from` of the kind named that `bound` lacks, or nothing.
+std::optional<std::size_t> next_list_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                           std::size_t from = 0);
+std::optional<std::size_t> next_number_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                             std::size_t from = 0);
+std::optional<std::size_t> next_choice_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                             std::size_t from = 0);
+
+// The procedure reader.
+
+struct Reading {
+    std::string key;
+    std::vector<std::pair<std::string, InputValue>> inputs; // in the capability's input order
+    std::vector<std::string> needs;                         // required inputs not read
+    std::vector<std::string> notes;                         // doubts, each a plain phrase
+    std::optional<std::string> target;
+    std::uint64_t unplaced = 0; // stated values left unbound
+    float score = 0.0f;
+    float bonus = 0.0f; // the asked-quantity bonus
+
+    bool complete() const { return needs.empty() && notes.empty() && unplaced == 0; }
+};
+
+// The doubts of a reading; "{}" is an input symbol, a word or a number as written.
+namespace note {
+inline constexpr std::string_view Expression = "{} is written as an expression this reader does not read";
+inline constexpr std::string_view NeedsUnit = "{} needs a unit of its kind";
+inline constexpr std::string_view PureNumber = "{} is a pure number, but a unit is written after it";
+inline constexpr std::string_view GivenTwice = "{} is given twice";
+inline constexpr std::string_view Pairs = "points written as pairs are read only by a documented form";
+inline constexpr std::string_view NotAList = "a list that is not a list of numbers";
+inline constexpr std::string_view WhichList = "which list is which is not clear from the words before them";
+inline constexpr std::string_view DescribesResult = "the words before {} describe a result, not {}";
+inline constexpr std::string_view SeveralValues = "several values of {} are written";
+inline constexpr std::string_view OptionalMentioned =
+    "the question mentions '{}' of the optional input {}, which is not read";
+inline constexpr std::string_view NoResult = "the question does not name a result this capability gives";
+inline constexpr std::string_view Qualifier = "the result is the '{}' one, which the question does not say";
+inline constexpr std::string_view Foreign = "the question asks about '{}', which this capability does not mention";
+inline constexpr std::string_view Sibling = "the question does not say '{}', which tells this capability from {}";
+inline constexpr std::string_view NoAskedQuantity = "the question does not say which quantity it asks for";
+inline constexpr std::string_view AskedInput = "the asked quantity is the input {}";
+inline constexpr std::string_view AskedSymbol = "the asked quantity is written as the symbol '{}'";
+inline constexpr std::string_view AskedNotWord = "the asked '{}' is not a word of this capability";
+inline constexpr std::string_view OfPhrase =
+    "the question asks about a result of '{}', which this capability does not name";
+} // namespace note
+
+// Reads one capability from all tokens of a question. Never fails: what it cannot read becomes a
+// need, a note or an unplaced count.
+Reading read_procedure(const QuestionIndex& index, const Model& model, const ProcedureSpec& procedure,
+                       std::span<const Token> tokens);
+
+// Ranking and alternatives.
+
+// Higher score first, equal scores by key in byte order; stable.
+void sort_readings(std::vector<Reading>& readings);
+void keep_procedure_readings(std::vector<Reading>& readings, std::span<const ProcedureSpec> procedures);
+// The readings of `others` too close to `first` to choose between them, in order.
+std::vector<const Reading*> close_readings(const Reading& first, std::span<const Reading* const> others,
+                                           const Model& model);
+std::optional<std::vector<std::string>> target_meaning_words(std::span<const ProcedureSpec> procedures,
+                                                             const Reading& reading);
+std::vector<std::string> candidate_keys(std::span<const Candidate> candidates, const QuestionIndex& index,
+                                        std::size_t n);
+std::vector<const Reading*> ambiguity_list(const Reading* first, std::span<const Reading* const> further);
+std::vector<std::string> reading_keys(std::span<const Reading* const> readings);
+// (name, "formula") for a relation, (name, "procedure") for a procedure, two empty texts otherwise.
+std::pair<std::string, std::string> capability_title(const Model& model, std::string_view key);
+
+// Answer assembly.
+
+void write_si(json::Object& object, std::span<const std::pair<std::string, double>> si);
+void write_assumptions(json::Object& object, std::span<const std::string> assumptions);
+// Removes the member "answer" (the last member takes its place) and returns its value.
+std::optional<json::Value> remove_answer_key(json::Object& answer);
+InputValue clone_input_value(const InputValue& value);
+
+// The target finder.
+
+struct OutputWordSet {
+    WordSet words;
+    std::string symbol;
+};
+
+// Outputs whose meaning's asked phrase ends in `word`, or whose symbol has it as a part.
+std::vector<std::size_t> outputs_named_by(std::span<const OutputSpec> outputs, std::string_view word);
+// (number of words of `list` in the set, symbol) for each candidate whose set holds `word`.
+std::vector<std::pair<std::size_t, std::string>> output_word_hits(std::span<const std::size_t> candidates,
+                                                                  std::span<const OutputWordSet> sets,
+                                                                  std::string_view word,
+                                                                  std::span<const std::string> list);
+// The symbol of the output the question asks for, or nothing.
+std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span<const Token> tokens);
 
 } // namespace qo
