@@ -257,15 +257,8 @@ void add_split_words(WordSet& set, std::string_view text, char separator);
 // The words of `a` that `b` lacks, other than "how", in the set's own order.
 std::vector<std::string> unmatched_words(const WordSet& a, const WordSet& b);
 
-// STAND-IN-BEGIN: the unit reader and the question index are built beside this code; these
-// declarations give way to theirs when those land.
-struct UnitRun {
-    std::string text;
-    std::size_t span = 0;
-    UnitSpec unit;
-};
-std::optional<UnitRun> read_unit_after(std::span<const Token> tokens, std::size_t position);
-
+// STAND-IN-BEGIN: the question index is built beside this code; these declarations give way
+// to its own when it lands.
 struct WeightedWordSet {
     float weight = 0.0f;
     std::unordered_set<std::string> words;
