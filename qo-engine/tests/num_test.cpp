@@ -1,8 +1,13 @@
 #include "qo/num.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -60,6 +65,206 @@ TEST(StrRepr, QuotesAndEscapes) {
         SCOPED_TRACE(repr);
         EXPECT_EQ(qo::str_repr(text), repr);
     }
+}
+
+struct SigCase {
+    unsigned digits;
+    double value;
+    const char* text;
+};
+
+// Expected texts are Python's format(value, '.{digits}g').
+TEST(FormatSig, RoundsExactlyAndLaysOutLikeGeneralFormat) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const SigCase cases[] = {
+        {12, 0.1, "0.1"},
+        {4, 1234.5, "1234"},     // tie to the even digit
+        {4, 12345, "1.234e+04"}, // tie to the even digit, exponent form
+        {6, 1e-05, "1e-05"},
+        {6, 0.0001, "0.0001"},
+        {6, 1628.894626777, "1628.89"},
+        {6, 0.05, "0.05"},
+        {6, 100, "100"},
+        {6, 1e6, "1e+06"},
+        {6, 123456789, "1.23457e+08"},
+        {6, 0.0001234, "0.0001234"},
+        {6, -2.5, "-2.5"},
+        {4, 0.125, "0.125"},
+        {0, 0.05, "0.05"},
+        {0, 1234, "1e+03"},
+        {6, 999999.4, "999999"},
+        {6, 999999.6, "1e+06"},
+        {1, 0.5, "0.5"},
+        {1, 2.5, "2"},
+        {1, 3.5, "4"},
+        {1, 95, "1e+02"},
+        {1, 0.95, "0.9"}, // the double lies below the tie
+        {2, 9.9999, "10"},
+        {2, -0.0625, "-0.062"},
+        {3, 0.000123456, "0.000123"},
+        {6, 2.5e-05, "2.5e-05"},
+        {6, 1e-300, "1e-300"},
+        {6, 1.5e300, "1.5e+300"},
+        {3, 1e100, "1e+100"},
+        {6, 5e-324, "4.94066e-324"},
+        {12, 1e16, "1e+16"},
+        {15, 1.0 / 3, "0.333333333333333"},
+        {16, 9007199254740992.0, "9007199254740992"},
+        {17, 0.1, "0.10000000000000001"},
+        {20, 0.1, "0.10000000000000000555"},
+        {17, 1e23, "9.9999999999999992e+22"},
+        {25, 1e23, "99999999999999991611392"},
+        {40, 1e22, "10000000000000000000000"},
+        {6, 0.0, "0"},
+        {6, -0.0, "-0"},
+        {6, inf, "inf"},
+        {6, -inf, "-inf"},
+        {6, std::nan(""), "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.digits));
+        EXPECT_EQ(qo::format_sig(c.digits, c.value), c.text);
+    }
+}
+
+TEST(FormatSig, LargeDigitCountsGiveTheExactValue) {
+    std::string tiny = qo::format_sig(800, 5e-324);
+    EXPECT_EQ(tiny.size(), 757u);
+    EXPECT_EQ(tiny.substr(0, 12), "4.9406564584");
+    EXPECT_EQ(tiny.substr(tiny.size() - 20), "265533447265625e-324");
+    EXPECT_EQ(qo::format_sig(400, 1e300).substr(0, 24), "100000000000000005250476");
+    EXPECT_EQ(qo::format_sig(400, 1e300).size(), 301u);
+    EXPECT_EQ(qo::format_sig(1000000, 0.5), "0.5");
+}
+
+// Digits without trailing zeros and the decimal exponent of the first digit, from either a
+// general-format text or a "%.Ne" text.
+std::pair<std::string, int> decimal_of(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    int exp = 0;
+    if (auto e = text.find('e'); e != std::string_view::npos) {
+        exp = std::stoi(std::string(text.substr(e + 1)));
+        text = text.substr(0, e);
+    }
+    std::string digits;
+    int point = static_cast<int>(text.find('.'));
+    if (point < 0) point = static_cast<int>(text.size());
+    for (char c : text)
+        if (c != '.') digits += c;
+    std::size_t lead = digits.find_first_not_of('0');
+    exp += point - 1 - static_cast<int>(lead);
+    digits.erase(0, lead);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return {digits, exp};
+}
+
+// glibc's printf rounds exactly, ties to even: the two must agree on every double.
+TEST(FormatSig, AgreesWithExactPrintfOnRandomDoubles) {
+    std::mt19937_64 rng(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        double v;
+        if (i % 2 == 0) {
+            std::uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+        } else {
+            // Short decimals, where ties and the shortest-digit path are common.
+            std::string t = std::to_string(rng() % 2000000) + "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+            v = std::strtod(t.c_str(), nullptr);
+        }
+        if (!std::isfinite(v) || v == 0) continue;
+        unsigned p = 1 + static_cast<unsigned>(rng() % 20);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(p) - 1, v);
+        std::string text = qo::format_sig(p, v);
+        SCOPED_TRACE(std::string(buf) + " vs " + text);
+        ASSERT_EQ(decimal_of(text), decimal_of(buf));
+        ASSERT_EQ(text[0] == '-', std::signbit(v));
+    }
+}
+
+TEST(Ratio, ReducesWithPositiveDenominator) {
+    struct Case {
+        std::int64_t n, d;
+        std::optional<qo::Ratio> r;
+    };
+    const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {2, 4, qo::Ratio{1, 2}},         {1, -2, qo::Ratio{-1, 2}},     {-3, -6, qo::Ratio{1, 2}},
+        {0, -5, qo::Ratio{0, 1}},        {7, 0, std::nullopt},          {min, 1, qo::Ratio{min, 1}},
+        {min, 2, qo::Ratio{min / 2, 1}}, {1, min, std::nullopt}, // the sign cannot move to the numerator
+        {min, -1, std::nullopt},         {max, -1, qo::Ratio{-max, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + "/" + std::to_string(c.d));
+        EXPECT_EQ(qo::Ratio::make(c.n, c.d), c.r);
+    }
+}
+
+TEST(Ratio, CheckedArithmetic) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    using R = qo::Ratio;
+    EXPECT_EQ(qo::ratio_add(R{1, 2}, R{1, 3}), (R{5, 6}));
+    EXPECT_EQ(qo::ratio_sub(R{1, 2}, R{1, 2}), (R{0, 1}));
+    EXPECT_EQ(qo::ratio_mul(R{-2, 3}, R{3, 4}), (R{-1, 2}));
+    // Intermediate products past 64 bits are fine when the reduced result fits.
+    EXPECT_EQ(qo::ratio_mul(R{max, 2}, R{2, max}), (R{1, 1}));
+    EXPECT_EQ(qo::ratio_add(R{max, 1}, R{1, 1}), std::nullopt);
+    EXPECT_EQ(qo::ratio_sub(R{-max, 1}, R{2, 1}), std::nullopt);
+    EXPECT_EQ(qo::ratio_mul(R{max, 1}, R{2, 1}), std::nullopt);
+    EXPECT_EQ(qo::ratio_add(R{1, max}, R{1, max - 1}), std::nullopt);
+}
+
+TEST(ParseRatioText, WholeFractionAndDecimalForms) {
+    using R = qo::Ratio;
+    const std::pair<const char*, std::optional<R>> cases[] = {
+        {"3", R{3, 1}},
+        {" -2 ", R{-2, 1}},
+        {"+4", R{4, 1}},
+        {"2/4", R{1, 2}},
+        {"1/-2", R{-1, 2}},
+        {" 3 / 6 ", R{1, 2}},
+        {"1/0", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {"x", std::nullopt},
+        {"1/2/3", std::nullopt},
+        {"0.125", R{1, 8}},
+        {"0.5", R{1, 2}},
+        {"-0.25", R{-1, 4}},
+        {"1.50", R{3, 2}},
+        {"-.5", R{-1, 2}},
+        {"5.", R{5, 1}},
+        {".", std::nullopt},
+        {"1.5.2", std::nullopt},
+        {"0.000000000000000001", R{1, 1000000000000000000}},
+        {"0.0000000000000000001", std::nullopt}, // 19 decimals
+        {"9223372036854775807", R{9223372036854775807, 1}},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", R{std::numeric_limits<std::int64_t>::min(), 1}},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& [text, r] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::parse_ratio_text(text), r);
+    }
+}
+
+TEST(ParseDecimalText, NearestDoubleWithOverflowAndUnderflow) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1.5", 1.5},          {"-2e3", -2000.0},       {"+.5", 0.5},
+        {"5.", 5.0},           {"1e400", inf},          {"-1e400", -inf},
+        {"1e-400", 0.0},       {"0e999999999999", 0.0}, {"0.1e-323", 0.0},
+        {"2e-320", 2e-320},    {"1e", std::nullopt},    {".", std::nullopt},
+        {"inf", std::nullopt}, {"1.2.3", std::nullopt}, {" 1", std::nullopt},
+        {"", std::nullopt},    {"0.000001e310", 1e304},
+    };
+    for (const auto& [text, v] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::parse_decimal_text(text), v);
+    }
+    EXPECT_TRUE(std::signbit(*qo::parse_decimal_text("-1e-400")));
 }
 
 } // namespace
