@@ -1,0 +1,588 @@
+#include "assemble.hpp"
+
+#include "act/package.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace json = qo::json;
+using assemble::Sources;
+
+json::Value parse(const std::string& text) {
+    auto v = json::parse(text);
+    EXPECT_TRUE(v.has_value()) << v.error().to_string();
+    return v ? std::move(*v) : json::Value();
+}
+
+std::vector<std::string> keys(const json::Value& obj) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : obj.as_object()) out.push_back(k);
+    return out;
+}
+
+const json::Value& at(const json::Value& obj, std::string_view key) {
+    const json::Value* v = obj.find(key);
+    EXPECT_NE(v, nullptr) << key;
+    static const json::Value none;
+    return v ? *v : none;
+}
+
+std::string str(const json::Value& obj, std::string_view key) { return at(obj, key).as_string(); }
+
+// The first object anywhere below v whose keys are not in ascending byte order, as its path.
+std::string unsorted_object(const json::Value& v, const std::string& path) {
+    if (v.is_array()) {
+        for (std::size_t i = 0; i < v.as_array().size(); ++i)
+            if (auto p = unsorted_object(v.as_array()[i], fmt::format("{}[{}]", path, i)); !p.empty()) return p;
+    } else if (v.is_object()) {
+        auto k = keys(v);
+        if (!std::is_sorted(k.begin(), k.end()) || std::adjacent_find(k.begin(), k.end()) != k.end()) return path;
+        for (const auto& [key, m] : v.as_object())
+            if (auto p = unsorted_object(m, path + "." + key); !p.empty()) return p;
+    }
+    return "";
+}
+
+// The field's real sources, read once, and the three documents built from them.
+struct Built {
+    Sources sources;
+    json::Value package, index, catalogue;
+    std::string package_text;
+};
+
+const Built& built() {
+    static const Built b = [] {
+        auto s = assemble::read_sources(KAVORI_DATA_DIR);
+        if (!s) {
+            ADD_FAILURE() << s.error();
+            return Built{};
+        }
+        Built b{std::move(*s), {}, {}, {}, {}};
+        b.package_text = assemble::package_document(b.sources);
+        b.package = parse(b.package_text);
+        b.index = parse(assemble::index_document(b.sources));
+        b.catalogue = parse(assemble::catalogue_document(b.sources));
+        return b;
+    }();
+    return b;
+}
+
+// Forms of each interest-theory capability: templates, further questions, and how many of
+// them the procedure answers.
+struct CapCounts {
+    std::string key;
+    std::size_t forms, answered, needs_input, unrecognized, invalid, outputs, conditions, trees;
+};
+const CapCounts kInterest[] = {
+    {"act_accumulated_value", 4, 2, 1, 1, 0, 3, 2, 2},
+    {"act_annuity_certain", 6, 3, 1, 1, 1, 5, 2, 2},
+    {"act_annuity_yield", 5, 2, 1, 1, 1, 2, 2, 1},
+    {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1},
+    {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
+    {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
+    {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
+    {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
+    {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
+    {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
+    {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
+};
+
+TEST(Package, IsTheEmbeddedDocument) {
+    ASSERT_FALSE(built().package_text.empty());
+    EXPECT_EQ(act::package_text(), built().package_text);
+}
+
+TEST(Package, TopLevelMembersAndVocabulary) {
+    const json::Value& p = built().package;
+    EXPECT_EQ(keys(p), (std::vector<std::string>{"distribution", "forms", "kinds", "labels", "model", "procedures",
+                                                 "relations", "skipped", "terms", "version"}));
+    EXPECT_EQ(str(p, "distribution"), "actuarial-science-kavori");
+    EXPECT_EQ(str(p, "model"), "actuarial_science");
+    EXPECT_EQ(str(p, "version"), "1.0.0");
+    EXPECT_TRUE(at(p, "relations").as_array().empty());
+    EXPECT_TRUE(at(p, "skipped").as_array().empty());
+
+    EXPECT_EQ(at(p, "kinds").as_object().size(), 51u);
+    for (const auto& [name, kind] : at(p, "kinds").as_object()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(keys(kind), (std::vector<std::string>{"difference", "dim", "unit"}));
+        EXPECT_EQ(at(kind, "dim").as_array().size(), 8u);
+        EXPECT_EQ(at(kind, "difference").as_bool(), name == "temperature_difference");
+    }
+    EXPECT_EQ(at(p, "labels").as_object().size(), 317u);
+    for (const auto& [phrase, label] : at(p, "labels").as_object()) {
+        ASSERT_EQ(label.as_array().size(), 2u) << phrase;
+        EXPECT_NE(at(p, "kinds").find(label.as_array()[0].as_string()), nullptr) << phrase;
+    }
+    const json::Value& terms = at(p, "terms");
+    const std::map<std::string, std::size_t> sizes = {{"context", 442},  {"implied", 20},           {"kind_tags", 6},
+                                                      {"refine", 46},    {"role_default_tags", 16}, {"sign", 7},
+                                                      {"unsupported", 0}};
+    ASSERT_EQ(terms.as_object().size(), 7u);
+    for (const auto& [key, n] : sizes) {
+        const json::Value& t = at(terms, key);
+        EXPECT_EQ(t.is_array() ? t.as_array().size() : t.as_object().size(), n) << key;
+    }
+    EXPECT_EQ(keys(at(terms, "context").as_array()[0]), (std::vector<std::string>{"phrase", "tag"}));
+}
+
+TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object(built().package, "package"), ""); }
+
+TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
+    const json::Array& procs = at(built().package, "procedures").as_array();
+    ASSERT_EQ(procs.size(), std::size(kInterest));
+    for (std::size_t k = 0; k < procs.size(); ++k) {
+        const json::Value& p = procs[k];
+        SCOPED_TRACE(str(p, "key"));
+        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
+        EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
+                                                     "keywords", "method", "name", "native", "outputs", "primary",
+                                                     "questions", "structured_example", "templates", "topic"}));
+        EXPECT_TRUE(at(p, "native").as_bool());
+        EXPECT_TRUE(at(p, "conditions").as_array().empty());
+        EXPECT_TRUE(at(p, "equations").as_array().empty());
+        EXPECT_TRUE(at(p, "keywords").as_array().empty());
+        const json::Array& questions = at(p, "questions").as_array();
+        const json::Array& templates = at(p, "templates").as_array();
+        ASSERT_EQ(templates.size(), 2u);
+        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        EXPECT_EQ(templates[0], questions[0]);
+        EXPECT_EQ(templates[1], questions[1]);
+        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
+        for (const json::Value& in : at(p, "inputs").as_array()) {
+            EXPECT_EQ(str(in, "kind"), "number");
+            EXPECT_TRUE(at(in, "required").as_bool());
+        }
+        for (const json::Value& out : at(p, "outputs").as_array()) {
+            EXPECT_EQ(str(out, "kind"), "number");
+            EXPECT_TRUE(at(out, "expr").is_null());
+        }
+        // The structured example names every input.
+        for (const json::Value& in : at(p, "inputs").as_array())
+            EXPECT_NE(str(p, "structured_example").find(str(in, "symbol") + "="), std::string::npos);
+    }
+}
+
+TEST(Package, DocumentedBoundsKeepTheirText) {
+    std::map<std::string, std::string> seen;
+    for (const json::Value& p : at(built().package, "procedures").as_array())
+        for (const json::Value& in : at(p, "inputs").as_array())
+            for (const char* b : {"min", "max", "min_length", "max_length"})
+                if (const json::Value* v = in.find(b))
+                    seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
+    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
+    EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
+    EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
+    EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
+    EXPECT_EQ(seen["act_duration_convexity.amounts.max_length"], "200");
+}
+
+TEST(Package, FormsFollowProceduresAndQuestions) {
+    const json::Value& p = built().package;
+    const json::Array& forms = at(p, "forms").as_array();
+    std::size_t f = 0;
+    std::map<std::string, std::size_t> outcomes;
+    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
+        const CapCounts& c = kInterest[k];
+        SCOPED_TRACE(c.key);
+        std::map<std::string, std::size_t> mine;
+        for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
+            ASSERT_LT(f, forms.size());
+            const json::Value& form = forms[f++];
+            EXPECT_EQ(str(form, "q"), q.as_string());
+            ++mine[str(form, "outcome")];
+            ++outcomes[str(form, "outcome")];
+            if (str(form, "outcome") == "SOLVED") {
+                EXPECT_EQ(keys(form), (std::vector<std::string>{"checks", "inputs", "key", "outcome", "q"}));
+                EXPECT_EQ(str(form, "key"), c.key);
+            } else {
+                EXPECT_EQ(keys(form), (std::vector<std::string>{"outcome", "q"}));
+            }
+        }
+        EXPECT_EQ(mine["SOLVED"], c.answered);
+        EXPECT_EQ(mine["NEEDS_INPUT"], c.needs_input);
+        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c.unrecognized);
+        EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
+    }
+    EXPECT_EQ(f, forms.size());
+    EXPECT_EQ(forms.size(), 51u);
+    EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
+                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
+}
+
+// Numbers with a fraction, integers and lists as texts, percentages as their fraction.
+TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
+    struct Case {
+        std::string q, inputs;
+        std::size_t checks;
+    };
+    const Case cases[] = {
+        {"Accumulated value: P = 1000, i = 0.05, t = 10", R"~({"P":1000.0,"i":0.05,"t":10.0})~", 3},
+        {"Annuity-certain: n = 10, i = 0.05", R"~({"i":0.05,"n":"10"})~", 2},
+        {"Annuity certain: n = 10, i = 5%", R"~({"i":0.05,"n":"10"})~", 2},
+        {"Equivalent rates: i = 5%, m = 12", R"~({"i":0.05,"m":"12"})~", 2},
+        {"Effective rate from a nominal rate: rate = 0.08, m = 4, kind = discount",
+         R"~({"kind":"discount","m":"4","rate":0.08})~", 2},
+        {"Yield of an annuity: PV = 7721.73, R = 1000, n = 10", R"~({"PV":7721.73,"R":1000.0,"n":"10"})~", 3},
+        {"Present value of cash flows: amounts = [-1000, 400, 400, 400], times = [0, 1, 2, 3], i = 0.08",
+         R"~({"amounts":"[-1000, 400, 400, 400]","i":0.08,"times":"[0, 1, 2, 3]"})~", 3},
+    };
+    const json::Array& forms = at(built().package, "forms").as_array();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.q);
+        auto f = std::find_if(forms.begin(), forms.end(), [&](const json::Value& v) { return str(v, "q") == c.q; });
+        ASSERT_NE(f, forms.end());
+        EXPECT_EQ(json::write(at(*f, "inputs")), c.inputs);
+        EXPECT_EQ(at(*f, "checks").as_array().size(), c.checks);
+    }
+}
+
+// Each check restates its question with one value changed, and its inputs change that value
+// alone.
+TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
+    std::size_t checks = 0;
+    for (const json::Value& form : at(built().package, "forms").as_array()) {
+        if (str(form, "outcome") != "SOLVED") continue;
+        SCOPED_TRACE(str(form, "q"));
+        const json::Value& inputs = at(form, "inputs");
+        std::set<std::string> changed;
+        for (const json::Value& check : at(form, "checks").as_array()) {
+            ++checks;
+            EXPECT_EQ(keys(check), (std::vector<std::string>{"inputs", "q"}));
+            EXPECT_EQ(str(check, "q").size(), str(form, "q").size());
+            EXPECT_NE(str(check, "q"), str(form, "q"));
+            ASSERT_EQ(keys(at(check, "inputs")), keys(inputs));
+            std::vector<std::string> diff;
+            for (const auto& [k, v] : at(check, "inputs").as_object())
+                if (!(v == at(inputs, k))) diff.push_back(k);
+            ASSERT_EQ(diff.size(), 1u);
+            EXPECT_TRUE(changed.insert(diff[0]).second) << diff[0] << " changed by two checks";
+        }
+        // Every stated value but a choice word has its check.
+        for (const auto& [k, v] : inputs.as_object()) EXPECT_EQ(changed.contains(k), k != "kind") << k;
+    }
+    EXPECT_EQ(checks, 58u);
+}
+
+TEST(Index, DocumentMembersInTheirOrder) {
+    const json::Value& x = built().index;
+    EXPECT_EQ(keys(x), (std::vector<std::string>{"id", "dist", "display", "field", "summary", "version", "topics",
+                                                 "caps", "explain"}));
+    EXPECT_EQ(str(x, "id"), "actuarial_science");
+    EXPECT_EQ(str(x, "dist"), "actuarial-science-kavori");
+    EXPECT_EQ(str(x, "display"), "Actuarial Science and Insurance");
+    EXPECT_EQ(str(x, "field"), "Economics & Finance");
+    EXPECT_EQ(str(x, "version"), "1.0.0");
+    EXPECT_TRUE(at(x, "explain").as_object().empty());
+    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
+}
+
+TEST(Index, CapabilitiesAgreeWithThePackage) {
+    const json::Value& x = built().index;
+    std::map<std::string, const json::Value*> procs;
+    for (const json::Value& p : at(built().package, "procedures").as_array()) procs[str(p, "key")] = &p;
+    std::size_t conditions = 0, trees = 0, nulls = 0, outputs = 0, examples = 0, segments = 0;
+    for (const CapCounts& c : kInterest) {
+        SCOPED_TRACE(c.key);
+        const json::Value& d = at(at(x, "caps"), c.key);
+        const json::Value& p = *procs.at(c.key);
+        EXPECT_EQ(keys(d), (std::vector<std::string>{"name", "kind", "purpose", "eq", "math", "conditions", "cond_math",
+                                                     "outputs", "question", "example"}));
+        EXPECT_EQ(str(d, "name"), str(p, "name"));
+        EXPECT_EQ(str(d, "kind"), "procedure");
+        std::string purpose = str(d, "purpose");
+        EXPECT_GE(purpose.size(), 92u);
+        EXPECT_LE(purpose.size(), 338u);
+        EXPECT_TRUE(purpose.ends_with('.'));
+        for (const json::Value& seg : at(d, "eq").as_array()) {
+            ++segments;
+            EXPECT_FALSE(seg.as_array()[0].as_string().empty());
+        }
+        EXPECT_EQ(assemble::math_tree_error(at(d, "math")), "");
+        EXPECT_EQ(at(d, "math").as_array()[0].as_string(), "g");
+        EXPECT_EQ(at(d, "conditions"), at(p, "assumptions"));
+        ASSERT_EQ(at(d, "cond_math").as_array().size(), c.conditions);
+        conditions += c.conditions;
+        std::size_t mine = 0;
+        for (const json::Value& t : at(d, "cond_math").as_array()) {
+            if (t.is_null()) {
+                ++nulls;
+                continue;
+            }
+            ++mine;
+            EXPECT_EQ(assemble::math_tree_error(t), "");
+        }
+        EXPECT_EQ(mine, c.trees);
+        trees += mine;
+        const json::Array& outs = at(d, "outputs").as_array();
+        ASSERT_EQ(outs.size(), at(p, "outputs").as_array().size());
+        for (std::size_t i = 0; i < outs.size(); ++i) {
+            EXPECT_EQ(keys(outs[i]), (std::vector<std::string>{"symbol", "meaning", "unit"}));
+            EXPECT_EQ(str(outs[i], "symbol"), str(at(p, "outputs").as_array()[i], "symbol"));
+            EXPECT_EQ(str(outs[i], "meaning"), str(at(p, "outputs").as_array()[i], "meaning"));
+            EXPECT_EQ(str(outs[i], "unit"), "");
+        }
+        outputs += outs.size();
+        EXPECT_EQ(at(d, "question"), at(p, "questions").as_array()[0]);
+        // The worked example names every input, in input order, with an empty unit.
+        const json::Value& ex = at(d, "example");
+        std::vector<std::string> symbols;
+        for (const json::Value& in : at(p, "inputs").as_array()) symbols.push_back(str(in, "symbol"));
+        EXPECT_EQ(keys(ex), symbols);
+        for (const auto& [sym, pair] : ex.as_object()) {
+            ASSERT_EQ(pair.as_array().size(), 2u);
+            EXPECT_FALSE(pair.as_array()[0].as_string().empty());
+            EXPECT_EQ(pair.as_array()[1].as_string(), "");
+        }
+        examples += ex.as_object().size();
+    }
+    EXPECT_EQ(conditions, 23u);
+    EXPECT_EQ(trees, 19u);
+    EXPECT_EQ(nulls, 4u);
+    EXPECT_EQ(outputs, 40u);
+    EXPECT_EQ(examples, 27u);
+    EXPECT_EQ(segments, 115u);
+}
+
+TEST(Index, WorkedExamplesAsTheFormTakesThem) {
+    const json::Value& caps = at(built().index, "caps");
+    auto value = [&](const char* key, const char* sym) {
+        return at(at(at(caps, key), "example"), sym).as_array()[0].as_string();
+    };
+    EXPECT_EQ(value("act_accumulated_value", "P"), "1000");
+    EXPECT_EQ(value("act_accumulated_value", "i"), "0.05");
+    EXPECT_EQ(value("act_annuity_yield", "PV"), "7721.73");
+    EXPECT_EQ(value("act_present_value_cash_flows", "amounts"), "100, 200, 300"); // written 100.0 in the example
+    EXPECT_EQ(value("act_nominal_to_effective_rate", "kind"), "interest");
+    EXPECT_EQ(value("act_loan_amortization", "t"), "5");
+    EXPECT_EQ(json::write(at(at(caps, "act_accumulated_value"), "eq")),
+              R"~([["AV = P(1+i)",0],["t",1],[",    PV = P v",0],["t",1]])~");
+}
+
+TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
+    const json::Value& cat = built().catalogue;
+    ASSERT_EQ(cat.as_array().size(), 1u);
+    const json::Value& e = cat.as_array()[0];
+    EXPECT_EQ(keys(e), (std::vector<std::string>{"id", "display", "field", "summary", "version", "topics"}));
+    const json::Array& topics = at(e, "topics").as_array();
+    ASSERT_EQ(topics.size(), 15u);
+    std::vector<std::string> names;
+    for (const json::Value& t : topics) names.push_back(str(t, "name"));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names[1], "Interest theory");
+    // The index lists the same topics with the same keys in the same order.
+    const json::Array& index_topics = at(built().index, "topics").as_array();
+    std::vector<std::string> catalogue_keys, index_keys;
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        EXPECT_EQ(str(index_topics[i], "name"), names[i]);
+        for (const json::Value& triple : at(topics[i], "caps").as_array()) {
+            catalogue_keys.push_back(triple.as_array()[0].as_string());
+            EXPECT_EQ(triple.as_array()[2].as_string(), "procedure");
+            EXPECT_EQ(triple.as_array()[1].as_string(),
+                      str(at(at(built().index, "caps"), triple.as_array()[0].as_string()), "name"));
+        }
+        for (const json::Value& k : at(index_topics[i], "caps").as_array()) index_keys.push_back(k.as_string());
+    }
+    EXPECT_EQ(catalogue_keys, index_keys);
+    EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
+    EXPECT_EQ(catalogue_keys.size(), 11u);
+    EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
+    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+}
+
+// A minimal capability source; `patch` replaces one member's JSON text.
+std::string source(const std::string& key, const std::string& name = "A test capability",
+                   std::map<std::string, std::string> patch = {}) {
+    std::map<std::string, std::string> m = {
+        {"key", fmt::format(R"~("{}")~", key)},
+        {"name", fmt::format(R"~("{}")~", name)},
+        {"catalogue_topic", R"~("Interest theory")~"},
+        {"topic", R"~("interest theory / tests")~"},
+        {"method", R"~("x = 2 a")~"},
+        {"primary", R"~("x")~"},
+        {"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "a number"},
+                       {"symbol": "n", "type": "integer", "meaning": "a count", "min": 1, "max": 10},
+                       {"symbol": "w", "type": "choice", "meaning": "a word", "choices": ["up", "down"]}])~"},
+        {"outputs", R"~([{"symbol": "x", "meaning": "twice a"}])~"},
+        {"assumptions", R"~(["a > 0", "n counts something"])~"},
+        {"structured_example", fmt::format(R"~("solve('{}', a=1.5, n=2, w='up')")~", key)},
+        {"templates", R"~(["Test: a = 1.5, n = 2, w = up", "Test: a = 3%, n = 9, w = down"])~"},
+        {"questions", R"~([{"q": "Test: n = 2, w = up", "outcome": "NEEDS_INPUT"}])~"},
+        {"purpose", R"~("Doubles a number.")~"},
+        {"eq", R"~([["x = 2a", 0]])~"},
+        {"math", R"~(["g", [["i", "x"], ["o", "="], ["n", "2"], ["i", "a"]]])~"},
+        {"cond_math", R"~([["g", [["i", "a"], ["o", ">"], ["n", "0"]]], null])~"},
+    };
+    for (auto& [k, v] : patch) {
+        if (v.empty())
+            m.erase(k);
+        else
+            m[k] = v;
+    }
+    std::string out = "{";
+    for (const auto& [k, v] : m) out += fmt::format(R"~({}"{}": {})~", out.size() > 1 ? ", " : "", k, v);
+    return out + "}";
+}
+
+Sources with_caps(const std::vector<std::string>& texts) {
+    Sources s{built().sources.model, {}};
+    for (const std::string& t : texts) {
+        auto cap = assemble::read_capability(t, "test.json");
+        EXPECT_TRUE(cap.has_value()) << cap.error();
+        if (cap) s.caps.push_back(std::move(*cap));
+    }
+    return s;
+}
+
+TEST(Sources, MistakesNameTheFileAndThePlace) {
+    struct Case {
+        std::map<std::string, std::string> patch;
+        std::string error;
+    };
+    const std::string w = "t.json (act_t)";
+    const Case cases[] = {
+        {{{"name", ""}}, w + ": missing \"name\""},
+        {{{"colour", R"~("red")~"}}, "t.json: unknown key \"colour\""},
+        {{{"templates", R"~(["Test: a = 1, n = 2, w = up"])~"}}, w + ": a capability has exactly two templates"},
+        {{{"primary", R"~("y")~"}}, w + ": the primary output `y` is not an output"},
+        {{{"structured_example", R"~("solve('act_t', a=1.5, n=2)")~"}}, w + ": the structured example lacks `w`"},
+        {{{"structured_example", R"~("solve('act_t', a=1.5, n=2.5, w='up')")~"}},
+         w + ": the example value of `n` (2.5) is not whole"},
+        {{{"cond_math", "[null]"}}, w + ": \"cond_math\" needs one tree or null per assumption"},
+        {{{"math", R"~(["g", [["x"]]])~"}}, w + ": \"math\": unknown node x with 0 arguments"},
+        {{{"math", R"~(["f", ["n", "1"], ["n", "2"]])~"}}, w + ": \"math\" must be a row (\"g\")"},
+        {{{"eq", R"~([["x", 3]])~"}}, w + ": every eq segment is [non-empty text, style 0, 1 or 2]"},
+        {{{"questions", R"~([{"q": "Test: a = 1, n = 2", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 1, n = 2\": an answered question must state `w`"},
+        {{{"questions", R"~([{"q": "Test: a = 1, n = 2, w = sideways", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 1, n = 2, w = sideways\": the value of `w` (sideways) is not one of its choices"},
+        {{{"questions", R"~([{"q": "Test: a = 1, n = 2.5, w = up", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 1, n = 2.5, w = up\": the value of `n` (2.5) is not a whole number"},
+        {{{"questions", R"~([{"q": "Test: a = 1, b = 2, n = 2, w = up", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 1, b = 2, n = 2, w = up\": `b` is not an input"},
+        {{{"questions", R"~([{"q": "Test: a = 1", "outcome": "SOLVED?"}])~"}}, w + ": unknown outcome SOLVED?"},
+        {{{"questions", R"~([{"q": "Test: a = 1.5, n = 2, w = up", "outcome": "SOLVED"}])~"}},
+         w + ": the question \"Test: a = 1.5, n = 2, w = up\" is listed twice"},
+        {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "min": "0"}])~"}},
+         w + ": input `a`: \"min\" must be a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto cap = assemble::read_capability(source("act_t", "T", c.patch), "t.json");
+        ASSERT_FALSE(cap.has_value());
+        EXPECT_EQ(cap.error(), c.error);
+    }
+    auto twice = assemble::read_capability(R"~({"key": "a", "key": "b"})~", "t.json");
+    ASSERT_FALSE(twice.has_value());
+    EXPECT_EQ(twice.error(), "t.json: key \"key\" given twice");
+    auto broken = assemble::read_capability("{\"key\": ", "t.json");
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_TRUE(broken.error().starts_with("t.json: ")) << broken.error();
+}
+
+TEST(Sources, KeysAndTopicsAcrossFiles) {
+    Sources s = with_caps({source("act_a"), source("act_a")});
+    auto dup = assemble::check_sources(s);
+    ASSERT_FALSE(dup.has_value());
+    EXPECT_EQ(dup.error(), "test.json: the key act_a is taken");
+    s = with_caps({source("act_a", "A", {{"catalogue_topic", R"~("Astrology")~"}})});
+    auto topic = assemble::check_sources(s);
+    ASSERT_FALSE(topic.has_value());
+    EXPECT_EQ(topic.error(), "test.json: the catalogue topic \"Astrology\" is not a topic of model.json");
+}
+
+TEST(Sources, ValuesOfTheTestCapability) {
+    auto cap = assemble::read_capability(source("act_t"), "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    json::Value f = assemble::form(*cap, cap->questions[1]);
+    EXPECT_EQ(json::write(f),
+              R"~({"checks":[{"inputs":{"a":0.04,"n":"9","w":"down"},"q":"Test: a = 4%, n = 9, w = down"},)~"
+              R"~({"inputs":{"a":0.03,"n":"8","w":"down"},"q":"Test: a = 3%, n = 8, w = down"}],)~"
+              R"~("inputs":{"a":0.03,"n":"9","w":"down"},"key":"act_t","outcome":"SOLVED",)~"
+              R"~("q":"Test: a = 3%, n = 9, w = down"})~");
+    EXPECT_EQ(json::write(assemble::form(*cap, cap->questions[2])),
+              R"~({"outcome":"NEEDS_INPUT","q":"Test: n = 2, w = up"})~");
+    // A condition written in words only has no tree; with every condition in words the
+    // index leaves the trees out.
+    Sources s = with_caps({source("act_t", "T", {{"cond_math", "[null, null]"}})});
+    json::Value x = parse(assemble::index_document(s));
+    EXPECT_EQ(at(at(x, "caps"), "act_t").find("cond_math"), nullptr);
+}
+
+TEST(Sources, CatalogueTitlesIgnoreCase) {
+    Sources s = with_caps({source("act_c", "beta"), source("act_a", "Gamma"), source("act_b", "alpha")});
+    json::Value cat = parse(assemble::catalogue_document(s));
+    const json::Value& topic = at(cat.as_array()[0], "topics").as_array()[1];
+    EXPECT_EQ(json::write(at(topic, "caps")),
+              R"~([["act_b","alpha","procedure"],["act_c","beta","procedure"],["act_a","Gamma","procedure"]])~");
+    // The package lists them by key instead.
+    json::Value p = parse(assemble::package_document(s));
+    std::vector<std::string> order;
+    for (const json::Value& proc : at(p, "procedures").as_array()) order.push_back(str(proc, "key"));
+    EXPECT_EQ(order, (std::vector<std::string>{"act_a", "act_b", "act_c"}));
+}
+
+// A package built from one capability's source holds exactly that capability.
+TEST(RoundTrip, PackageOfOneCapability) {
+    const assemble::Capability* av = nullptr;
+    for (const auto& c : built().sources.caps)
+        if (c.key == "act_accumulated_value") av = &c;
+    ASSERT_NE(av, nullptr);
+    Sources one{built().sources.model, {*av}};
+    json::Value p = parse(assemble::package_document(one));
+    ASSERT_EQ(at(p, "procedures").as_array().size(), 1u);
+    const json::Value& proc = at(p, "procedures").as_array()[0];
+    EXPECT_EQ(proc, at(built().package, "procedures").as_array()[0]);
+    EXPECT_EQ(str(proc, "structured_example"), "solve('act_accumulated_value', P=1000, i=0.05, t=10)");
+    EXPECT_EQ(str(proc, "method"), "AV = P(1+i)^t; PV = P(1+i)^(-t)");
+    EXPECT_EQ(json::write(at(proc, "assumptions")), R"~(["0 < i < 1","0 <= t <= 200"])~");
+    const json::Array& forms = at(p, "forms").as_array();
+    ASSERT_EQ(forms.size(), 4u);
+    for (std::size_t i = 0; i < forms.size(); ++i) EXPECT_EQ(forms[i], at(built().package, "forms").as_array()[i]);
+    EXPECT_EQ(at(p, "kinds"), at(built().package, "kinds"));
+    EXPECT_EQ(at(p, "terms"), at(built().package, "terms"));
+}
+
+TEST(Assembler, VaryValueChangesOneDigit) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1000", "1001"},       {"0.05", "0.06"},
+        {"5%", "6%"},           {"0.09", "0.08"},
+        {"19", "18"},           {"3.5", "3.6"},
+        {"-1000", "-1001"},     {"[100, 200, 300]", "[101, 200, 300]"},
+        {"[0, 1]", "[1, 1]"},   {"[[1, 2], [3, 4]]", "[[2, 2], [3, 4]]"},
+        {"7721.73", "7721.74"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(assemble::vary_value(in), out) << in;
+}
+
+TEST(Assembler, MathTreeChecks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"~(["g", [["i", "x"], ["f", ["n", "1"], ["n", "2"], 0]]])~", ""},
+        {"[]", "not a node: []"},
+        {R"~("x")~", R"~(not a node: "x")~"},
+        {R"~(["f", ["g", [["x"]]], ["n", "2"]])~", "unknown node x with 0 arguments"},
+        {R"~(["f", ["n", "1"]])~", "unknown node f with 1 arguments"},
+        {R"~(["^_", ["n", "1"], ["n", "2"]])~", "unknown node ^_ with 2 arguments"},
+        {R"~(["i"])~", "i: text"},
+        {R"~(["i", 5])~", "i: text"},
+        {R"~(["g"])~", "g: row"},
+        {R"~(["s", "1"])~", "s: em"},
+        {R"~(["s", 1e400])~", "s: em"},
+        {R"~(["m", [], "(", ")"])~", ""},
+        {R"~(["m", ["x"], "(", ")"])~", "m: row"},
+        {R"~(["L", "∑", null, null])~", ""},
+        {R"~(["L", 5, null, null])~", "L: text"},
+        {R"~(["d", "(", 1, ["n", "1"]])~", "d: text"},
+    };
+    for (const auto& [tree, error] : cases) EXPECT_EQ(assemble::math_tree_error(parse(tree)), error) << tree;
+}
+
+} // namespace
