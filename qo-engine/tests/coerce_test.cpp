@@ -1,0 +1,318 @@
+#include "qo/coerce.hpp"
+#include "qo/lib.hpp"
+#include "qo/pack.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace {
+
+using qo::ArgValue;
+using qo::InputValue;
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+qo::json::Value js(const char* text) {
+    auto v = qo::json::parse(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v ? *v : qo::json::Value();
+}
+
+// Values as a request would carry them: JSON text through input_from_json.
+InputValue in(const char* json_text) { return qo::input_from_json(js(json_text)); }
+InputValue text(const char* s) { return InputValue::text(s); }
+
+struct Spec {
+    const char* symbol;
+    const char* type;
+    std::vector<std::string> choices = {};
+    std::optional<qo::InputBound> min = std::nullopt;
+    std::optional<qo::InputBound> max = std::nullopt;
+    std::optional<std::uint64_t> min_length = std::nullopt;
+    std::optional<std::uint64_t> max_length = std::nullopt;
+
+    qo::InputSpec make() const {
+        qo::InputSpec s;
+        s.symbol = symbol;
+        s.type = type;
+        s.choices = choices;
+        s.min = min;
+        s.max = max;
+        s.min_length = min_length;
+        s.max_length = max_length;
+        return s;
+    }
+};
+
+struct Shapeless {};
+using Want = std::variant<ArgValue, const char*, Shapeless>;
+
+struct Case {
+    Spec spec;
+    InputValue value;
+    Want want;
+};
+
+std::vector<qo::Edge> edges(std::initializer_list<qo::Edge> e) { return e; }
+
+bool same_edges(const std::vector<qo::Edge>& a, const std::vector<qo::Edge>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k].from != b[k].from || a[k].to != b[k].to || a[k].weight != b[k].weight) return false;
+    return true;
+}
+
+void check(const Case& c) {
+    auto got = qo::coerce_input(c.spec.make(), c.value);
+    if (const auto* want = std::get_if<ArgValue>(&c.want)) {
+        ASSERT_TRUE(got.has_value()) << got.error().message.value_or("(no message)");
+        ASSERT_EQ(got->index(), want->index());
+        std::visit(
+            [&](const auto& w) {
+                using T = std::decay_t<decltype(w)>;
+                if constexpr (std::is_same_v<T, std::vector<qo::Edge>>)
+                    EXPECT_TRUE(same_edges(std::get<T>(*got), w));
+                else
+                    EXPECT_EQ(std::get<T>(*got), w);
+            },
+            *want);
+    } else if (const auto* message = std::get_if<const char*>(&c.want)) {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().message.value_or("(no message)"), *message);
+    } else {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_FALSE(got.error().message.has_value()) << *got.error().message;
+    }
+}
+
+void run(const std::vector<Case>& cases) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(std::string(cases[k].spec.type) + " case " + std::to_string(k) + ": " +
+                     qo::input_value_repr(cases[k].value));
+        check(cases[k]);
+    }
+}
+
+TEST(CoerceInput, Integer) {
+    const Spec n{"n", "integer", {}, qo::InputBound{1, "1"}, qo::InputBound{1000, "1000"}};
+    const Spec bare{"n", "integer"};
+    run({
+        {n, text("12"), ArgValue{std::int64_t{12}}},
+        {n, text(" +12 "), ArgValue{std::int64_t{12}}},
+        {n, text("1,000"), ArgValue{std::int64_t{1000}}},
+        {n, text("1_000"), ArgValue{std::int64_t{1000}}},
+        {n, text("12.0"), ArgValue{std::int64_t{12}}},
+        {n, text("1e3"), ArgValue{std::int64_t{1000}}},
+        {n, in("7"), ArgValue{std::int64_t{7}}},
+        {n, in("7.0"), ArgValue{std::int64_t{7}}},
+        {n, text("−5"), "n: must be at least 1, got -5"},
+        {n, in("2000"), "n: must be at most 1000, got 2000"},
+        {bare, in("9007199254740992.0"), ArgValue{std::int64_t{9007199254740992}}},
+        {Spec{"n", "integer", {}, std::nullopt, qo::InputBound{1000, "1000"}}, in("2000000"),
+         "n: must be at most 1000, got 2e+06"},
+        {Spec{"n", "integer", {}, qo::InputBound{0.5, "0.5"}}, in("0"), "n: must be at least 0.5, got 0"},
+        {n, text("12.5"), "n: expected a whole number written exactly, got '12.5'"},
+        {n, in("12.5"), "n: expected a whole number written exactly, got 12.5"},
+        {n, text("99999999999999999999"), "n: expected a whole number written exactly, got '99999999999999999999'"},
+        {bare, in("9007199254740994.0"), "n: expected a whole number written exactly, got 9007199254740994.0"},
+        {n, text("abc"), "n: 'abc' is not a number"},
+        {n, in("true"), "n: expected a whole number, got True"},
+        {n, in("false"), "n: expected a whole number, got False"},
+        {n, in("null"), "n: None is not a number"},
+        {n, in("[1]"), "n: [1] is not a number"},
+        {n, text("inf"), "n: 'inf' is not a finite number"},
+        {n, in("1e400"), "n: nan is not a finite number"},
+    });
+}
+
+TEST(CoerceInput, Boolean) {
+    const Spec x{"x", "boolean"};
+    run({
+        {x, text(" Yes "), ArgValue{true}},
+        {x, text("TRUE"), ArgValue{true}},
+        {x, in("1"), ArgValue{true}},
+        {x, in("true"), ArgValue{true}},
+        {x, text("No"), ArgValue{false}},
+        {x, text("0"), ArgValue{false}},
+        {x, text("false"), ArgValue{false}},
+        {x, in("0"), ArgValue{false}},
+        {x, text("maybe"), "x: expected true or false, got 'maybe'"},
+        {x, text("y"), "x: expected true or false, got 'y'"},
+        {x, in("1.0"), "x: expected true or false, got 1.0"},
+        {x, in("null"), "x: expected true or false, got None"},
+    });
+}
+
+TEST(CoerceInput, ChoiceAndText) {
+    const Spec assumption{"assumption", "choice", {"udd", "constant_force"}};
+    const Spec greek{"g", "choice", {"ΣIGMA"}};
+    run({
+        {assumption, text("UDD"), ArgValue{std::string("udd")}},
+        {assumption, text("  udd "), ArgValue{std::string("udd")}},
+        {assumption, text("Constant_Force"), ArgValue{std::string("constant_force")}},
+        {greek, text("σigma"), ArgValue{std::string("ΣIGMA")}}, // full Unicode lowering
+        {assumption, text("uniform"), "assumption: one of udd, constant_force; got 'uniform'"},
+        {assumption, in("3"), "assumption: one of udd, constant_force; got 3"},
+        {Spec{"c", "choice"}, text("a"), "c: one of ; got 'a'"},
+        {Spec{"t", "text", {}, std::nullopt, std::nullopt, std::nullopt, 3}, text("abcd"),
+         "t: allows at most 3 entries, got 4"},
+        {Spec{"t", "text", {}, std::nullopt, std::nullopt, std::nullopt, 5}, text("  ab "),
+         ArgValue{std::string("  ab ")}},
+        {Spec{"t", "text", {}, std::nullopt, std::nullopt, 2}, text("é"), "t: needs at least 2 entries, got 1"},
+        {Spec{"t", "text"}, in("5"), "t: expected text, got 5"},
+        {Spec{"t", "text"}, in("{\"a\": [1, 2.5, true, null]}"), "t: expected text, got {'a': [1, 2.5, True, None]}"},
+    });
+}
+
+TEST(CoerceInput, Vector) {
+    const Spec q{"q", "vector", {}, std::nullopt, std::nullopt, 2, 30};
+    const ArgValue three{std::vector<double>{0.1, 0.2, 0.3}};
+    run({
+        {q, text("[0.1, 0.2, 0.3]"), three},
+        {q, text("0.1 0.2 0.3"), three},
+        {q, text("0.1;0.2;0.3"), three},
+        {q, text("0.1,,0.2 ,0.3"), three},
+        {q, in("[0.1, 0.2, 0.3]"), three},
+        {q, in("[\"0.1\", 0.2, \"−0.3\"]"), ArgValue{std::vector<double>{0.1, 0.2, -0.3}}},
+        {q, text("1,000"), ArgValue{std::vector<double>{1, 0}}},
+        {q, in("{\"1\": 0, \"2\": 0}"), ArgValue{std::vector<double>{1, 2}}},
+        {Spec{"q", "vector"}, text(""), ArgValue{std::vector<double>{}}},
+        {q, text("0.1"), "q: needs at least 2 entries, got 1"},
+        {Spec{"q", "vector", {}, std::nullopt, std::nullopt, std::nullopt, 1}, text("1 2"),
+         "q: allows at most 1 entries, got 2"},
+        {q, text("0.1, x"), "q: 'x' is not a number"},
+        {q, in("[1, true]"), "q: expected a number, got True"},
+        {q, in("[1, null]"), "q: None is not a number"},
+        {q, in("[1, [2]]"), "q: [2] is not a number"},
+        {q, text("1 nan"), "q: 'nan' is not a finite number"},
+        {q, in("5"), Shapeless{}},
+        {q, in("null"), Shapeless{}},
+    });
+}
+
+TEST(CoerceInput, Matrix) {
+    const Spec m{"m", "matrix"};
+    const ArgValue square{qo::ArgMatrix{{1, 2}, {3, 4}}};
+    run({
+        {m, text("1 2; 3 4"), square},
+        {m, text("[[1, 2], [3, 4]]"), square},
+        {m, text(" [[1, 2],[3, 4]] "), square},
+        {m, text("[[1, 2] [3, 4]]"), square},
+        {m, in("[[1, 2], [3, 4]]"), square},
+        {m, in("[\"12\", \"34\"]"), square}, // a text row is its characters
+        {m, text("1 2;; 3 4"), square},
+        {m, text("1 2 3"), ArgValue{qo::ArgMatrix{{1, 2, 3}}}},
+        {m, text("1 2; 3"), "m: expected a rectangular matrix (rows of equal length)"},
+        {m, text(""), "m: expected a rectangular matrix (rows of equal length)"},
+        {m, in("[[], []]"), "m: expected a rectangular matrix (rows of equal length)"},
+        {m, in("[[1, 2], [3]]"), "m: expected a rectangular matrix (rows of equal length)"},
+        {m, text("1 2; 3 x"), "m: 'x' is not a number"}, // numbers are read before the shape is judged
+        {m, in("[1, 2]"), Shapeless{}},
+        {m, in("7"), Shapeless{}},
+    });
+}
+
+TEST(CoerceInput, Edges) {
+    const Spec g{"g", "edges"};
+    run({
+        {g, text("A-B 4, B-C 2"), ArgValue{edges({{"A", "B", 4}, {"B", "C", 2}})}},
+        {g, text("A–B; B C"), ArgValue{edges({{"A", "B", std::nullopt}, {"B", "C", std::nullopt}})}},
+        {g, text("x - y −1.5e1"), ArgValue{edges({{"x", "y", -15}})}},
+        {g, text("A-B 4,, B-C 2;"), ArgValue{edges({{"A", "B", 4}, {"B", "C", 2}})}},
+        {g, text("A-B 4, B-C"), "g: give a weight for every edge or for none"},
+        {g, text("A"), "g: cannot read the edge 'A'; write 'A-B 4' or 'A B 4'"},
+        // The unreadable piece is reported before the weight problem of an earlier edge.
+        {g, text("A-B 4, B-C, C"), "g: cannot read the edge 'C'; write 'A-B 4' or 'A B 4'"},
+        {g, text("A-B ..."), "g: '...' is not a number"},
+        {g, in("[[\"A\", \"B\", 1]]"), ArgValue{edges({{"A", "B", 1}})}},
+        {g, in("[\"AB\"]"), ArgValue{edges({{"A", "B", std::nullopt}})}},
+        {g, in("[[\"A\"]]"), "g: each edge is (u, v) or (u, v, weight); got ['A']"},
+        {g, in("[[\"A\", \"B\", 1, 2]]"), "g: each edge is (u, v) or (u, v, weight); got ['A', 'B', 1, 2]"},
+        {g, in("[[\" \", \"B\"]]"), "g: an edge needs two node names; got [' ', 'B']"},
+        {g, in("[[\"A\", \"B\", true]]"), "g: expected a number, got True"},
+        {Spec{"g", "edges", {}, std::nullopt, std::nullopt, 2}, text("A-B"), "g: needs at least 2 entries, got 1"},
+        {g, in("[1]"), Shapeless{}},
+        {g, in("3"), Shapeless{}},
+    });
+}
+
+TEST(CoerceInput, UnknownTypes) {
+    run({
+        {Spec{"x", "number"}, in("1"), "x: unknown input type 'number'"},
+        {Spec{"x", "Integer"}, in("1"), "x: unknown input type 'Integer'"},
+    });
+}
+
+TEST(ParseFloatText, PythonFloatReading) {
+    const double nan = std::nan("");
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"  -1_000.5e-1 ", -100.05},
+        {"1_000", 1000.0},
+        {"1e5", 100000.0},
+        {"1e+5", 100000.0},
+        {"5.", 5.0},
+        {".5", 0.5},
+        {"INF", kInf},
+        {" -inf ", -kInf},
+        {"infinity", kInf},
+        {"NaN", nan},
+        {"+nan", nan},
+        {"1__000", std::nullopt},
+        {"_1", std::nullopt},
+        {"1_", std::nullopt},
+        {"1_.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,5", std::nullopt},
+        {"--1", std::nullopt},
+        {"+", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"1e", std::nullopt},
+        {"1.5.2", std::nullopt},
+        {"e5", std::nullopt},
+    };
+    for (const auto& [t, want] : cases) {
+        SCOPED_TRACE(t);
+        auto got = qo::parse_float_text(t);
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (!want) continue;
+        if (std::isnan(*want))
+            EXPECT_TRUE(std::isnan(*got));
+        else
+            EXPECT_EQ(*got, *want);
+    }
+}
+
+TEST(InputFromJson, NumbersBecomeIntegersOrFloats) {
+    EXPECT_EQ(std::get<std::int64_t>(in("3").v), 3);
+    EXPECT_EQ(std::get<std::int64_t>(in("-0").v), 0);
+    EXPECT_EQ(std::get<double>(in("3.0").v), 3.0);
+    EXPECT_EQ(std::get<double>(in("1e2").v), 100.0);
+    EXPECT_EQ(std::get<double>(in("9223372036854775808").v), 9223372036854775808.0);
+    EXPECT_TRUE(std::isnan(std::get<double>(in("1e999").v)));
+    EXPECT_EQ(std::get<std::string>(in("\"3\"").v), "3");
+    EXPECT_EQ(std::get<qo::json::Value>(in("[1, \"a\"]").v), js("[1, \"a\"]"));
+    EXPECT_EQ(qo::input_value_repr(in("[1, \"a\", 2.50, 1e999, {\"k\": false}]")), "[1, 'a', 2.5, nan, {'k': False}]");
+}
+
+TEST(Shapes, SplittersAndIntegerTexts) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(qo::split_vector_text(" [1, 2, 3] "), (V{"1", "2", "3"}));
+    EXPECT_EQ(qo::split_vector_text("1\u00A02\t3"), (V{"1", "2", "3"})); // no-break space is white space
+    EXPECT_EQ(qo::split_vector_text("["), (V{"["}));
+    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], [3, 4]]"), (V{"1, 2", "3, 4"}));
+    // Only "]" then at most one "," then "[" ends a row; any other bracket stays in it.
+    EXPECT_EQ(qo::split_matrix_rows("[[1, 2]], [[3]]"), (V{"1, 2]", "[3"}));
+    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], x] [3]]"), (V{"1, 2], x", "3"}));
+    EXPECT_EQ(qo::split_matrix_rows("[[1],,[2]]"), (V{"1],,[2"}));
+    EXPECT_EQ(qo::split_nonblank("a; ;b ;", ";"), (V{"a", "b "}));
+    for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", " +7 "}) EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
+    for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1 000"}) EXPECT_FALSE(qo::is_integer_text(no)) << no;
+    EXPECT_EQ(qo::drop_grouping_marks("1,000_000"), "1000000");
+}
+
+} // namespace
