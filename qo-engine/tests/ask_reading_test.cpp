@@ -646,13 +646,19 @@ TEST(AnswerAssembly, Lists) {
     qo::json::Object answer;
     answer.emplace_back("outcome", qo::json::Value("SOLVED"));
     answer.emplace_back("si", qo::json::Value(nullptr));
-    std::vector<std::pair<std::string, double>> si = {
-        {"AV", 1628.89462678}, {"t", std::numeric_limits<double>::quiet_NaN()}, {"P", 1000.0}};
-    qo::write_si(answer, si);
+    std::vector<qo::SiEntry> si = {
+        {"AV", 1628.89462678}, {"t", std::numeric_limits<double>::quiet_NaN()}, {"P", 1000.0}, {"x", -1e300 * 1e300}};
+    auto list = qo::json::parse("[1.50, [2, 3e0]]");
+    ASSERT_TRUE(list);
+    std::vector<qo::OutputValue> values = {
+        {"AV", qo::json::Value::number("1628.894626777442"), ""}, {"w", *list, "m"}, {"s", qo::json::Value("due"), ""}};
+    qo::write_values(answer, values);
+    qo::write_si(answer, si); // replaced where it stands
     qo::write_assumptions(answer, Words{"0 < i < 1", "t >= 0"});
-    EXPECT_EQ(
-        qo::json::write(qo::json::Value(answer)),
-        R"({"outcome":"SOLVED","si":[["AV",1628.89462678],["t",null],["P",1000.0]],"assumptions":["0 < i < 1","t >= 0"]})");
+    EXPECT_EQ(qo::json::write(qo::json::Value(answer)),
+              R"({"outcome":"SOLVED","si":[["AV",1628.89462678],["t",null],["P",1000.0],["x",null]],)"
+              R"("values":[["AV",1628.894626777442,""],["w",[1.50,[2,3e0]],"m"],["s","due",""]],)"
+              R"("assumptions":["0 < i < 1","t >= 0"]})");
 }
 
 TEST(AnswerAssembly, RemoveAnswerKey) {
