@@ -25,6 +25,8 @@
 
 namespace kavori {
 
+struct MathFonts; // the formula families, installed on the same atlas as the window's
+
 inline constexpr std::string_view kAppVersion = "1.2.0";
 inline constexpr std::string_view kInstalledModel = "actuarial_science";
 
@@ -107,11 +109,14 @@ void install_fonts(ImFontAtlas& atlas);
 
 // The baked font of a family on the current context's atlas that draws best at `size` points:
 // the smallest bake at least that large, else the largest. Draw it at `size` (for example with
-// ImDrawList::AddText(font, size, ...)); widths and heights scale linearly.
+// ImDrawList::AddText(font, size, ...)); widths and heights scale linearly. The formula families
+// have one large bake each.
 ImFont* font_for(FontFamily family, float size);
 ImFont* style_font(TextStyle style);
 // The sizes baked for a family, ascending.
 std::span<const float> baked_sizes(FontFamily family);
+// The formula typesetter's families on the current context's atlas (none before install_fonts).
+const MathFonts* math_fonts();
 
 // The whole style record of one scheme.
 ImGuiStyle theme_style(bool dark);

@@ -1,10 +1,10 @@
 #include "page.hpp"
 
+#include "app/ui.hpp"
 #include "compute.hpp"
 #include "data.hpp"
 #include "math.hpp"
 #include "search.hpp"
-#include "widgets.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -247,13 +247,13 @@ void rerender_figures(RerenderJob job) {
     request_repaint();
 }
 
-bool start_figure_rerender(DesktopApp& app) {
+void ui::start_figure_rerender(DesktopApp& app) {
     std::optional<RerenderJob> job = rerender_job(app);
-    if (!job) return false;
+    if (!job) return;
     const bool dark = job->dark;
-    if (!spawn_detached([job = std::move(*job)]() mutable { rerender_figures(std::move(job)); })) return false;
-    capability_page(app)->redraw_pending = dark;
-    return true;
+    // A thread that cannot start leaves the figures in the colours they have.
+    if (spawn_detached([job = std::move(*job)]() mutable { rerender_figures(std::move(job)); }))
+        capability_page(app)->redraw_pending = dark;
 }
 
 // =============================================================================================
@@ -490,15 +490,6 @@ void wrapped_tooltip(std::string_view text) {
     ImGui::EndTooltip();
 }
 
-MathFonts window_math_fonts() {
-    MathFonts f;
-    f.prose = font_for(FontFamily::Proportional, kFormulaSize);
-    f.math = font_for(FontFamily::Math, kFormulaSize);
-    f.math_it = font_for(FontFamily::MathIt, kFormulaSize);
-    f.math_bf = font_for(FontFamily::MathBf, kFormulaSize);
-    return f;
-}
-
 // Items of one group side by side in `columns` equal columns; `draw(i, width)` draws item i.
 template <class Draw>
 void in_columns(std::span<const std::size_t> items, int columns, float width, float gap_after, Draw draw) {
@@ -533,14 +524,15 @@ void conditions_section(std::string_view model, const CapPage& page, const Palet
     text_at(FontFamily::Bold, 24, pal.text, page.title, width);
     const CapData* cap = page.cap_data;
     if (!cap) return;
-    const MathFonts fonts = window_math_fonts();
+    const MathFonts* fonts = math_fonts();
+    if (!fonts) return;
     if (cap->math || !cap->eq.empty()) {
         vspace(4);
         std::vector<EqRun> eq;
         eq.reserve(cap->eq.size());
         for (const EqSegment& s : cap->eq) eq.push_back({s.text, s.style});
         Framed frame(width, ImVec2(14, 10), pal.inset, pal.border, 8);
-        math_widget(fonts, cap->math ? &*cap->math : nullptr, eq, pal.text.u32());
+        math_widget(*fonts, cap->math ? &*cap->math : nullptr, eq, pal.text.u32());
     }
     if (!cap->purpose.empty()) {
         vspace(4);
@@ -554,7 +546,7 @@ void conditions_section(std::string_view model, const CapPage& page, const Palet
         if (i < cap->cond_math.size() && cap->cond_math[i] && check_math_tree(*cap->cond_math[i]))
             tree = &*cap->cond_math[i];
         ImGui::PushID(static_cast<int>(i));
-        condition_math_widget(fonts, pal.text.u32(), pal.accent.u32(), tree, cap->conditions[i]);
+        condition_math_widget(*fonts, pal.text.u32(), pal.accent.u32(), tree, cap->conditions[i]);
         ImGui::PopID();
     }
 }
@@ -834,7 +826,7 @@ void figures_section(const CapPage& page, const Palette& pal, float width) {
 
 } // namespace
 
-void capability_sections(DesktopApp& app, const Palette& pal, float width) {
+void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     CapPage* page = capability_page(app);
     if (!page) return;
     PageRequests req;

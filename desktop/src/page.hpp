@@ -1,6 +1,7 @@
 #pragma once
-// The capability page: its cards (header, reading of the question, form, outcome, explanation and
-// figures), the requests its widgets raise, and its figures' textures and theme re-render.
+// The capability page: what its cards (header, reading of the question, form, outcome, explanation
+// and figures) show, and its figures' textures and theme re-render. The cards are drawn by
+// ui::capability_sections, the re-render started by ui::start_figure_rerender (app/ui.hpp).
 #include "app.hpp"
 
 #include <cstddef>
@@ -128,12 +129,4 @@ struct RerenderJob {
 std::optional<RerenderJob> rerender_job(const DesktopApp& app);
 // The re-render worker's body: rasterises every view again and sends one FiguresRedrawn.
 void rerender_figures(RerenderJob job);
-// Starts the re-render worker for `rerender_job`, if any; false when none was started.
-bool start_figure_rerender(DesktopApp& app);
-
-// ---- Drawing
-
-// The capability page's cards in the central column, then the requests they raised.
-void capability_sections(DesktopApp& app, const Palette& pal, float width);
-
 } // namespace kavori

@@ -1,6 +1,7 @@
 // The window's state logic, run headless: a GUI context without a display draws real frames.
 #include "app.hpp"
 #include "data.hpp"
+#include "math.hpp"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -532,8 +533,7 @@ TEST_F(Creator, AppliesOpenAskAndTheme) {
 // ---- Fonts
 
 TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
-    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    install_fonts(atlas);
+    install_fonts(*ImGui::GetIO().Fonts);
     const char32_t names[] = {U'A', U'ß', U'é', U'ő', U'·', U'…', U'–', U'α', U'Σ'};
     const char32_t symbols[] = {U'↑', U'↓', U'→', U'≤', U'€', U'²'};
     const char32_t formula[] = {U'∑', U'∫', U'√', U'∞', U'≈', U'±', U'×', U'∂', U'ω', U'′', U'⟨', U'⌈'};
@@ -546,11 +546,13 @@ TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
             auto has = [font](char32_t c) { return font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr; };
             SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(f) << " at " << size);
             for (char32_t c : names) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+            if (f >= FontFamily::Math) {
+                for (char32_t c : formula) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+                continue;
+            }
             const bool heading = f == FontFamily::Bold && size >= 19; // names and titles only
             if (heading) continue;
             for (char32_t c : symbols) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
-            if (f < FontFamily::Math) continue;
-            for (char32_t c : formula) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
         }
     }
     // The theme button's glyphs come from the button face.
@@ -560,20 +562,26 @@ TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
 
 TEST_F(Creator, FontForPicksTheSmallestBakeThatIsLargeEnough) {
     install_fonts(*ImGui::GetIO().Fonts);
-    EXPECT_FLOAT_EQ(font_for(FontFamily::Math, 12)->FontSize, 14.5f);
-    EXPECT_FLOAT_EQ(font_for(FontFamily::Math, 14.5f)->FontSize, 14.5f);
-    EXPECT_FLOAT_EQ(font_for(FontFamily::Math, 5)->FontSize, 10);
-    EXPECT_FLOAT_EQ(font_for(FontFamily::Math, 60)->FontSize, 20) << "beyond the largest bake, the largest";
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 12)->FontSize, 14.5f);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 19)->FontSize, 19);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 5)->FontSize, 11.5f);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 60)->FontSize, 26) << "beyond the largest bake, the largest";
     EXPECT_EQ(font_for(font_family_named("prose"), 14.5f), font_for(FontFamily::Proportional, 14.5f));
-    EXPECT_EQ(font_for(font_family_named("math-it"), 14.5f), font_for(FontFamily::MathIt, 14.5f));
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], style_font(TextStyle::Body)) << "body text is the default";
+    // The formula families are the typesetter's own, on the same atlas.
+    const MathFonts* math = math_fonts();
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(font_for(font_family_named("math"), 10), math->math);
+    EXPECT_EQ(font_for(font_family_named("math-it"), 40), math->math_it);
+    EXPECT_EQ(font_for(font_family_named("math-bf"), 14.5f), math->math_bf);
+    EXPECT_EQ(math->math->ContainerAtlas, ImGui::GetIO().Fonts);
 }
 
 TEST_F(Creator, SerifFamiliesFallBackToSansForWhatSerifLacks) {
     install_fonts(*ImGui::GetIO().Fonts);
-    ImFont* sans = font_for(FontFamily::Proportional, 14.5f);
+    ImFont* sans = math_fonts()->prose;
     for (FontFamily f : {FontFamily::Math, FontFamily::MathIt, FontFamily::MathBf}) {
-        ImFont* serif = font_for(f, 14.5f);
+        ImFont* serif = font_for(f, kFormulaFontPixels);
         // Latin letters come from the serif faces themselves ...
         EXPECT_NE(serif->FindGlyph('a')->AdvanceX, sans->FindGlyph('a')->AdvanceX);
         // ... and the empty set, which DejaVu Serif lacks, from Sans.

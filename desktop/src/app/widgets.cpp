@@ -1,7 +1,5 @@
-#include "widgets.hpp"
+#include "ui.hpp"
 
-#include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace kavori::ui {
@@ -78,6 +76,29 @@ bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, floa
     return clicked;
 }
 
+bool selectable(const char* id, ImFont* font, std::string_view text, bool selected, float width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID gid = window->GetID(id);
+    const ImVec2 pad(4, 2);
+    const float wrap = std::max(width - 2 * pad.x, 1.0f);
+    const ImVec2 text_sz = text_size(font, text, wrap);
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + width, pos.y + text_sz.y + 2 * pad.y));
+    ImGui::ItemSize(bb.GetSize());
+    if (!ImGui::ItemAdd(bb, gid)) return false;
+    bool hovered = false, held = false;
+    const bool clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+    if (selected || hovered)
+        window->DrawList->AddRectFilled(bb.Min, bb.Max,
+                                        ImGui::GetColorU32(held       ? ImGuiCol_HeaderActive
+                                                           : selected ? ImGuiCol_Header
+                                                                      : ImGuiCol_HeaderHovered),
+                                        4);
+    window->DrawList->AddText(font, font->FontSize, ImVec2(pos.x + pad.x, pos.y + pad.y),
+                              ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size(), wrap);
+    return clicked;
+}
+
 void focus_outline(const Palette& pal) {
     if (!ImGui::IsItemActive()) return;
     ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pal.accent.u32(),
@@ -92,29 +113,6 @@ bool button(const char* text) {
     ImGui::PopStyleVar();
     ImGui::PopFont();
     return clicked;
-}
-
-Card::Card(const Palette& pal, float width) : pal_(pal), width_(width) {
-    dl_ = ImGui::GetWindowDrawList();
-    splitter_.Split(dl_, 2);
-    splitter_.SetCurrentChannel(dl_, 1);
-    start_ = ImGui::GetCursorScreenPos();
-    ImGui::SetCursorScreenPos(ImVec2(start_.x + kCardMargin, start_.y + kCardMargin));
-    ImGui::BeginGroup();
-    ImGui::PushItemWidth(inner_width());
-}
-
-Card::~Card() {
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y + kCardMargin;
-    const ImVec2 end(start_.x + width_, bottom);
-    splitter_.SetCurrentChannel(dl_, 0);
-    dl_->AddRectFilled(start_, end, pal_.card.u32(), kCardRounding);
-    dl_->AddRect(start_, end, pal_.border.u32(), kCardRounding, 0, 1.0f);
-    splitter_.Merge(dl_);
-    ImGui::SetCursorScreenPos(start_);
-    ImGui::Dummy(ImVec2(width_, bottom - start_.y));
 }
 
 } // namespace kavori::ui
