@@ -1,0 +1,172 @@
+#pragma once
+// The question reader: reads a question in words or in the form of a documented question.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "qo/json.hpp"
+
+namespace qo {
+
+// Tokens and words.
+
+enum class TokenKind : std::uint8_t { Word, Number, List, Symbol };
+
+struct Token {
+    std::string text; // lower case; for a tuple of numbers its normalised text
+    std::string raw;  // as written in the folded question
+    double value;     // a Number's value; NaN for every other token
+    bool spaced;      // at the start of the text or after white space
+    TokenKind kind;
+};
+
+inline constexpr std::size_t max_question_chars = 2000;
+inline constexpr std::size_t max_question_tokens = 400;
+
+// Folds typographic characters to ASCII and splits the first 2000 characters into at most 400
+// tokens. Invalid UTF-8 is read with replacement characters.
+std::vector<Token> tokenize_question(std::string_view text);
+
+// The normalised words of a text, stop words left out, in order, repeats kept.
+std::vector<std::string> question_words(std::string_view text);
+
+// One word with plural endings dropped and a Greek letter spelled out.
+std::string normalize_word(std::string_view word);
+
+// The core of a question: [start, end) without leading polite phrases and closing punctuation.
+std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens);
+
+extern const std::array<std::string_view, 110> StopWords;
+bool is_stop_word(std::string_view word);
+
+extern const std::array<std::array<std::string_view, 2>, 19> LeadingPhrases; // a one-word phrase has "" second
+
+// Number lists.
+
+// A list of numbers written in a question: JSON first, then a lenient reading; at most 2000
+// elements per list and three levels deep. A text in parentheses reads as the same list in brackets.
+std::optional<json::Value> parse_number_list(std::string_view text);
+
+// Two numbers, or two lists of the same shape, equal within a relative 1e-9.
+bool numbers_close(const json::Value& a, const json::Value& b);
+
+// Documented-question matching.
+
+// Exact JSON equality: numbers by their text (5 is not 5.0), object members in any order.
+bool json_equal(const json::Value& a, const json::Value& b);
+
+// A value read against a documented value, within a relative 1e-6; si_mode compares {"si": x} objects.
+bool values_agree(const json::Value& a, const json::Value& b, bool si_mode);
+
+// Two token lists of equal length: numbers within 1e-9, other tokens by their raw text.
+bool token_lists_agree(std::span<const Token> a, std::span<const Token> b);
+
+// A word that reads as a symbol (short, or with an inner capital): matched exactly as written.
+bool is_symbol_like(const Token& token);
+
+std::string strip_white_space(std::string_view text);
+
+} // namespace qo
+
+// ---------------------------------------------------------------------------------------------
+// The question index, the scoring of capabilities against question words, and the capability
+// search of the search box.
+// ---------------------------------------------------------------------------------------------
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "qo/pack.hpp"
+
+namespace qo {
+
+// The normalised words of one field of a capability, with the field's weight.
+struct WeightedWordSet {
+    float weight = 0.0f;
+    std::unordered_set<std::string> words;
+};
+
+// One capability as the reader sees it.
+struct IndexEntry {
+    std::string key;
+    std::string name;
+    std::string topic; // as shown: "_" read as spaces; "other" or "formulas" when empty
+    std::vector<WeightedWordSet> fields;
+    std::vector<std::string> snippets; // texts a search hit may quote, in order of preference
+    std::string fallback;              // quoted when no snippet holds a word of the query
+    std::string kind;                  // "procedure" or "formula"
+};
+
+// The distinct words of a capability's name in ascending byte order, with their IDF total.
+struct NameWords {
+    std::vector<std::string> words;
+    float idf_total = 0.0f;
+};
+
+// Sorted (type, kind) pairs of a procedure's inputs.
+using InputSignature = std::vector<std::pair<std::string, std::string>>;
+
+struct QuestionIndex {
+    std::vector<IndexEntry> entries;     // relations, then procedures, in package order
+    std::vector<std::string> vocabulary; // every indexed word, ascending byte order
+    std::vector<NameWords> name_words;   // at the position of its entry
+    std::unordered_map<std::string, float> idf;
+    std::unordered_set<std::string> symbols; // lower-case input and relation symbols
+    std::map<InputSignature, std::vector<std::string>> signatures;
+};
+
+// The shared index of a model, built on first use and then kept in a process-wide cache of 64.
+std::shared_ptr<const QuestionIndex> question_index(const Model& model);
+// The same with the builder named, so that what happens while an index is built can be observed.
+std::shared_ptr<const QuestionIndex> question_index(const Model& model,
+                                                    const std::function<QuestionIndex(const Model&)>& build);
+QuestionIndex build_question_index(const Model& model);
+
+// Appends one set: the union of the question words of the texts, with the given weight.
+void add_field_words(std::vector<WeightedWordSet>& fields, std::span<const std::string> texts, float weight);
+
+// The first procedure with exactly this key; relations are not searched.
+const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key);
+
+// SipHash-1-3 (keys 0) over the model's id, version, form count, keys, names and counts.
+std::uint64_t model_fingerprint(const Model& model);
+std::uint64_t siphash13(std::string_view bytes);
+
+// A form under which a question word is looked up.
+struct WordVariant {
+    std::string text;
+    float weight = 0.0f;
+};
+using QuestionWordVariants = std::vector<WordVariant>;
+
+struct Candidate {
+    std::uint64_t index = 0; // position of the entry in the index
+    float score = 0.0f;
+};
+
+// Every capability that the words touch, best first, equal scores by key.
+std::vector<Candidate> score_capabilities(const QuestionIndex& index, std::span<const QuestionWordVariants> words);
+
+// The vocabulary words that may stand for a query word: equal, longer ones it begins, and
+// (from 4 characters on) those one or two edits away; at most 40, heaviest first.
+std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, std::string_view word, bool prefix);
+
+inline constexpr std::size_t snippet_chars = 160;
+
+// A score as the search shows it: widened, rounded to three decimals with halves away from zero.
+double rounded_search_score(float score);
+
+// The capabilities that match a text typed into the search box, best first, as compact JSON:
+// [{"key","name","kind","topic","score","snippet"}...], at most `limit` of them.
+std::string search_capabilities(const Model& model, std::string_view query, std::size_t limit);
+
+} // namespace qo
