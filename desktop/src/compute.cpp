@@ -24,8 +24,6 @@ namespace kavori {
 
 namespace json = qo::json;
 
-namespace {
-
 // ---- Seams: the field library's shared model and the engine's solve are not part of this build
 // yet. The model is read here from the embedded package (without procedures to run), and the
 // solve answers what the engine answers for a capability it cannot run.
@@ -41,13 +39,49 @@ const qo::Model& model_of(const ModelSource& /*source*/) {
     return *model;
 }
 
+namespace {
+
 // The short text of an answer value; none when it has none.
 std::optional<std::string> value_text(const json::Value& v) {
-    if (v.is_string()) return v.as_string();
-    if (!v.is_number()) return std::nullopt;
-    const std::string& t = v.number_text();
-    if (t.find_first_of(".eE") == std::string::npos) return t == "-0" ? std::string("0") : t;
-    return qo::format_sig(6, v.as_double());
+    switch (v.kind()) {
+    case json::Kind::Null: return std::nullopt;
+    case json::Kind::Bool: return std::string(v.as_bool() ? "yes" : "no");
+    case json::Kind::String: return v.as_string();
+    case json::Kind::Number: {
+        const std::string& t = v.number_text();
+        if (t.find_first_of(".eE") == std::string::npos) return t == "-0" ? std::string("0") : t;
+        return qo::format_sig(6, v.as_double());
+    }
+    case json::Kind::Array: {
+        std::string out = "[";
+        for (const json::Value& item : v.as_array()) {
+            auto t = value_text(item);
+            if (!t) return std::nullopt;
+            if (out.size() > 1) out += ", ";
+            out += *t;
+        }
+        return out + "]";
+    }
+    case json::Kind::Object: {
+        const auto& members = v.as_object();
+        if (members.size() == 2 && members[0].first == "re" && members[1].first == "im") {
+            const json::Value &re = members[0].second, &im = members[1].second;
+            if (!re.is_number() || !im.is_number()) return std::nullopt;
+            const double b = im.as_double();
+            return fmt::format("{} {} {}i", qo::format_sig(6, re.as_double()), std::signbit(b) ? "-" : "+",
+                               qo::format_sig(6, std::fabs(b)));
+        }
+        std::string out = "{";
+        for (const auto& [name, item] : members) {
+            auto t = value_text(item);
+            if (!t) return std::nullopt;
+            if (out.size() > 1) out += ", ";
+            out += name + ": " + *t;
+        }
+        return out + "}";
+    }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> fill_explanation(std::string_view /*templ*/, const json::Value& /*object*/) {

@@ -1,7 +1,9 @@
 #include "search.hpp"
 
 #include "app.hpp"
+#include "compute.hpp"
 #include "data.hpp"
+#include "qo/ask.hpp"
 #include "qo/json.hpp"
 
 #include <cmath>
@@ -12,11 +14,6 @@ namespace kavori {
 namespace json = qo::json;
 
 namespace {
-
-// ---- Seam: the question reader's capability search is not part of this build yet; it finds
-// nothing, so every caller below already runs its real path.
-std::string search_capabilities(std::string_view /*query*/, std::size_t /*limit*/) { return "[]"; }
-// ---- end of seam
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -164,7 +161,9 @@ std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t lim
 
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
     static SearchCache cache;
-    return cache.hits(query, limit, [](std::string_view q, std::size_t n) { return search_capabilities(q, n); });
+    return cache.hits(query, limit, [](std::string_view q, std::size_t n) {
+        return qo::search_capabilities(model_of(*find_source(kInstalledModel)), q, n);
+    });
 }
 
 } // namespace kavori

@@ -121,6 +121,16 @@ TEST(SearchCache, KeepsTheLastTrimmedQueryAndLimit) {
     EXPECT_EQ(counting.calls, 3);
 }
 
-TEST(SearchCache, PanelSearchOfBlanksFindsNothing) { EXPECT_TRUE(kavori::search_panel_hits("   ", 60).empty()); }
+TEST(SearchCache, PanelSearchFindsCatalogueCapabilities) {
+    EXPECT_TRUE(kavori::search_panel_hits("   ", 60).empty());
+    const auto hits = kavori::search_panel_hits(" perpetuity ", 60);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_LE(hits.size(), 60u);
+    EXPECT_EQ(hits[0].key, "act_perpetuity");
+    EXPECT_EQ(hits[0].name, "Present value of a perpetuity");
+    EXPECT_EQ(hits[0].topic, "Interest theory");
+    for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_GE(hits[i - 1].score, hits[i].score);
+    EXPECT_LE(kavori::search_panel_hits("interest", 2).size(), 2u);
+}
 
 } // namespace
