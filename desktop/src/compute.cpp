@@ -2,10 +2,13 @@
 
 #include "act/package.hpp"
 #include "app.hpp"
+#include "qo/engine.hpp"
+#include "qo/explain.hpp"
 #include "qo/json.hpp"
 #include "qo/num.hpp"
 #include "qo/pack.hpp"
 #include "qo/panic.hpp"
+#include "qo/py.hpp"
 #include "search.hpp"
 
 #include <fmt/format.h>
@@ -24,9 +27,8 @@ namespace kavori {
 
 namespace json = qo::json;
 
-// ---- Seams: the field library's shared model and the engine's solve are not part of this build
-// yet. The model is read here from the embedded package (without procedures to run), and the
-// solve answers what the engine answers for a capability it cannot run.
+// ---- Seam: the field library's shared model is not part of this build yet. The model is read
+// here from the embedded package, without a dispatcher to run its procedures.
 
 const qo::Model& model_of(const ModelSource& /*source*/) {
     static std::once_flag once;
@@ -39,60 +41,12 @@ const qo::Model& model_of(const ModelSource& /*source*/) {
     return *model;
 }
 
+// ---- end of seam
+
 namespace {
 
-// The short text of an answer value; none when it has none.
-std::optional<std::string> value_text(const json::Value& v) {
-    switch (v.kind()) {
-    case json::Kind::Null: return std::nullopt;
-    case json::Kind::Bool: return std::string(v.as_bool() ? "yes" : "no");
-    case json::Kind::String: return v.as_string();
-    case json::Kind::Number: {
-        const std::string& t = v.number_text();
-        if (t.find_first_of(".eE") == std::string::npos) return t == "-0" ? std::string("0") : t;
-        return qo::format_sig(6, v.as_double());
-    }
-    case json::Kind::Array: {
-        std::string out = "[";
-        for (const json::Value& item : v.as_array()) {
-            auto t = value_text(item);
-            if (!t) return std::nullopt;
-            if (out.size() > 1) out += ", ";
-            out += *t;
-        }
-        return out + "]";
-    }
-    case json::Kind::Object: {
-        const auto& members = v.as_object();
-        if (members.size() == 2 && members[0].first == "re" && members[1].first == "im") {
-            const json::Value &re = members[0].second, &im = members[1].second;
-            if (!re.is_number() || !im.is_number()) return std::nullopt;
-            const double b = im.as_double();
-            return fmt::format("{} {} {}i", qo::format_sig(6, re.as_double()), std::signbit(b) ? "-" : "+",
-                               qo::format_sig(6, std::fabs(b)));
-        }
-        std::string out = "{";
-        for (const auto& [name, item] : members) {
-            auto t = value_text(item);
-            if (!t) return std::nullopt;
-            if (out.size() > 1) out += ", ";
-            out += name + ": " + *t;
-        }
-        return out + "}";
-    }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> fill_explanation(std::string_view /*templ*/, const json::Value& /*object*/) {
-    return std::nullopt;
-}
-
-std::string solve_answer(const qo::Model& /*model*/, const json::Value& /*request*/) {
-    return R"({"outcome":"INTERNAL_ERROR","message":"The engine cannot solve yet.","value":null,"unit":null})";
-}
-
-// ---- end of seams
+// This thread's last solved answer, for the figures that follow it on the same thread.
+thread_local std::optional<CachedAnswer> t_cached_answer;
 
 const ModelSource& installed_source() { return *find_source(kInstalledModel); }
 
@@ -398,7 +352,7 @@ json::Value typed_value(const FormField& field, std::string_view v) {
     return json::Value(v);
 }
 
-SolveRequest write_solve_request(const CapForm& form) {
+FormRequest write_solve_request(const CapForm& form) {
     json::Value inputs = json::Object{};
     json::Value explained = json::Object{};
     for (const FormField& f : form.fields) {
@@ -497,7 +451,7 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
         case json::Kind::Null: v.text = "none"; break;
         case json::Kind::Bool: v.text = row.value.as_bool() ? "true" : "false"; break;
         default: {
-            auto shown = value_text(row.value);
+            auto shown = qo::value_text(row.value);
             v.text = shown ? std::move(*shown) : json::write(row.value);
         }
         }
@@ -532,7 +486,7 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
         object.push("outputs", std::move(outputs));
         for (const auto* t : {&explain->standard, &explain->short_}) {
             if (!*t || (*t)->empty()) continue;
-            if (auto filled = fill_explanation(**t, object)) {
+            if (auto filled = qo::fill_explanation(**t, object)) {
                 r.explanation = std::move(*filled);
                 break;
             }
@@ -543,7 +497,7 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
 
 std::pair<ComputeResult, std::string> compute_request(const ModelSource& source, const CapForm& form) {
     const qo::Model& model = model_of(source);
-    SolveRequest request = write_solve_request(form);
+    FormRequest request = write_solve_request(form);
     const auto start = std::chrono::steady_clock::now();
     const std::string answer = solve_json_text(model, request.text);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
@@ -564,12 +518,21 @@ std::string solve_json_text(const qo::Model& model, std::string_view request_tex
     auto request = json::parse(request_text);
     if (!request) {
         json::Value answer = json::Object{};
-        answer.push("outcome", "UNRECOGNIZED_FORMAT");
+        answer.push("outcome", qo::kUnrecognizedFormat);
         answer.push("message", json::Value("not a JSON request: " + request.error().to_string()));
         return json::write(answer);
     }
-    return solve_answer(model, *request);
+    const qo::SolveRequest read = qo::solve_request_from_json(*request);
+    const std::uint64_t s0 = qo::read_step_counter();
+    qo::Outcome outcome = qo::solve(model, read.key, read.inputs, read.target);
+    const std::uint64_t steps = qo::read_step_counter() - s0;
+    std::string key = figure_cache_key(*request);
+    t_cached_answer.reset();
+    if (outcome.outcome == qo::kSolved) t_cached_answer = CachedAnswer{outcome, std::move(key), steps};
+    return qo::outcome_to_json(outcome);
 }
+
+const CachedAnswer* cached_answer() { return t_cached_answer ? &*t_cached_answer : nullptr; }
 
 std::vector<FigureView> make_figures(const ModelSource& /*source*/, std::string_view /*request_text*/, bool /*dark*/,
                                      float /*scale*/) {

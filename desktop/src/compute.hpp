@@ -2,6 +2,7 @@
 // The compute module: the capability page's state and form, solving it on a worker thread, and
 // turning figure SVG into pixels. Everything here runs headless; the window draws the records.
 #include "data.hpp"
+#include "qo/engine.hpp"
 #include "qo/json.hpp"
 
 #include <cstddef>
@@ -16,10 +17,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-namespace qo {
-struct Model;
-}
 
 namespace kavori {
 
@@ -209,11 +206,11 @@ void set_panic_reports(bool on);
 // ---------------------------------
 
 // The form written as a solve request, with the explanation's view of the inputs that were sent.
-struct SolveRequest {
+struct FormRequest {
     std::string text;                   // {"key","inputs","target"}, compact
     qo::json::Value explanation_inputs; // symbol → {"value","unit"}
 };
-SolveRequest write_solve_request(const CapForm& form);
+FormRequest write_solve_request(const CapForm& form);
 
 // The JSON value that stands for a field's trimmed value text in the explanation object.
 qo::json::Value typed_value(const FormField& field, std::string_view v);
@@ -233,9 +230,16 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
 // The figures' key of a request: the compact text of [key, inputs, target], null when absent.
 std::string figure_cache_key(const qo::json::Value& request);
 
-// The step count of this thread's last solve whose answer is still cached, when its key is
-// this one (the figures reuse the answer instead of solving again).
-std::optional<std::uint64_t> cached_answer_steps(std::string_view key);
+// This thread's last solved answer, kept so the figures that follow on the same thread reuse it
+// instead of solving again: a copy of the outcome, the figure key of its request and the work
+// steps the solve took.
+struct CachedAnswer {
+    qo::Outcome outcome;
+    std::string key;
+    std::uint64_t steps = 0;
+};
+// None when the last solve on this thread was not solved, or nothing was solved here yet.
+const CachedAnswer* cached_answer();
 
 // Up to four figures of a solved request; none until the figure planner is part of the build.
 std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale);

@@ -3,6 +3,7 @@
 #include "compute.hpp"
 #include "data.hpp"
 #include "qo/json.hpp"
+#include "qo/num.hpp"
 #include "qo/pack.hpp"
 
 #include <condition_variable>
@@ -321,6 +322,92 @@ TEST(SolveAnswer, RequestThatIsNotJson) {
     ASSERT_EQ(parsed->as_object().size(), 2u);
     EXPECT_EQ(parsed->find("outcome")->as_string(), "UNRECOGNIZED_FORMAT");
     EXPECT_TRUE(parsed->find("message")->as_string().starts_with("not a JSON request: "));
+}
+
+// The installed package with a stand-in for the field's procedures: every output of the
+// procedure gets a value of its own, and the self-check passes.
+qo::Model model_with_stand_in_procedures() {
+    qo::Model model = kavori::model_of(installed());
+    const qo::Model* spec = &kavori::model_of(installed());
+    model.native_dispatcher = [spec](std::string_view key,
+                                     const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
+        qo::NativeOutput out;
+        for (const qo::ProcedureSpec& p : spec->procedures) {
+            if (p.key != key) continue;
+            for (const qo::InputSpec& in : p.inputs)
+                if (!args.contains(in.symbol)) return std::unexpected(qo::NativeFailure{});
+            for (std::size_t i = 0; i < p.outputs.size(); ++i)
+                out.entries.emplace_back(p.outputs[i].symbol, json::Value::from_double(0.25 + static_cast<double>(i)));
+            return out;
+        }
+        return std::unexpected(qo::NativeFailure{});
+    };
+    return model;
+}
+
+TEST(SolveAnswer, EveryWorkedExampleSolvesThroughTheForm) {
+    const qo::Model model = model_with_stand_in_procedures();
+    const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), "actuarial_science");
+    ASSERT_NE(entry, nullptr);
+    for (std::string_view key : kavori::cap_keys(*entry)) {
+        SCOPED_TRACE(key);
+        auto form = kavori::build_form(key);
+        ASSERT_TRUE(form.has_value());
+        const kavori::FormRequest request = kavori::write_solve_request(*form);
+        auto sent = json::parse(request.text);
+        ASSERT_TRUE(sent.has_value());
+        const kavori::CapData* cap = kavori::find_cap(*kavori::model_index("actuarial_science"), key);
+        ASSERT_NE(cap, nullptr);
+        const auto& inputs = sent->find("inputs")->as_object();
+        ASSERT_EQ(inputs.size(), form->fields.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            EXPECT_EQ(inputs[i].first, form->fields[i].symbol);
+            EXPECT_EQ(inputs[i].second, json::Value(cap->example.at(inputs[i].first).first));
+        }
+
+        const std::string answer = kavori::solve_json_text(model, request.text);
+        ComputeResult r = kavori::result_from_answer(answer, *form, cap, nullptr, request.explanation_inputs, 0.5);
+        ASSERT_TRUE(r.solved) << answer;
+        ASSERT_EQ(r.values.size(), cap->outputs.size());
+        for (std::size_t i = 0; i < r.values.size(); ++i) {
+            EXPECT_EQ(r.values[i].symbol, cap->outputs[i].symbol);
+            EXPECT_EQ(r.values[i].meaning, cap->outputs[i].meaning);
+            EXPECT_EQ(r.values[i].copy_text, qo::json_float_text(0.25 + static_cast<double>(i)));
+        }
+        EXPECT_EQ(r.equation_line.substr(0, cap->name.size()), cap->name);
+        EXPECT_EQ(r.assumptions.size(), cap->conditions.size());
+
+        const kavori::CachedAnswer* cached = kavori::cached_answer();
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->outcome.outcome, "SOLVED");
+        EXPECT_EQ(cached->key, kavori::figure_cache_key(*sent));
+    }
+}
+
+TEST(SolveAnswer, OnlyASolvedAnswerIsCached) {
+    const qo::Model model = model_with_stand_in_procedures();
+    auto form = kavori::build_form("act_accumulated_value");
+    ASSERT_TRUE(form.has_value());
+    kavori::solve_json_text(model, kavori::write_solve_request(*form).text);
+    ASSERT_NE(kavori::cached_answer(), nullptr);
+    EXPECT_EQ(kavori::cached_answer()->key, R"(["act_accumulated_value",{"P":"1000","i":"0.05","t":"10"},null])");
+
+    // A form with every field emptied: the engine asks for the inputs, and the cache is dropped.
+    for (FormField& f : form->fields) f.value = "  ";
+    const std::string request = kavori::write_solve_request(*form).text;
+    EXPECT_EQ(request, R"({"key":"act_accumulated_value","inputs":{},"target":null})");
+    ComputeResult r =
+        kavori::result_from_answer(kavori::solve_json_text(model, request), *form, nullptr, nullptr, json::Object{}, 0);
+    EXPECT_EQ(r.outcome, "NEEDS_INPUT");
+    EXPECT_FALSE(r.message.empty());
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(kavori::cached_answer(), nullptr);
+
+    // A request that is not JSON leaves the cache alone.
+    kavori::solve_json_text(model, kavori::write_solve_request(*kavori::build_form("act_perpetuity")).text);
+    ASSERT_NE(kavori::cached_answer(), nullptr);
+    kavori::solve_json_text(model, "not json");
+    EXPECT_NE(kavori::cached_answer(), nullptr);
 }
 
 TEST(SolveAnswer, FigureCacheKey) {
