@@ -337,6 +337,8 @@ TEST(Arithmetic, MulAndTrueDiv) {
         {"1 / fraction", value_truediv, I(1), Frac(3, 4), "Fraction Fraction(4, 3)"},
         {"big / big exactly", value_truediv, Pow2(70), Pow2(69), "float 2.0"},
         {"big / int", value_truediv, Big("100000000000000000000"), I(3), "float 3.333333333333333e+19"},
+        {"big / negative int", value_truediv, Big("100000000000000000000"), I(-3), "float -3.333333333333333e+19"},
+        {"int / negative big", value_truediv, I(1), Big("-100000000000000000000"), "float -1e-20"},
         {"big quotient beyond doubles", value_truediv, Pow2(2000), I(3), "OverflowError"},
         {"1 / nan", value_truediv, I(1), F(kNaN), "float nan"},
         {"str / 2", value_truediv, S("a"), I(2), "TypeError: unsupported operand for /"},

@@ -353,7 +353,9 @@ Result<ScriptValue> complex_div(Complex a, Complex b) {
     if (either(a, b, Kind::BigInt) && is_exact_int(a) && is_exact_int(b)) {
         mpz_class y = to_mpz(b);
         if (sgn(y) == 0) return zero_division();
-        double d = rational_to_double(mpq_class(to_mpz(a), y)); // the mpq constructor does not reduce
+        mpq_class q(to_mpz(a), y);
+        q.canonicalize(); // the constructor neither reduces nor moves the sign to the numerator
+        double d = rational_to_double(q);
         if (std::isinf(d)) return overflow();
         return make_float(d);
     }
