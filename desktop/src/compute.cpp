@@ -1,6 +1,5 @@
 #include "compute.hpp"
 
-#include "act/package.hpp"
 #include "app.hpp"
 #include "qo/engine.hpp"
 #include "qo/explain.hpp"
@@ -26,22 +25,6 @@
 namespace kavori {
 
 namespace json = qo::json;
-
-// ---- Seam: the field library's shared model is not part of this build yet. The model is read
-// here from the embedded package, without a dispatcher to run its procedures.
-
-const qo::Model& model_of(const ModelSource& /*source*/) {
-    static std::once_flag once;
-    static const qo::Model* model = nullptr;
-    std::call_once(once, [] {
-        auto read = qo::read_package(act::package_text());
-        if (!read) qo::panic("the bundled model data is valid");
-        model = new qo::Model(std::move(*read));
-    });
-    return *model;
-}
-
-// ---- end of seam
 
 namespace {
 
@@ -116,7 +99,7 @@ std::string kind_si_unit(const qo::Model& model, std::string_view kind) {
 
 std::optional<CapForm> build_form(std::string_view key) {
     const ModelSource& source = installed_source();
-    const qo::Model& model = model_of(source);
+    const qo::Model& model = source.model();
     const ModelIndex* index = model_index(source.id);
     const CapData* cap = index ? find_cap(*index, key) : nullptr;
 
@@ -496,7 +479,7 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
 }
 
 std::pair<ComputeResult, std::string> compute_request(const ModelSource& source, const CapForm& form) {
-    const qo::Model& model = model_of(source);
+    const qo::Model& model = source.model();
     FormRequest request = write_solve_request(form);
     const auto start = std::chrono::steady_clock::now();
     const std::string answer = solve_json_text(model, request.text);

@@ -22,9 +22,6 @@ namespace kavori {
 
 struct RasterImage;
 
-// The shared Model of an installed source, built on first use.
-const qo::Model& model_of(const ModelSource& source);
-
 // Capability page state and form
 // ------------------------------
 

@@ -162,7 +162,7 @@ std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t lim
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
     static SearchCache cache;
     return cache.hits(query, limit, [](std::string_view q, std::size_t n) {
-        return qo::search_capabilities(model_of(*find_source(kInstalledModel)), q, n);
+        return qo::search_capabilities(find_source(kInstalledModel)->model(), q, n);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "qo/json.hpp"
 #include "qo/num.hpp"
 #include "qo/pack.hpp"
+#include "qo/panic.hpp"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ FormField field(std::string symbol, std::string value, std::string unit_hint = "
 TEST(CapabilityForm, EveryCapabilityIsPrefilledWithItsWorkedExample) {
     const kavori::ModelIndex* index = kavori::model_index("actuarial_science");
     ASSERT_NE(index, nullptr);
-    const qo::Model& model = kavori::model_of(installed());
+    const qo::Model& model = installed().model();
     for (const qo::ProcedureSpec& proc : model.procedures) {
         SCOPED_TRACE(proc.key);
         auto form = kavori::build_form(proc.key);
@@ -103,7 +104,7 @@ TEST(CapabilityForm, EveryCapabilityIsPrefilledWithItsWorkedExample) {
 }
 
 TEST(CapabilityForm, KindSiUnit) {
-    const qo::Model& model = kavori::model_of(installed());
+    const qo::Model& model = installed().model();
     EXPECT_EQ(kavori::kind_si_unit(model, "acceleration"), "m/s^2");
     EXPECT_EQ(kavori::kind_si_unit(model, "number"), "");
     EXPECT_EQ(kavori::kind_si_unit(model, "Acceleration"), "");
@@ -316,7 +317,7 @@ TEST(SolveAnswer, AnythingButSolvedKeepsOnlyOutcomeAndMessage) {
 }
 
 TEST(SolveAnswer, RequestThatIsNotJson) {
-    const std::string answer = kavori::solve_json_text(kavori::model_of(installed()), "{\"key\":");
+    const std::string answer = kavori::solve_json_text(installed().model(), "{\"key\":");
     auto parsed = json::parse(answer);
     ASSERT_TRUE(parsed.has_value());
     ASSERT_EQ(parsed->as_object().size(), 2u);
@@ -327,8 +328,8 @@ TEST(SolveAnswer, RequestThatIsNotJson) {
 // The installed package with a stand-in for the field's procedures: every output of the
 // procedure gets a value of its own, and the self-check passes.
 qo::Model model_with_stand_in_procedures() {
-    qo::Model model = kavori::model_of(installed());
-    const qo::Model* spec = &kavori::model_of(installed());
+    qo::Model model = installed().model();
+    const qo::Model* spec = &installed().model();
     model.native_dispatcher = [spec](std::string_view key,
                                      const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         qo::NativeOutput out;
@@ -344,6 +345,14 @@ qo::Model model_with_stand_in_procedures() {
     };
     return model;
 }
+
+const qo::Model& stand_in_model() {
+    static const qo::Model model = model_with_stand_in_procedures();
+    return model;
+}
+
+// The installed model's id and index with the stand-in procedures.
+const kavori::ModelSource kStandInSource{"actuarial_science", stand_in_model, ""};
 
 TEST(SolveAnswer, EveryWorkedExampleSolvesThroughTheForm) {
     const qo::Model model = model_with_stand_in_procedures();
@@ -523,10 +532,36 @@ TEST(ComputeWorker, AThreadThatCannotStartShowsAFailure) {
     EXPECT_FALSE(rx.channel->try_receive().has_value());
 }
 
+TEST(ComputeWorker, SolvesOnItsOwnThreadAndWakesTheWindow) {
+    std::uint64_t generation = 0;
+    auto page = kavori::open_capability_page("actuarial_science", "act_accumulated_value", false, generation);
+    ASSERT_NE(page, nullptr);
+    page->source = &kStandInSource;
+    WaitingChannel rx;
+    kavori::start_compute(*page, generation, rx.channel, false);
+    auto messages = rx.wait_for(1);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(kavori::apply_worker_message(page.get(), generation, std::move(messages[0]), {}));
+    EXPECT_FALSE(page->computing);
+    ASSERT_TRUE(page->result.has_value());
+    EXPECT_TRUE(page->result->solved);
+    EXPECT_EQ(page->result->outcome, "SOLVED");
+    ASSERT_EQ(page->result->values.size(), 3u);
+    EXPECT_EQ(page->result->values[0].symbol, "AV");
+    EXPECT_EQ(page->result->values[0].meaning, "accumulated value P(1+i)^t");
+    EXPECT_EQ(page->result->equation_line.rfind("Accumulated and present value of a single amount", 0), 0u);
+    EXPECT_GE(page->result->elapsed_ms, 0);
+    EXPECT_EQ(page->request_text,
+              R"({"key":"act_accumulated_value","inputs":{"P":"1000","i":"0.05","t":"10"},"target":null})");
+    EXPECT_TRUE(page->figures.empty()); // no figures in this build
+}
+
 TEST(ComputeWorker, APanicBecomesAPlainFailure) {
     kavori::set_panic_reports(false);
     WaitingChannel rx;
-    kavori::ComputeJob job{rx.channel, *kavori::build_form("act_perpetuity"), nullptr, 7, false};
+    const kavori::ModelSource broken{"actuarial_science",
+                                     []() -> const qo::Model& { qo::panic("the bundled model data is valid"); }, ""};
+    kavori::ComputeJob job{rx.channel, *kavori::build_form("act_perpetuity"), &broken, 7, false};
     kavori::compute_thread(std::move(job));
     kavori::set_panic_reports(true);
     auto messages = rx.wait_for(1);
