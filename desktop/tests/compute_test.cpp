@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -574,6 +576,26 @@ TEST(ComputeWorker, APanicBecomesAPlainFailure) {
     EXPECT_TRUE(m.result.values.empty());
     EXPECT_EQ(m.request_text, "");
     EXPECT_TRUE(m.figures.empty());
+}
+
+TEST(ComputeWorker, WorkersHaveA64MiBStack) {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<std::size_t> stack;
+    ASSERT_TRUE(kavori::spawn_detached([&] {
+        pthread_attr_t attr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        std::lock_guard lock(mutex);
+        stack = size;
+        done.notify_all();
+    }));
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return stack.has_value(); });
+    EXPECT_GE(*stack, std::size_t{64} << 20);
 }
 
 TEST(ResultChannel, AClosedChannelDropsWhatIsSent) {
