@@ -243,7 +243,7 @@ void rerender_figures(RerenderJob job) {
         std::optional<RasterImage> r = rasterise_svg(view.svg, job.dark, 2.0f);
         view.raster = r ? std::make_shared<const RasterImage>(std::move(*r)) : nullptr;
     }
-    job.sender->send(FiguresRedrawnMessage{std::move(job.figures), job.generation, job.dark, job.source_set});
+    job.sender->send(FiguresRedrawn{std::move(job.figures), job.generation, job.dark, job.source_set});
     request_repaint();
 }
 
@@ -832,7 +832,7 @@ void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     PageRequests req;
     // The notice of an input the question still needs focuses its field in this frame only.
     const std::optional<std::string> notice = std::exchange(app.page_notice, std::nullopt);
-    const std::string_view model = page->model;
+    const std::string_view model = page_model(*page);
     ImGui::PushID(page->key.c_str());
 
     if (const std::optional<bool> own = reading_card_own(app.asked_capability, app.ask_reading, model, page->key)) {

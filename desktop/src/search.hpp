@@ -3,6 +3,8 @@
 #include "qo/json.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +62,8 @@ std::string_view trim_space(std::string_view text);
 // True when the text is empty or only white space.
 bool is_blank(std::string_view text);
 
-// The side panel's and the Home notice's search: at most `limit` hits, best first.
+// The side panel's and the Home notice's search: at most `limit` hits, best first. The last
+// query is cached, so an unchanged search box costs one comparison and one copy per frame.
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit);
 
 // A hit completed with the catalogue's title, topic and display name.
@@ -88,5 +91,32 @@ std::vector<std::string> string_items(const qo::json::Value* list);
 std::pair<std::string, std::string> input_text(const qo::json::Value& value);
 // "1000 USD" → ("1000", "USD"); anything that is not a number, white space and a unit stays whole.
 std::pair<std::string, std::string> split_number_unit(std::string_view text);
+
+// The hits of the capability search's JSON text, in its order; malformed items are skipped or
+// read with defaults, and a text that is not a JSON list gives none.
+std::vector<SearchHit> hits_from_search_json(std::string_view text);
+
+// Stable: higher score first (scores that do not compare count as equal), then model id, then key.
+void sort_hits(std::vector<SearchHit>& hits);
+
+// The capability search: JSON text of at most `limit` hits for a query.
+using CapabilitySearch = std::function<std::string(std::string_view query, std::size_t limit)>;
+
+// The one-entry cache of the last (trimmed query, limit) and its hits. The lock is held only to
+// compare and copy or to store, never while searching: two callers that miss together both
+// search, and the last to store wins.
+class SearchCache {
+  public:
+    std::vector<SearchHit> hits(std::string_view query, std::size_t limit, const CapabilitySearch& search);
+
+  private:
+    struct Entry {
+        std::string query;
+        std::size_t limit = 0;
+        std::vector<SearchHit> hits;
+    };
+    std::mutex mutex_;
+    std::optional<Entry> entry_;
+};
 
 } // namespace kavori

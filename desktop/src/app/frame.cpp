@@ -21,10 +21,14 @@ void warm_up() {
     // model and the question reader exist.
 }
 
-void open_capability(DesktopApp& /*app*/, std::string_view model, std::string_view /*key*/, bool /*compute_now*/) {
-    if (model != kInstalledModel) return;
-    // Seam: builds the page's form from the model package; until forms are built no key opens a
-    // page, and the current page stays.
+void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now) {
+    std::unique_ptr<CapPage> page = open_capability_page(model, key, app.dark, app.request_generation);
+    if (!page) return; // the current page stays
+    app.page = std::move(page);
+    app.reveal_capability.emplace(std::string(model), std::string(key));
+    app.asked_capability.reset();
+    app.scroll_to_top = true;
+    if (compute_now) start_compute(app);
 }
 
 void open_with_request(DesktopApp& app, std::string_view model, std::string_view key) {
@@ -41,12 +45,10 @@ CapPage* capability_page(DesktopApp& app) {
     return p ? p->get() : nullptr;
 }
 
+std::string_view page_model(const CapPage& page) { return page.source ? page.source->id : kInstalledModel; }
+
 void start_compute(DesktopApp& app) {
-    CapPage* page = capability_page(app);
-    if (!page) return;
-    ++app.request_generation;
-    page->computing = true;
-    // Seam: the compute worker (a copy of the form, the generation and the theme) starts here.
+    if (CapPage* page = capability_page(app)) start_compute(*page, app.request_generation, app.result_tx, app.dark);
 }
 
 // =============================================================================================
@@ -59,6 +61,7 @@ std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> d
 
     auto app = std::make_unique<DesktopApp>();
     app->dark = dark;
+    app->result_tx->set_wake(request_repaint);
     // Without the warm-up the one-time builds simply happen on first use.
     (void)spawn_detached(warm_up);
 
@@ -78,31 +81,11 @@ std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> d
 }
 
 void apply_worker_messages(DesktopApp& app) {
+    // The page variant and the generation as they are when the frame starts decide.
     const std::uint64_t generation = app.request_generation;
     bool applied = false;
-    while (auto message = app.result_rx->try_receive()) {
-        CapPage* page = capability_page(app);
-        if (!page) continue;
-        if (auto* redrawn = std::get_if<FiguresRedrawnMessage>(&*message)) {
-            // A re-render of a set that has been replaced since would bring old figures back.
-            if (redrawn->generation != generation || redrawn->source_set != page->figures_set) continue;
-            page->figures = upload_figure_textures(std::move(redrawn->figures));
-            page->figures_dark = redrawn->dark;
-            if (page->redraw_pending == redrawn->dark) page->redraw_pending.reset();
-            applied = true;
-            continue;
-        }
-        auto& computed = std::get<ComputedMessage>(*message);
-        if (computed.generation != generation) continue;
-        page->computing = false;
-        page->result = std::move(computed.result);
-        page->request_text = std::move(computed.request_text);
-        page->figures = upload_figure_textures(std::move(computed.figures));
-        page->figures_dark = computed.dark;
-        page->figures_set = computed.generation;
-        page->redraw_pending.reset();
-        applied = true;
-    }
+    while (auto message = app.result_rx->try_receive())
+        applied |= apply_worker_message(capability_page(app), generation, std::move(*message), upload_figure_textures);
     // Figures drawn for the scheme the window has left since are drawn again for the current one.
     if (applied) start_figure_rerender(app);
 }
