@@ -1,3 +1,5 @@
+#include "pyval.hpp"
+#include "qo/num.hpp"
 #include "qo/pyfmt.hpp"
 
 #include <cmath>
@@ -102,6 +104,7 @@ TEST(FormatFloat, TwelveSignificantDigits) {
         auto r = qo::format_float(x, ".12g");
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(*r, text);
+        EXPECT_EQ(qo::format_sig(12, x), text);
     }
 }
 
@@ -254,6 +257,81 @@ TEST(FormatHelpers, WideFieldsStayWithinTheLimit) {
     EXPECT_EQ(r->size(), 1048576u);
     // Too wide a field makes the spec invalid; the float then falls back to its repr.
     EXPECT_EQ(qo::format_float(1.5, "1048577").value(), "1.5");
+}
+
+using namespace pyval;
+
+// format(value, spec) by kind: texts from CPython unless marked.
+TEST(FormatValue, ByKind) {
+    const std::tuple<ScriptValue, const char*, const char*> cases[] = {
+        {B(true), "", "True"},
+        {L({I(1), I(2)}), "", "[1, 2]"},
+        {S("abc"), "", "abc"},
+        {None(), "", "None"},
+        {C(1, 2), "", "(1+2j)"},
+        {F(-0.0), "", "-0.0"},
+        {F(1e16), "", "1e+16"},
+        {Big("9223372036854775808"), "", "9223372036854775808"},
+        {B(true), "d", "1"},
+        {B(false), ".2f", "0.00"},
+        {I(255), "#x", "0xff"},
+        {I(5), ".2f", "5.00"},
+        {I(7), ".12g", "7"},
+        {I(-7), "", "-7"},
+        {I(5), "abc", "5.0"},   // not a spec CPython accepts
+        {I(5), "1048577", "5"}, // too wide: the spec is invalid and the float form applies
+        {F(0.1 + 0.2), ".12g", "0.3"},
+        {F(1234.5), ",.2f", "1,234.50"},
+        {C(1, -2), ".1f", "1.0-2.0j"},
+        {C(1, 2), ".1f", "1.0+2.0j"},
+        {C(1.5, -0.0), ".1f", "1.5-0.0j"},
+        {C(std::nan(""), 1), ".2f", "nan+1.00j"},
+        {Pow10(30), ",", "1,000,000,000,000,000,000,000,000,000,000"},
+        {Pow10(30), ",d", "1,000,000,000,000,000,000,000,000,000,000"},
+        {Pow10(30), "d", "1000000000000000000000000000000"},
+        {Pow10(30), ".3e", "1.000e+30"},
+        {Pow10(30), ".12g", "1e+30"},
+        {Big("-1000000000000000000000000000000"), "x", "-c9f2c9cd04674edea40000000"},
+        {Big("1180591620717411303424"), "_x", "40_0000_0000_0000_0000"},
+        {Big("1180591620717411303424"), "+,", "+1,180,591,620,717,411,303,424"},
+        // Exact fixed forms of fractions, and the float form for every other spec.
+        {Frac(1, 3), "", "1/3"},
+        {Frac(1, 3), ".5f", "0.33333"},
+        {Frac(5, 2), ".0f", "2"},
+        {Frac(7, 2), ".0f", "4"},
+        {Frac(-1, 1000), ".2f", "-0.00"},
+        {Frac(1, 3), ".12g", "0.333333333333"},
+        {Frac(1, 3), "e", "3.333333e-01"},
+        {Frac(1, 3), "8.3f", "   0.333"},
+    };
+    for (const auto& [value, spec, text] : cases) {
+        SCOPED_TRACE(qo::value_repr(value) + " with " + spec);
+        EXPECT_EQ(show(qo::format_value(value, spec)), text);
+    }
+}
+
+TEST(FormatValue, Errors) {
+    const std::tuple<ScriptValue, const char*, const char*> cases[] = {
+        {S("abc"), ">5", "Unsupported: format spec >5 for this value"},
+        {None(), "x", "Unsupported: format spec x for this value"},
+        {L(), "d", "Unsupported: format spec d for this value"},
+        {I(-1), "c", "ValueError: %c arg not in range(0x110000)"},
+        {I(5), ".2d", "ValueError: Precision not allowed in integer format specifier"},
+        {I(5), ",x", "ValueError: Cannot specify ',' with 'x'."},
+        {Pow10(400), "e", "OverflowError"},
+        {Pow10(4300), "",
+         "ValueError: Exceeds the limit (4300 digits) for integer string conversion; use "
+         "sys.set_int_max_str_digits() to increase the limit"},
+        {Pow10(4300), ",",
+         "ValueError: Exceeds the limit (4300 digits) for integer string conversion; use "
+         "sys.set_int_max_str_digits() to increase the limit"},
+        {F(1.5), ".100000f", "OverflowError"},
+        {Frac(1, 3), ".100000f", "OverflowError"},
+    };
+    for (const auto& [value, spec, text] : cases) {
+        SCOPED_TRACE(spec);
+        EXPECT_EQ(show(qo::format_value(value, spec)), text);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The platform's C maths library (glibc libm), reached through this one facade so that every
-// caller gets the same functions and no caller touches thread-unsafe entry points (`lgamma`
-// writes the global `signgam`; `lgamma_r` does not).
+// caller gets the same functions. Γ and log Γ are our own (qo/pymath.hpp): the C library's
+// `lgamma` also writes a global sign and is not thread-safe.
 #include <cmath>
 
 namespace qo::libm {
@@ -32,11 +32,5 @@ inline double trunc(double x) { return ::trunc(x); }
 inline double round(double x) { return ::round(x); }
 inline double fmod(double x, double y) { return ::fmod(x, y); }
 inline double fabs(double x) { return ::fabs(x); }
-
-// log|Γ(x)| without touching the global sign variable.
-inline double lgamma(double x) {
-    int sign = 0;
-    return ::lgamma_r(x, &sign);
-}
 
 } // namespace qo::libm

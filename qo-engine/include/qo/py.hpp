@@ -147,10 +147,43 @@ template <class T> class Ref {
 template <class T, class... Args> Ref<T> make_ref(Args&&... args) { return Ref<T>(new T(std::forward<Args>(args)...)); }
 
 class ScriptValue;
-struct ExprNode;        // qo/pysym.hpp
 struct PolyObj;         // qo/pysym.hpp
 struct MpfObj;          // qo/pympf.hpp
 struct CompiledPattern; // the regular-expression module
+
+// A node of a symbolic expression tree (the symbolic kinds are in qo/pysym.hpp): shared and immutable once built.
+struct ExprNode final : HeapObject {
+    enum class Kind : std::uint8_t { Number, Pi, E, Symbol, Add, Mul, Pow, Func, ComplexInfinity, NaN };
+    // Function codes of Func nodes.
+    enum Func : std::uint8_t {
+        Sin,
+        Cos,
+        Tan,
+        Sec,
+        Csc,
+        Cot,
+        Asin,
+        Acos,
+        Atan,
+        Sinh,
+        Cosh,
+        Tanh,
+        Exp,
+        Log,
+        Abs,
+    };
+
+    Kind kind = Kind::Number;
+    mpq_class number;                // Number: canonical rational
+    std::string name;                // Symbol
+    std::vector<Ref<ExprNode>> args; // Add terms, Mul factors, Pow {base, exponent}, Func {argument}
+    std::uint8_t func = 0;           // Func
+
+    static Ref<ExprNode> make_number(mpq_class q);
+    static Ref<ExprNode> make_symbol(std::string name);
+    static Ref<ExprNode> make(Kind k, std::vector<Ref<ExprNode>> args = {});
+    static Ref<ExprNode> make_func(std::uint8_t code, Ref<ExprNode> arg);
+};
 
 using Items = std::vector<ScriptValue>;
 using Pair = std::pair<ScriptValue, ScriptValue>;
@@ -160,18 +193,26 @@ using NativeFunction = std::function<Result<ScriptValue>(std::span<const ScriptV
 class ScriptValue {
   public:
     ScriptValue() noexcept : kind_(Kind::NoneType), c_{} {}
-    ScriptValue(const ScriptValue& o) noexcept : kind_(o.kind_), c_(o.c_) {
+    ScriptValue(const ScriptValue& o) noexcept : kind_(o.kind_) {
+        take_payload(o);
         if (is_shared()) ++p_->refs;
     }
-    ScriptValue(ScriptValue&& o) noexcept : kind_(o.kind_), c_(o.c_) { o.kind_ = Kind::NoneType; }
+    ScriptValue(ScriptValue&& o) noexcept : kind_(o.kind_) {
+        take_payload(o);
+        o.kind_ = Kind::NoneType;
+    }
     ScriptValue& operator=(const ScriptValue& o) noexcept {
         ScriptValue t(o);
         swap(t);
         return *this;
     }
     ScriptValue& operator=(ScriptValue&& o) noexcept {
-        ScriptValue t(std::move(o));
-        swap(t);
+        if (this != &o) {
+            if (is_shared()) release();
+            kind_ = o.kind_;
+            take_payload(o);
+            o.kind_ = Kind::NoneType;
+        }
         return *this;
     }
     ~ScriptValue() {
@@ -250,6 +291,14 @@ class ScriptValue {
         (1u << unsigned(Kind::Match)) | (1u << unsigned(Kind::Expr)) | (1u << unsigned(Kind::Poly)) |
         (1u << unsigned(Kind::Mpf));
     void release() noexcept;
+    // Copies only the payload words in use: a wider load than the store that wrote a fresh
+    // result would stall the store forwarding on every step of a formula.
+    void take_payload(const ScriptValue& o) noexcept {
+        if (o.kind_ == Kind::Complex)
+            c_ = o.c_;
+        else
+            i_ = o.i_;
+    }
 
     Kind kind_;
     union {
@@ -312,6 +361,7 @@ inline ScriptValue make_float(double d) { return ScriptValue::from_float(d); }
 inline ScriptValue make_complex(double re, double im) { return ScriptValue::from_complex(re, im); }
 ScriptValue new_str(std::string_view text);
 ScriptValue new_str(std::string&& text);
+inline ScriptValue new_str(const char* text) { return new_str(std::string_view(text)); }
 ScriptValue new_list(Items items);
 ScriptValue make_tuple(Items items);
 ScriptValue new_dict(Pairs pairs); // no check for repeated keys

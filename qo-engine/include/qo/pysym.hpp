@@ -15,40 +15,6 @@
 
 namespace qo {
 
-// A node of a symbolic expression tree: shared and immutable once built.
-struct ExprNode final : HeapObject {
-    enum class Kind : std::uint8_t { Number, Pi, E, Symbol, Add, Mul, Pow, Func, ComplexInfinity, NaN };
-    // Function codes of Func nodes.
-    enum Func : std::uint8_t {
-        Sin,
-        Cos,
-        Tan,
-        Sec,
-        Csc,
-        Cot,
-        Asin,
-        Acos,
-        Atan,
-        Sinh,
-        Cosh,
-        Tanh,
-        Exp,
-        Log,
-        Abs,
-    };
-
-    Kind kind = Kind::Number;
-    mpq_class number;                // Number: canonical rational
-    std::string name;                // Symbol
-    std::vector<Ref<ExprNode>> args; // Add terms, Mul factors, Pow {base, exponent}, Func {argument}
-    std::uint8_t func = 0;           // Func
-
-    static Ref<ExprNode> make_number(mpq_class q);
-    static Ref<ExprNode> make_symbol(std::string name);
-    static Ref<ExprNode> make(Kind k, std::vector<Ref<ExprNode>> args = {});
-    static Ref<ExprNode> make_func(std::uint8_t code, Ref<ExprNode> arg);
-};
-
 // The optional symbolic coefficients of a Poly whose coefficients are not all rational.
 struct SymCoeffs final : HeapObject {
     std::vector<Ref<ExprNode>> items;

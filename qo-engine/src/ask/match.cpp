@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
+#include "qo/lib.hpp"
 
 namespace qo {
 
@@ -25,7 +28,149 @@ bool si_number(const json::Value& v, double& out) {
     return std::isfinite(out);
 }
 
+// Depth counted along first elements: [] and [1, ...] are 1 deep, [[...], ...] one more.
+std::size_t list_depth(const json::Value& v) {
+    std::size_t depth = 1;
+    const json::Value* cur = &v;
+    while (!cur->as_array().empty() && cur->as_array().front().is_array()) {
+        cur = &cur->as_array().front();
+        ++depth;
+    }
+    return depth;
+}
+
+// A whole number read as an integer slot: no fraction and within 9e15.
+std::optional<InputValue> read_plain(double t, bool integer) {
+    if (!std::isfinite(t)) return std::nullopt;
+    if (!integer) return InputValue::number(t);
+    if (t != std::trunc(t) || std::fabs(t) > 9e15) return std::nullopt;
+    return InputValue::integer(static_cast<std::int64_t>(t));
+}
+
+// Both tokens read as lists of the same depth; the question's list is returned.
+std::optional<json::Value> same_depth_lists(const Token& documented, const Token& asked) {
+    auto d = parse_number_list(documented.raw);
+    auto a = parse_number_list(asked.raw);
+    if (!d || !a || list_depth(*d) != list_depth(*a)) return std::nullopt;
+    return a;
+}
+
+std::optional<InputValue> read_slot(const SlotBinding& b, const Token& documented, const Token& asked) {
+    double t = asked.value;
+    return std::visit(
+        [&](const auto& read) -> std::optional<InputValue> {
+            using R = std::decay_t<decltype(read)>;
+            if constexpr (std::is_same_v<R, slot_read::Plain>) {
+                return read_plain(t, read.integer);
+            } else if constexpr (std::is_same_v<R, slot_read::Percent>) {
+                return InputValue::number(t / 100);
+            } else if constexpr (std::is_same_v<R, slot_read::WithUnit>) {
+                std::string s = asked.raw;
+                if (read.negate) s = "-" + s.substr(std::min(s.find_first_not_of('+'), s.size()));
+                std::string folded;
+                for (std::size_t k = 0; k < s.size(); ++k) {
+                    if (s.compare(k, 2, "--") == 0)
+                        ++k;
+                    else
+                        folded += s[k];
+                }
+                if (!read.unit.empty()) folded += " " + read.unit;
+                return InputValue::text(std::move(folded));
+            } else if constexpr (std::is_same_v<R, slot_read::ToSi>) {
+                auto u = parse_unit_expr(read.unit);
+                if (!u) return std::nullopt;
+                return InputValue::number(t * u->factor + u->offset);
+            } else if constexpr (std::is_same_v<R, slot_read::Element>) {
+                auto list = parse_number_list(asked.raw);
+                if (!list || list->as_array().size() <= read.index) return std::nullopt;
+                const json::Value& item = list->as_array()[read.index];
+                if (!item.is_number()) return std::nullopt;
+                return read_plain(item.as_double(), read.integer);
+            } else if constexpr (std::is_same_v<R, slot_read::WholeList>) {
+                if (documented.kind != TokenKind::List) return std::nullopt;
+                auto list = same_depth_lists(documented, asked);
+                if (!list) return std::nullopt;
+                return InputValue::json(std::move(*list));
+            } else {
+                if (!same_depth_lists(documented, asked)) return std::nullopt;
+                std::string_view w = trim_white_space(asked.raw);
+                std::string inner(w.size() >= 2 ? w.substr(1, w.size() - 2) : std::string_view());
+                return InputValue::text(read.bracketed ? "[" + inner + "]" : inner);
+            }
+        },
+        b.read);
+}
+
+// A read position: same kind, and the list elements that no slot reads stay as documented.
+bool read_position_agrees(const std::vector<const SlotRead*>& reads, const Token& v, const Token& r) {
+    if (v.kind != r.kind) return false;
+    std::vector<std::size_t> read_elements;
+    for (const SlotRead* read : reads)
+        if (auto* e = std::get_if<slot_read::Element>(read)) read_elements.push_back(e->index);
+    if (read_elements.empty()) return true;
+    auto x = parse_number_list(v.raw), y = parse_number_list(r.raw);
+    if (!x || !y || x->as_array().size() != y->as_array().size()) return false;
+    const auto &xs = x->as_array(), &ys = y->as_array();
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        bool read = std::find(read_elements.begin(), read_elements.end(), k) != read_elements.end();
+        if (!read && !numbers_close(xs[k], ys[k])) return false;
+        if (!ys[k].is_number()) return false;
+    }
+    return true;
+}
+
+bool literal_agrees(const Token& v, const Token& r, bool unit_mark) {
+    bool equal =
+        !unit_mark && !is_symbol_like(v) && !is_symbol_like(r) ? v.kind == r.kind && v.text == r.text : v.raw == r.raw;
+    if (equal) return true;
+    return v.kind == TokenKind::List && r.kind == TokenKind::List &&
+           strip_white_space(v.text) == strip_white_space(r.text);
+}
+
 } // namespace
+
+std::optional<FormMatch> match_form(const FormTemplate& form, std::span<const Token> tokens) {
+    if (tokens.size() != form.tokens.size()) return std::nullopt;
+    std::vector<std::vector<const SlotRead*>> reads(tokens.size());
+    for (const FormSlot& slot : form.slots)
+        if (const SlotBinding* b = slot.binding(); b && b->position < tokens.size())
+            reads[b->position].push_back(&b->read);
+    for (std::size_t u = 0; u < tokens.size(); ++u) {
+        const Token &v = form.tokens[u], &r = tokens[u];
+        bool ok = reads[u].empty() ? literal_agrees(v, r, u < form.unit_marks.size() && form.unit_marks[u])
+                                   : read_position_agrees(reads[u], v, r);
+        if (!ok) return std::nullopt;
+    }
+    FormMatch out;
+    out.reserve(form.slots.size());
+    for (const FormSlot& slot : form.slots) {
+        if (const SlotBinding* b = slot.binding()) {
+            if (b->position >= tokens.size()) return std::nullopt;
+            auto value = read_slot(*b, form.tokens[b->position], tokens[b->position]);
+            if (!value) return std::nullopt;
+            out.emplace_back(slot.name, std::move(*value));
+        } else {
+            out.emplace_back(slot.name, input_from_json(std::get<json::Value>(slot.source)));
+        }
+    }
+    return out;
+}
+
+json::Value form_value_json(const InputValue& value) {
+    return std::visit(
+        [](const auto& v) -> json::Value {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::string>)
+                return json::Value(v);
+            else if constexpr (std::is_same_v<V, std::int64_t>)
+                return json::Value::from_int(v);
+            else if constexpr (std::is_same_v<V, double>)
+                return json::Value::from_double(v);
+            else
+                return v;
+        },
+        value.v);
+}
 
 bool json_equal(const json::Value& a, const json::Value& b) {
     if (a.kind() != b.kind()) return false;

@@ -1,14 +1,12 @@
 #include "ask/text.hpp"
 
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "qo/num.hpp"
 
 namespace qo::ask_detail {
 
@@ -180,28 +178,7 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 double read_decimal(std::string_view t) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t int_digits = 0, frac_digits = 0;
-    while (i < t.size() && is_digit(static_cast<unsigned char>(t[i]))) ++i, ++int_digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && is_digit(static_cast<unsigned char>(t[i]))) ++i, ++frac_digits;
-    }
-    if (int_digits + frac_digits == 0) return nan;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exp_digits = 0;
-        while (i < t.size() && is_digit(static_cast<unsigned char>(t[i]))) ++i, ++exp_digits;
-        if (exp_digits == 0) return nan;
-    }
-    if (i != t.size()) return nan;
-    // strtod in the C locale: the decimal point is "." whatever locale the program runs in.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    std::string s(t);
-    return strtod_l(s.c_str(), nullptr, c_locale);
+    return parse_decimal_text(t).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 } // namespace qo::ask_detail

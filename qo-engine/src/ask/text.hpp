@@ -28,8 +28,8 @@ std::size_t white_space_prefix(std::string_view text);
 // The text without white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
-// A decimal number text ([+-] digits [. digits] [e [+-] digits], or starting with "."), read as
-// the nearest double; overflow gives ±infinity; anything else (also an empty text) gives NaN.
+// A decimal number text ("+.5", "5.", "1e-3"), read as the nearest double; overflow gives
+// ±infinity; anything else (also an empty text) gives NaN.
 double read_decimal(std::string_view text);
 
 // The number of characters of a UTF-8 text (invalid sequences count as one character each).

@@ -1,4 +1,5 @@
 // len(), min(), max(), sum(), zip(), set(), float(), int() and the container syntax.
+#include "qo/coerce.hpp"
 #include "qo/num.hpp"
 #include "qo/py_builtins.hpp"
 #include "qo/pyre.hpp"
@@ -7,7 +8,6 @@
 
 #include <cmath>
 #include <fmt/format.h>
-#include <limits>
 
 namespace qo {
 
@@ -71,40 +71,6 @@ bool plain_number(const ScriptValue& v) {
     case Kind::Mpf: return true;
     default: return false;
     }
-}
-
-// The reading of float()'s text: white space trimmed, a sign, "inf", "infinity" or "nan" in any
-// case, underscores only between digits, then a plain decimal number.
-std::optional<double> parse_float_text(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
-    if (t.empty()) return std::nullopt;
-    bool negative = false;
-    if (t[0] == '+' || t[0] == '-') {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    std::string lowered;
-    for (char c : t) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lowered == "inf" || lowered == "infinity")
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (lowered == "nan") return std::numeric_limits<double>::quiet_NaN();
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::string plain;
-    bool any_digit = false;
-    for (std::size_t k = 0; k < t.size(); ++k) {
-        char c = t[k];
-        if (c == '_') {
-            if (k == 0 || k + 1 == t.size() || !digit(t[k - 1]) || !digit(t[k + 1])) return std::nullopt;
-            continue;
-        }
-        if (!digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') return std::nullopt;
-        any_digit = any_digit || digit(c);
-        plain += c;
-    }
-    if (!any_digit || plain[0] == 'e' || plain[0] == 'E' || plain[0] == '+' || plain[0] == '-') return std::nullopt;
-    std::optional<double> v = parse_decimal_text(plain);
-    if (!v) return std::nullopt;
-    return negative ? -*v : *v;
 }
 
 Result<ScriptValue> int_of_double(double x) {

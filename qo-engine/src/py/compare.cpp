@@ -177,6 +177,9 @@ Result<Ordering> float_order(const ScriptValue& a, const ScriptValue& b) {
 
 bool small_int_or_float(const ScriptValue& v) { return v.is_small_int() || v.is(Kind::Float); }
 
+// The double of a bool, an int or a float, without a call.
+double plain_double(const ScriptValue& v) { return v.is(Kind::Float) ? v.as_float() : static_cast<double>(v.as_int()); }
+
 } // namespace
 
 Result<Ordering> value_compare_exact(const ScriptValue& a, const ScriptValue& b) {
@@ -224,11 +227,8 @@ Result<ScriptValue> value_lt(const ScriptValue& a, const ScriptValue& b) {
         return make_bool(set_subset(a, b) && !set_subset(b, a));
     }
     if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) return make_bool(mpf_compare(a, b) == Ordering::Less);
-    if ((a.is(Kind::Float) && small_int_or_float(b)) || (a.is_small_int() && b.is(Kind::Float))) {
-        double x = TRY(value_to_float(a));
-        double y = TRY(value_to_float(b));
-        return make_bool(x < y);
-    }
+    if ((a.is(Kind::Float) && small_int_or_float(b)) || (a.is_small_int() && b.is(Kind::Float)))
+        return make_bool(plain_double(a) < plain_double(b));
     Ordering o = TRY(value_compare(a, b));
     return make_bool(o == Ordering::Less);
 }
@@ -250,6 +250,7 @@ Result<ScriptValue> value_le(const ScriptValue& a, const ScriptValue& b) {
         else
             exact = b.is(Kind::BigInt);
         if (!exact) {
+            if (small_int_or_float(a) && small_int_or_float(b)) return make_bool(plain_double(a) <= plain_double(b));
             double x = TRY(value_to_float(a));
             double y = TRY(value_to_float(b));
             return make_bool(x <= y);

@@ -353,7 +353,9 @@ Result<ScriptValue> complex_div(Complex a, Complex b) {
     if (either(a, b, Kind::BigInt) && is_exact_int(a) && is_exact_int(b)) {
         mpz_class y = to_mpz(b);
         if (sgn(y) == 0) return zero_division();
-        double d = rational_to_double(mpq_class(to_mpz(a), y)); // the mpq constructor does not reduce
+        mpq_class q(to_mpz(a), y);
+        q.canonicalize(); // the constructor neither reduces nor moves the sign to the numerator
+        double d = rational_to_double(q);
         if (std::isinf(d)) return overflow();
         return make_float(d);
     }
@@ -371,41 +373,60 @@ Result<ScriptValue> complex_div(Complex a, Complex b) {
 // ---------------------------------------------------------------------------------------------
 // Operators
 
+namespace {
+
+// Both operands bool, int or float and at least one a float: the pair takes the float rule at
+// once (no other rule can claim it), read without a call.
+inline bool plain_floats(const ScriptValue& a, const ScriptValue& b, double& x, double& y) {
+    constexpr unsigned plain =
+        (1u << unsigned(Kind::Bool)) | (1u << unsigned(Kind::Int)) | (1u << unsigned(Kind::Float));
+    if (!((plain >> unsigned(a.kind())) & (plain >> unsigned(b.kind())) & 1u)) return false;
+    x = a.is(Kind::Float) ? a.as_float() : static_cast<double>(a.as_int());
+    y = b.is(Kind::Float) ? b.as_float() : static_cast<double>(b.as_int());
+    return true;
+}
+
+} // namespace
+
 Result<ScriptValue> value_add(const ScriptValue& a, const ScriptValue& b) {
     TRY(count_step());
-    if (a.is(Kind::Float) && b.is(Kind::Float)) return make_float(a.as_float() + b.as_float());
     if (a.is(Kind::Int) && b.is(Kind::Int)) {
         std::int64_t r;
         if (!__builtin_add_overflow(a.as_int(), b.as_int(), &r)) return make_int(r);
+    } else if (double x, y; !a.is_small_int() || !b.is_small_int()) {
+        if (plain_floats(a, b, x, y)) return make_float(x + y);
     }
     return add_rules(a, b);
 }
 
 Result<ScriptValue> value_sub(const ScriptValue& a, const ScriptValue& b) {
     TRY(count_step());
-    if (a.is(Kind::Float) && b.is(Kind::Float)) return make_float(a.as_float() - b.as_float());
     if (a.is(Kind::Int) && b.is(Kind::Int)) {
         std::int64_t r;
         if (!__builtin_sub_overflow(a.as_int(), b.as_int(), &r)) return make_int(r);
+    } else if (double x, y; !a.is_small_int() || !b.is_small_int()) {
+        if (plain_floats(a, b, x, y)) return make_float(x - y);
     }
     return sub_rules(a, b);
 }
 
 Result<ScriptValue> value_mul(const ScriptValue& a, const ScriptValue& b) {
     TRY(count_step());
-    if (a.is(Kind::Float) && b.is(Kind::Float)) return make_float(a.as_float() * b.as_float());
     if (a.is(Kind::Int) && b.is(Kind::Int)) {
         std::int64_t r;
         if (!__builtin_mul_overflow(a.as_int(), b.as_int(), &r)) return make_int(r);
+    } else if (double x, y; !a.is_small_int() || !b.is_small_int()) {
+        if (plain_floats(a, b, x, y)) return make_float(x * y);
     }
     return mul_rules(a, b);
 }
 
 Result<ScriptValue> value_truediv(const ScriptValue& a, const ScriptValue& b) {
     TRY(count_step());
-    if (a.is(Kind::Float) && b.is(Kind::Float)) {
-        if (b.as_float() == 0.0) return zero_division();
-        return make_float(a.as_float() / b.as_float());
+    // No integer rule: two ints are divided as floats too.
+    if (double x, y; plain_floats(a, b, x, y)) {
+        if (y == 0.0) return zero_division();
+        return make_float(x / y);
     }
     return truediv_rules(a, b);
 }
@@ -425,7 +446,10 @@ Result<ScriptValue> value_neg(const ScriptValue& a) {
         Ref<PolyObj> p = poly_neg(a.as_poly());
         return ScriptValue::from_payload(Kind::Poly, p.get());
     }
-    case Kind::Mpf: return make_float(-mpf_to_float(a.as_mpf().v.get()));
+    case Kind::Mpf: {
+        double d = mpf_to_float(a.as_mpf().v.get());
+        return make_float(d == 0.0 ? 0.0 : -d); // a zero converts to +0.0 whatever its sign
+    }
     default: return operand_error("unary -");
     }
 }

@@ -245,14 +245,12 @@ static Result<json::Value> to_json_at(const ScriptValue& v, int depth) {
     case Kind::Tuple:
     case Kind::Set: {
         if (depth >= kMaxNesting) return script_error(ErrorKind::Other, std::string(msg::recursion));
-        Items snapshot = v.items(); // a procedure's function could change it while we walk
-        return items_to_json(snapshot, depth + 1);
+        return items_to_json(v.items(), depth + 1);
     }
     case Kind::Dict: {
         if (depth >= kMaxNesting) return script_error(ErrorKind::Other, std::string(msg::recursion));
-        Pairs snapshot = v.pairs();
         json::Object o;
-        for (const Pair& p : snapshot) {
+        for (const Pair& p : v.pairs()) {
             std::string name = to_text(p.first);
             json::Value member = TRY(to_json_at(p.second, depth + 1));
             auto same = std::find_if(o.begin(), o.end(), [&](const json::Member& m) { return m.first == name; });

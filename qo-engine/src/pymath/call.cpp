@@ -1,4 +1,5 @@
 // math.<name>(x) for the script runtime: argument conversion, domain and range rules.
+#include "qo/expr.hpp"
 #include "qo/libm.hpp"
 #include "qo/py_builtins.hpp"
 #include "qo/pymath.hpp"
@@ -10,10 +11,6 @@
 namespace qo {
 
 namespace {
-
-// Stand-ins until the engine's shared logarithms are merged.
-double log10_f64(double x) { return std::log10(x); }
-double log1p_f64(double x) { return std::log1p(x); }
 
 std::unexpected<ScriptError> domain_error() { return math_domain_error(); }
 std::unexpected<ScriptError> range_error() { return script_error(ErrorKind::Overflow); }

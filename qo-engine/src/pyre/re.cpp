@@ -249,6 +249,7 @@ Result<ScriptValue> re_search(const CompiledPattern& pattern, std::string_view m
     const RegexProgram& program = method == "search"  ? *pattern.search_program
                                   : method == "match" ? *pattern.match_program
                                                       : *pattern.fullmatch_program;
+    if (!text.is(Kind::Str)) return script_error(ErrorKind::Type, "a str is required");
     std::string_view s = text.as_str();
     MatchDataPtr md = match_data_for(program);
     if (!TRY(run_program(program, s, 0, 0, md.get()))) return make_none();
