@@ -1,0 +1,60 @@
+// The test driver: one command per line on standard input, one line of JSON per command on
+// standard output. Tests feed it golden inputs and compare what it prints.
+#include "act/package.hpp"
+#include "qo/engine.hpp"
+#include "qo/json.hpp"
+#include "qo/pack.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string (*run)(const qo::Model& model, std::string_view argument);
+};
+
+std::string run_solve(const qo::Model& model, std::string_view request) {
+    return qo::answer_solve_request(model, request);
+}
+
+// A new command is one more row here.
+constexpr Command kCommands[] = {
+    {"solve", run_solve},
+};
+
+std::string error_line(std::string_view message) {
+    qo::json::Value v{qo::json::Object{}};
+    v.push("error", message);
+    return qo::json::write(v);
+}
+
+std::string run_line(const qo::Model& model, std::string_view line) {
+    auto space = line.find(' ');
+    std::string_view name = line.substr(0, space);
+    std::string_view argument = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    for (const auto& c : kCommands)
+        if (c.name == name) return c.run(model, argument);
+    return error_line("unknown command: " + std::string(name));
+}
+
+} // namespace
+
+int main() {
+    auto model = qo::read_package(act::package_text());
+    if (!model) {
+        std::cout << error_line("cannot read the model package: " + model.error()) << '\n';
+        return 1;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Blank lines and "#" comments keep golden inputs readable.
+        if (line.empty() || line.front() == '#') continue;
+        std::cout << run_line(*model, line) << '\n';
+    }
+    return 0;
+}
