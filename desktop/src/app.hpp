@@ -2,7 +2,6 @@
 // The command line, the window and everything drawn in it: fonts and visuals, the
 // application state, the frame loop and its panels.
 #include "compute.hpp"
-#include "data.hpp"
 #include "search.hpp"
 
 #include <imgui.h>
@@ -148,6 +147,9 @@ const Palette& palette(bool dark);
 
 // The fill of the highlighted search hit: the accent times 0.22 (dark) or 0.10, alpha included.
 Rgba hit_highlight(Rgba accent, bool dark);
+
+// The capability page's records (CapPage, CapForm, FormField), the worker messages and the result
+// channel live in the compute module.
 
 struct HomePage {};
 struct ModelOverviewPage {

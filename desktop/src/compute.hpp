@@ -1,6 +1,7 @@
 #pragma once
 // The compute module: the capability page's state and form, solving it on a worker thread, and
 // turning figure SVG into pixels. Everything here runs headless; the window draws the records.
+#include "act/lib.hpp"
 #include "data.hpp"
 #include "qo/engine.hpp"
 #include "qo/json.hpp"
@@ -44,7 +45,7 @@ struct CapForm {
     std::vector<FormField> fields; // the package's input order
     std::optional<std::string> target;
     std::optional<std::string> default_target;
-    std::string_view model;     // the installed model's id
+    std::string_view model = act::kModelId;
     bool choose_target = false; // relations only
 };
 

@@ -1,12 +1,12 @@
 #include "search.hpp"
 
 #include "app.hpp"
-#include "compute.hpp"
 #include "data.hpp"
 #include "qo/ask.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavori {
 
@@ -14,11 +14,13 @@ namespace json = qo::json;
 
 namespace {
 
-// ---- Seam: the question reader is not part of this build yet. It returns what the reader
+// ---- Seam: the question reader is not part of this build yet; it answers what the reader
 // answers when it knows nothing, so every caller below already runs its real path.
 
 // The question reader's answer object for a question.
 json::Value read_question(std::string_view /*question*/) { return json::Object{}; }
+
+// ---- end of seam
 
 // The capability search's JSON text of at most `limit` hits, best first.
 std::string search_capabilities(std::string_view query, std::size_t limit) {
@@ -142,6 +144,58 @@ SearchHit make_search_hit(float score, std::string_view model, std::string_view 
         hit.topic = topic_fallback;
     }
     return hit;
+}
+
+std::vector<SearchHit> hits_from_search_json(std::string_view text) {
+    std::vector<SearchHit> hits;
+    auto list = json::parse(text);
+    if (!list || !list->is_array()) return hits;
+    for (const json::Value& item : list->as_array()) {
+        const json::Value* key = item.is_object() ? item.find("key") : nullptr;
+        if (!key || !key->is_string()) continue;
+        float score = 0;
+        if (const json::Value* s = item.find("score"); s && s->is_number() && std::isfinite(s->as_double()))
+            score = static_cast<float>(s->as_double());
+        const json::Value* name = item.find("name");
+        const json::Value* topic = item.find("topic");
+        hits.push_back(make_search_hit(score, kInstalledModel, key->as_string(),
+                                       name && name->is_string() ? name->as_string() : std::string(),
+                                       topic && topic->is_string() ? topic->as_string() : std::string()));
+    }
+    return hits;
+}
+
+void sort_hits(std::vector<SearchHit>& hits) {
+    if (hits.size() <= 20) {
+        insertion_sort(hits.data(), hits.size());
+        return;
+    }
+    std::vector<SearchHit> tmp(hits.size());
+    merge_sort(hits.data(), tmp.data(), hits.size());
+}
+
+std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t limit, const CapabilitySearch& search) {
+    const std::string_view q = trim_space(query);
+    if (q.empty()) return {};
+    {
+        std::lock_guard lock(mutex_);
+        if (entry_ && entry_->query == q && entry_->limit == limit) return entry_->hits;
+    }
+    std::vector<SearchHit> hits = hits_from_search_json(search(q, limit));
+    sort_hits(hits);
+    if (hits.size() > limit) hits.resize(limit);
+    // The entry is built before the lock is taken, so storing it cannot fail half-way.
+    Entry entry{std::string(q), limit, hits};
+    std::lock_guard lock(mutex_);
+    entry_ = std::move(entry);
+    return hits;
+}
+
+std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
+    static SearchCache cache;
+    return cache.hits(query, limit, [](std::string_view q, std::size_t n) {
+        return qo::search_capabilities(find_source(kInstalledModel)->model(), q, n);
+    });
 }
 
 std::vector<std::string> string_items(const json::Value* list) {
@@ -294,56 +348,6 @@ std::vector<const SearchHit*> other_readings(const AskReading& reading, std::str
     consider(reading.hit);
     for (const SearchHit& h : reading.alternatives) consider(h);
     return out;
-}
-
-std::vector<SearchHit> hits_from_search_json(std::string_view text) {
-    std::vector<SearchHit> hits;
-    auto list = json::parse(text);
-    if (!list || !list->is_array()) return hits;
-    for (const json::Value& item : list->as_array()) {
-        const json::Value* key = item.is_object() ? item.find("key") : nullptr;
-        if (!key || !key->is_string()) continue;
-        float score = 0;
-        if (const json::Value* s = item.find("score"); s && s->is_number() && std::isfinite(s->as_double()))
-            score = static_cast<float>(s->as_double());
-        const json::Value* name = item.find("name");
-        const json::Value* topic = item.find("topic");
-        hits.push_back(make_search_hit(score, kInstalledModel, key->as_string(),
-                                       name && name->is_string() ? name->as_string() : std::string(),
-                                       topic && topic->is_string() ? topic->as_string() : std::string()));
-    }
-    return hits;
-}
-
-void sort_hits(std::vector<SearchHit>& hits) {
-    if (hits.size() <= 20) {
-        insertion_sort(hits.data(), hits.size());
-        return;
-    }
-    std::vector<SearchHit> tmp(hits.size());
-    merge_sort(hits.data(), tmp.data(), hits.size());
-}
-
-std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t limit, const CapabilitySearch& search) {
-    const std::string_view q = trim_space(query);
-    if (q.empty()) return {};
-    {
-        std::lock_guard lock(mutex_);
-        if (entry_ && entry_->query == q && entry_->limit == limit) return entry_->hits;
-    }
-    std::vector<SearchHit> hits = hits_from_search_json(search(q, limit));
-    sort_hits(hits);
-    if (hits.size() > limit) hits.resize(limit);
-    // The entry is built before the lock is taken, so storing it cannot fail half-way.
-    Entry entry{std::string(q), limit, hits};
-    std::lock_guard lock(mutex_);
-    entry_ = std::move(entry);
-    return hits;
-}
-
-std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
-    static SearchCache cache;
-    return cache.hits(query, limit, [](std::string_view q, std::size_t n) { return search_capabilities(q, n); });
 }
 
 } // namespace kavori

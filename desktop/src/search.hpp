@@ -70,28 +70,6 @@ std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t lim
 SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,
                           std::string_view topic_fallback);
 
-// Submits the application's question text: a notice, or the page the question names.
-void ask_from_home(DesktopApp& app);
-
-// Asks the question reader and turns its answer into a reading or a notice.
-AskResult ask_engine(std::string_view text);
-
-// The two halves of ask_engine, given the reader's answer: the reading of the capability the
-// answer names (with its search score), and the notice of an answer that names none.
-AskReading reading_from_answer(const qo::json::Value& answer, std::string_view capability, float score);
-HomeNotice notice_from_answer(const qo::json::Value& answer, std::string_view question);
-
-// The reading's own hit and its alternatives, without the page's own capability.
-std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key);
-
-// The text items of a JSON list, in order; nothing for anything else.
-std::vector<std::string> string_items(const qo::json::Value* list);
-
-// A read input value as the form's (value text, unit text).
-std::pair<std::string, std::string> input_text(const qo::json::Value& value);
-// "1000 USD" → ("1000", "USD"); anything that is not a number, white space and a unit stays whole.
-std::pair<std::string, std::string> split_number_unit(std::string_view text);
-
 // The hits of the capability search's JSON text, in its order; malformed items are skipped or
 // read with defaults, and a text that is not a JSON list gives none.
 std::vector<SearchHit> hits_from_search_json(std::string_view text);
@@ -118,5 +96,27 @@ class SearchCache {
     std::mutex mutex_;
     std::optional<Entry> entry_;
 };
+
+// Submits the application's question text: a notice, or the page the question names.
+void ask_from_home(DesktopApp& app);
+
+// Asks the question reader and turns its answer into a reading or a notice.
+AskResult ask_engine(std::string_view text);
+
+// The two halves of ask_engine, given the reader's answer: the reading of the capability the
+// answer names (with its search score), and the notice of an answer that names none.
+AskReading reading_from_answer(const qo::json::Value& answer, std::string_view capability, float score);
+HomeNotice notice_from_answer(const qo::json::Value& answer, std::string_view question);
+
+// The reading's own hit and its alternatives, without the page's own capability.
+std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key);
+
+// The text items of a JSON list, in order; nothing for anything else.
+std::vector<std::string> string_items(const qo::json::Value* list);
+
+// A read input value as the form's (value text, unit text).
+std::pair<std::string, std::string> input_text(const qo::json::Value& value);
+// "1000 USD" → ("1000", "USD"); anything that is not a number, white space and a unit stays whole.
+std::pair<std::string, std::string> split_number_unit(std::string_view text);
 
 } // namespace kavori

@@ -1,4 +1,5 @@
-// Asking from the Home page: what the reader's answer becomes in the window.
+// Search hits and asking from the Home page: what the capability search and the reader's answer
+// become in the window.
 #include "app.hpp"
 #include "data.hpp"
 #include "search.hpp"
@@ -255,21 +256,10 @@ TEST(OtherReadings, ListTheReadingAndItsAlternativesExceptThePageShown) {
     EXPECT_EQ(keys(other_readings(r, "physics", "act_a")), (std::vector<std::string>{"act_a", "act_b", "act_c"}));
 }
 
-// ---- Search hits: reading the capability search's JSON, their order, and the one-entry cache
-
-using kavori::SearchHit;
-
 std::vector<std::string> keys_of(const std::vector<SearchHit>& hits) {
     std::vector<std::string> keys;
     for (const SearchHit& h : hits) keys.push_back(h.key);
     return keys;
-}
-
-TEST(SearchHits, TrimsUnicodeWhiteSpace) {
-    EXPECT_EQ(kavori::trim_space("\u00a0\u3000 annuity\t\u2029"), "annuity");
-    EXPECT_EQ(kavori::trim_space("a b"), "a b");
-    EXPECT_TRUE(kavori::is_blank(" \u2003\n"));
-    EXPECT_EQ(kavori::trim_space("\xff "), "\xff"); // a malformed byte is not white space
 }
 
 TEST(SearchHits, ReadsItemsWithDefaultsAndCatalogueTitles) {

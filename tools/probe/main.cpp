@@ -1,6 +1,7 @@
 // The test driver: one command per line on standard input, one line of JSON per command on
 // standard output. Tests feed it golden inputs and compare what it prints.
-#include "act/package.hpp"
+#include "act/lib.hpp"
+#include "qo/ask.hpp"
 #include "qo/engine.hpp"
 #include "qo/json.hpp"
 #include "qo/pack.hpp"
@@ -21,9 +22,15 @@ std::string run_solve(const qo::Model& model, std::string_view request) {
     return qo::answer_solve_request(model, request);
 }
 
+// As many hits as the search panel shows.
+std::string run_search(const qo::Model& model, std::string_view query) {
+    return qo::search_capabilities(model, query, 60);
+}
+
 // A new command is one more row here.
 constexpr Command kCommands[] = {
     {"solve", run_solve},
+    {"search", run_search},
 };
 
 std::string error_line(std::string_view message) {
@@ -44,17 +51,14 @@ std::string run_line(const qo::Model& model, std::string_view line) {
 } // namespace
 
 int main() {
-    auto model = qo::read_package(act::package_text());
-    if (!model) {
-        std::cout << error_line("cannot read the model package: " + model.error()) << '\n';
-        return 1;
-    }
+    // The field's shared model, with its native dispatcher: the one every user of the model gets.
+    const qo::Model& model = act::shared_model();
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Blank lines and "#" comments keep golden inputs readable.
         if (line.empty() || line.front() == '#') continue;
-        std::cout << run_line(*model, line) << '\n';
+        std::cout << run_line(model, line) << '\n';
     }
     return 0;
 }

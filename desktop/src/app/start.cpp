@@ -8,7 +8,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
-#include <pthread.h>
 #include <stb_image.h>
 
 #include <algorithm>
