@@ -129,7 +129,8 @@ Result<ScriptValue> equation_terms(const ScriptValue& first, const ScriptValue& 
     return larger(r1, r2);
 }
 
-// A float from builtin float(), or +infinity for values that are not numbers at all.
+// A float from builtin float(), or nothing for a value that is no number at all (it compares as
+// +infinity, even with itself).
 Result<std::optional<ScriptValue>> as_float_or_incomparable(const ScriptValue& v) {
     Result<ScriptValue> f = qo::builtin_float(v);
     if (f) return std::optional<ScriptValue>(std::move(*f));

@@ -19,7 +19,11 @@
 // build a small expression that is evaluated, left operand first, where a value is needed
 // (assigned to a Val, passed to a check, tested by `if`, `&&`, `||`). An expression is an rvalue
 // only: name a part with `Val x = ...`, not `auto`. A body's own helper that takes two computed
-// arguments should be called through `call(helper, a, b)`, which keeps the order as well.
+// arguments should be called through `call(helper, a, b)`, which keeps the order as well. A
+// method called for its effect is a statement of its own: `eval(xs.method("append", x));`.
+//
+// A topic file under src/procedures/ lists its bodies with their package inputs, in order:
+//     procedure<accumulated_value>("act_accumulated_value", {"P", "i", "t"})
 #include "act/runner.hpp"
 #include "qo/py.hpp"
 #include "qo/py_builtins.hpp"
