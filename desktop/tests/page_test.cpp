@@ -554,6 +554,14 @@ TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {
     ComputeResult with_explanation = solved({{"AV", "accumulated value", "1628.89", "1628.89462678", ""}}, {"a"});
     with_explanation.explanation = "What it means.";
     const std::optional<ComputeResult> results[] = {std::nullopt, unsolved, solved({}), with_explanation};
+    // With the reading of a question that opened the page.
+    AskReading reading;
+    reading.hit = make_search_hit(1, kInstalledModel, "act_accumulated_value", "", "");
+    reading.alternatives = {make_search_hit(0, kInstalledModel, "act_perpetuity", "", "")};
+    reading.inputs = {{"P", "1000", "USD"}};
+    reading.message = "act_accumulated_value needs i.";
+    app_->ask_reading = reading;
+    app_->asked_capability.emplace(kInstalledModel, "act_accumulated_value");
     for (const auto& result : results) {
         for (int figures : {0, 1, 3}) {
             SCOPED_TRACE(figures);
