@@ -293,6 +293,31 @@ TEST(SolveAnswer, ResultRowsLineAndAssumptions) {
     EXPECT_EQ(a.assumptions, (std::vector<std::string>{"0 < i < 1", "t >= 0"}));
 }
 
+TEST(SolveAnswer, ExplanationTakesTheFirstTemplateThatFills) {
+    const CapForm form{"k", {field("P", "1000"), field("v", "3", "m/s", "km/h")}, {}, {}, "m", false};
+    const kavori::FormRequest request = kavori::write_solve_request(form);
+    const std::string answer =
+        R"({"outcome":"SOLVED","message":"","value":1628.894626777442,"unit":null,"values":[["AV",1628.894626777442,""]]})";
+    struct Case {
+        std::string name;
+        std::optional<std::string> standard, short_, text;
+    };
+    const std::vector<Case> cases = {
+        {"standard", "{in:P} grows to {out:AV} at {val:v}.", "short", "1000 grows to 1628.89 at 3 km/h."},
+        {"short when the standard does not fill", "{out:missing}", "AV = {val:AV}", "AV = 1628.89"},
+        {"short when the standard is empty", "", "{unit:v}", "km/h"},
+        {"short when the standard is absent", std::nullopt, "{in:P}", "1000"},
+        {"none when neither fills", "{in:AV}", "{unit:P}", std::nullopt},
+        {"none without templates", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kavori::Explain explain{c.standard, c.short_};
+        ComputeResult r = kavori::result_from_answer(answer, form, nullptr, &explain, request.explanation_inputs, 0);
+        EXPECT_EQ(r.explanation, c.text);
+    }
+}
+
 TEST(SolveAnswer, AnythingButSolvedKeepsOnlyOutcomeAndMessage) {
     const CapForm form{"k", {}, {}, {}, "m", false};
     const json::Value no_inputs = json::Object{};
