@@ -1,0 +1,45 @@
+#pragma once
+// Characters of the question reader: lossy UTF-8, the Unicode classes the tokeniser uses, lower case
+// and the reading of number texts. Private to the module.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qo::ask_detail {
+
+// Decodes UTF-8, each maximal invalid sequence becoming one U+FFFD; stops after max_chars characters.
+std::u32string decode_utf8(std::string_view text, std::size_t max_chars = std::u32string::npos);
+void append_utf8(std::string& out, char32_t c);
+std::string encode_utf8(std::u32string_view text);
+
+bool is_white_space(char32_t c); // Unicode White_Space
+bool is_letter(char32_t c);      // Unicode Alphabetic
+bool is_word_char(char32_t c);   // letter, number category (Nd, Nl, No) or "_"
+bool is_upper(char32_t c);       // Unicode Uppercase
+inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// Full lower-case mapping with the root locale.
+std::string lower_case(std::u32string_view text);
+std::string lower_case_utf8(std::string_view text);
+
+// The number of bytes of white space at the start of a text.
+std::size_t white_space_prefix(std::string_view text);
+
+// The text without white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// A decimal number text ("+.5", "5.", "1e-3"), read as the nearest double; overflow gives
+// ±infinity; anything else (also an empty text) gives NaN.
+double read_decimal(std::string_view text);
+
+// The number of characters of a UTF-8 text (invalid sequences count as one character each).
+std::size_t char_count(std::string_view text);
+
+} // namespace qo::ask_detail
+
+namespace qo::ask_detail {
+
+// Both finite and |x - y| <= max(|x|, |y|, 1e-300) * tolerance.
+bool floats_close(double x, double y, double tolerance);
+
+} // namespace qo::ask_detail

@@ -1,0 +1,312 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ask/text.hpp"
+#include "qo/ask.hpp"
+
+namespace qo {
+
+using namespace ask_detail;
+
+const std::array<std::string_view, 110> StopWords = {
+    "a",     "an",     "the",     "of",        "in",        "on",      "at",       "to",     "for",      "and",
+    "or",    "is",     "are",     "was",       "were",      "be",      "been",     "by",     "with",     "from",
+    "as",    "that",   "this",    "these",     "those",     "it",      "its",      "what",   "which",    "who",
+    "whom",  "find",   "compute", "calculate", "determine", "given",   "give",     "using",  "use",      "how",
+    "does",  "do",     "if",      "when",      "where",     "there",   "then",     "than",   "into",     "per",
+    "has",   "have",   "had",     "will",      "would",     "can",     "could",    "should", "must",     "we",
+    "you",   "your",   "our",     "i",         "me",        "my",      "they",     "their",  "he",       "she",
+    "his",   "her",    "them",    "so",        "such",      "each",    "any",      "all",    "some",     "about",
+    "after", "before", "over",    "under",     "between",   "through", "during",   "out",    "up",       "down",
+    "off",   "not",    "no",      "only",      "also",      "very",    "just",     "please", "evaluate", "obtain",
+    "get",   "whats",  "what's",  "let",       "suppose",   "assume",  "consider", "value",  "result",   "answer",
+};
+
+const std::array<std::array<std::string_view, 2>, 19> LeadingPhrases = {{
+    {"please", ""},    {"can", "you"},   {"could", "you"}, {"what", "is"},  {"what", "are"},
+    {"what's", ""},    {"whats", ""},    {"find", ""},     {"compute", ""}, {"calculate", ""},
+    {"determine", ""}, {"evaluate", ""}, {"give", ""},     {"get", ""},     {"obtain", ""},
+    {"tell", "me"},    {"work", "out"},  {"me", ""},       {"the", ""},
+}};
+
+bool is_stop_word(std::string_view word) {
+    static const auto sorted = [] {
+        auto s = StopWords;
+        std::sort(s.begin(), s.end());
+        return s;
+    }();
+    return std::binary_search(sorted.begin(), sorted.end(), word);
+}
+
+namespace {
+
+// The 13 typographic characters that read as their ASCII forms.
+void fold_into(std::u32string& out, char32_t c) {
+    switch (c) {
+    case 0x00A0: out += U' '; break;
+    case 0x00B7:
+    case 0x00D7:
+    case 0x22C5: out += U'*'; break;
+    case 0x2013:
+    case 0x2014:
+    case 0x2212: out += U'-'; break;
+    case 0x2018:
+    case 0x2019: out += U'\''; break;
+    case 0x201C:
+    case 0x201D: out += U'"'; break;
+    case 0x2264: out += U"<="; break;
+    case 0x2265: out += U">="; break;
+    default: out += c;
+    }
+}
+
+constexpr std::size_t look_ahead = 4000;
+constexpr std::size_t max_tuple_pieces = 2000;
+
+bool is_sign_context(char32_t c) {
+    return is_white_space(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
+}
+
+std::u32string_view trim32(std::u32string_view s) {
+    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none.
+std::optional<std::string> tuple_text(std::u32string_view inner) {
+    std::vector<std::u32string_view> pieces;
+    std::size_t from = 0;
+    while (true) {
+        std::size_t comma = inner.find(U',', from);
+        pieces.push_back(trim32(inner.substr(from, comma == std::u32string_view::npos ? inner.npos : comma - from)));
+        if (pieces.size() > max_tuple_pieces) return std::nullopt;
+        if (comma == std::u32string_view::npos) break;
+        from = comma + 1;
+    }
+    if (pieces.size() < 2) return std::nullopt;
+    std::string text = "(";
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        auto p = pieces[k];
+        bool digit = false;
+        for (char32_t c : p) {
+            if (is_digit(c))
+                digit = true;
+            else if (std::u32string_view(U"+-.eE").find(c) == std::u32string_view::npos)
+                return std::nullopt;
+        }
+        if (!digit) return std::nullopt;
+        std::string piece = encode_utf8(p);
+        if (std::isnan(read_decimal(piece))) return std::nullopt;
+        if (k > 0) text += ", ";
+        text += piece;
+    }
+    text += ')';
+    return text;
+}
+
+class Scanner {
+  public:
+    explicit Scanner(std::u32string s) : s_(std::move(s)) {}
+
+    std::vector<Token> run() {
+        while (i_ < s_.size() && out_.size() < max_question_tokens) {
+            char32_t c = s_[i_];
+            if (is_white_space(c)) {
+                ++i_;
+                continue;
+            }
+            bool spaced = i_ == 0 || is_white_space(s_[i_ - 1]);
+            if (c == U'(' && tuple(spaced)) continue;
+            if (c == U'[' && bracket_group(spaced)) continue;
+            if (starts_number()) {
+                number(spaced);
+            } else if (is_letter(c) || c == U'_') {
+                word(spaced);
+            } else {
+                push(i_, i_ + 1, TokenKind::Symbol, spaced);
+                ++i_;
+            }
+        }
+        return std::move(out_);
+    }
+
+  private:
+    std::u32string s_;
+    std::size_t i_ = 0;
+    std::vector<Token> out_;
+
+    char32_t at(std::size_t k) const { return k < s_.size() ? s_[k] : 0; }
+
+    void push(std::size_t b, std::size_t e, TokenKind kind, bool spaced) {
+        auto chars = std::u32string_view(s_).substr(b, e - b);
+        double value = std::numeric_limits<double>::quiet_NaN();
+        std::string raw = encode_utf8(chars);
+        if (kind == TokenKind::Number) value = read_decimal(raw);
+        out_.push_back(Token{lower_case(chars), std::move(raw), value, spaced, kind});
+    }
+
+    bool tuple(bool spaced) {
+        if (i_ + 1 >= s_.size()) return false;
+        std::size_t limit = std::min(s_.size(), i_ + 1 + look_ahead);
+        std::size_t k = i_ + 1;
+        while (k < limit && s_[k] != U'(' && s_[k] != U')') ++k;
+        if (k >= limit || s_[k] != U')') return false;
+        auto text = tuple_text(std::u32string_view(s_).substr(i_ + 1, k - i_ - 1));
+        if (!text) return false;
+        out_.push_back(Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List});
+        i_ = k + 1;
+        return true;
+    }
+
+    bool bracket_group(bool spaced) {
+        std::size_t limit = std::min(s_.size(), i_ + 1 + look_ahead);
+        long depth = 0;
+        for (std::size_t k = i_; k < limit; ++k) {
+            if (s_[k] == U'[')
+                ++depth;
+            else if (s_[k] == U']' && --depth == 0) {
+                push(i_, k + 1, TokenKind::List, spaced);
+                i_ = k + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool starts_number() const {
+        char32_t c = s_[i_];
+        if (is_digit(c)) return true;
+        if (c == U'.') return is_digit(at(i_ + 1));
+        if (c != U'+' && c != U'-') return false;
+        bool digits_follow = is_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && is_digit(at(i_ + 2)));
+        return digits_follow && (i_ == 0 || is_sign_context(s_[i_ - 1]));
+    }
+
+    void number(bool spaced) {
+        std::size_t b = i_, k = i_;
+        if (s_[k] == U'+' || s_[k] == U'-') ++k;
+        while (is_digit(at(k))) ++k;
+        if (at(k) == U'.' && is_digit(at(k + 1))) {
+            ++k;
+            while (is_digit(at(k))) ++k;
+        }
+        if (at(k) == U'e' || at(k) == U'E') {
+            std::size_t e = k + 1;
+            if (at(e) == U'+' || at(e) == U'-') ++e;
+            if (is_digit(at(e))) {
+                while (is_digit(at(e))) ++e;
+                if (e >= s_.size() || !is_letter(s_[e])) k = e;
+            }
+        }
+        push(b, k, TokenKind::Number, spaced);
+        i_ = k;
+    }
+
+    void word(bool spaced) {
+        std::size_t b = i_, k = i_ + 1;
+        while (k < s_.size()) {
+            if (is_word_char(s_[k]))
+                ++k;
+            else if ((s_[k] == U'-' || s_[k] == U'\'') && k + 1 < s_.size() && is_letter(s_[k + 1]))
+                k += 2;
+            else
+                break;
+        }
+        push(b, k, TokenKind::Word, spaced);
+        i_ = k;
+    }
+};
+
+void erase_apostrophes(std::string& w) { std::erase(w, '\''); }
+
+} // namespace
+
+std::vector<Token> tokenize_question(std::string_view text) {
+    std::u32string folded;
+    for (char32_t c : decode_utf8(text, max_question_chars)) fold_into(folded, c);
+    return Scanner(std::move(folded)).run();
+}
+
+std::string normalize_word(std::string_view word) {
+    if (word == "times") return std::string(word);
+    static constexpr std::pair<std::string_view, std::string_view> greek[] = {
+        {"σ", "sigma"}, {"μ", "mu"},    {"µ", "mu"},    {"λ", "lambda"}, {"α", "alpha"}, {"β", "beta"},
+        {"ρ", "rho"},   {"θ", "theta"}, {"ω", "omega"}, {"δ", "delta"},  {"Δ", "delta"}, {"π", "pi"},
+    };
+    std::string w(word);
+    for (const auto& [letter, name] : greek)
+        if (word == letter) w = name;
+    std::size_t c = char_count(w);
+    std::string_view v(w);
+    if (c < 4) return w;
+    if (c >= 5 && v.ends_with("ies")) return w.substr(0, w.size() - 3) + "y";
+    if (v.ends_with('s') && !v.ends_with("ss") && !v.ends_with("us") && !v.ends_with("is")) w.pop_back();
+    return w;
+}
+
+std::vector<std::string> question_words(std::string_view text) {
+    std::vector<std::string> out;
+    for (const Token& t : tokenize_question(text)) {
+        if (t.kind != TokenKind::Word) continue;
+        std::string w = t.text;
+        erase_apostrophes(w);
+        std::string n = normalize_word(w);
+        if (!is_stop_word(w) && !is_stop_word(n)) out.push_back(std::move(n));
+        if (w.find('-') == std::string::npos) continue;
+        std::size_t from = 0;
+        while (from <= w.size()) {
+            std::size_t dash = std::min(w.find('-', from), w.size());
+            std::string_view piece = std::string_view(w).substr(from, dash - from);
+            if (!piece.empty() && !is_stop_word(piece)) out.push_back(normalize_word(piece));
+            from = dash + 1;
+        }
+    }
+    return out;
+}
+
+std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens) {
+    std::size_t start = 0, n = tokens.size();
+    bool again = true;
+    while (again) {
+        again = false;
+        for (const auto& phrase : LeadingPhrases) {
+            std::size_t k = phrase[1].empty() ? 1 : 2;
+            if (k >= n - start) continue;
+            bool match = true;
+            for (std::size_t j = 0; j < k && match; ++j)
+                match = tokens[start + j].kind == TokenKind::Word && tokens[start + j].text == phrase[j];
+            if (match) {
+                start += k;
+                again = true;
+                break;
+            }
+        }
+    }
+    std::size_t end = n;
+    while (end > start && tokens[end - 1].kind == TokenKind::Symbol && tokens[end - 1].raw.size() == 1 &&
+           std::string_view(".?!").find(tokens[end - 1].raw[0]) != std::string_view::npos)
+        --end;
+    return {start, end};
+}
+
+bool is_symbol_like(const Token& token) {
+    if (token.kind != TokenKind::Word || is_stop_word(token.text)) return false;
+    auto chars = decode_utf8(token.raw);
+    if (chars.size() < 3) return true;
+    for (std::size_t k = 1; k < chars.size(); ++k) {
+        char32_t c = chars[k];
+        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && is_upper(c))) return true;
+    }
+    return false;
+}
+
+std::string strip_white_space(std::string_view text) {
+    std::string out;
+    for (char32_t c : decode_utf8(text))
+        if (!is_white_space(c)) append_utf8(out, c);
+    return out;
+}
+
+} // namespace qo
