@@ -1,0 +1,46 @@
+// The list members of a serialised outcome inside an answer, and copies of read inputs.
+#include <algorithm>
+
+#include "qo/ask.hpp"
+
+namespace qo {
+
+namespace {
+
+// Replaces the member where it stands, or appends it.
+void set_member(json::Object& object, std::string_view name, json::Value value) {
+    auto it = std::find_if(object.begin(), object.end(), [&](const json::Member& m) { return m.first == name; });
+    if (it != object.end())
+        it->second = std::move(value);
+    else
+        object.emplace_back(std::string(name), std::move(value));
+}
+
+} // namespace
+
+void write_si(json::Object& object, std::span<const std::pair<std::string, double>> si) {
+    json::Array list;
+    for (const auto& [symbol, value] : si)
+        list.push_back(json::Array{json::Value(symbol), json::Value::from_double(value)});
+    set_member(object, "si", std::move(list));
+}
+
+void write_assumptions(json::Object& object, std::span<const std::string> assumptions) {
+    json::Array list;
+    for (const auto& text : assumptions) list.push_back(json::Value(text));
+    set_member(object, "assumptions", std::move(list));
+}
+
+std::optional<json::Value> remove_answer_key(json::Object& answer) {
+    auto it = std::find_if(answer.begin(), answer.end(), [](const json::Member& m) { return m.first == "answer"; });
+    if (it == answer.end()) return std::nullopt;
+    json::Value removed = std::move(it->second);
+    // The last member fills the gap, so the others keep their places.
+    if (it != answer.end() - 1) *it = std::move(answer.back());
+    answer.pop_back();
+    return removed;
+}
+
+InputValue clone_input_value(const InputValue& value) { return value; }
+
+} // namespace qo

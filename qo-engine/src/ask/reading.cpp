@@ -1,0 +1,728 @@
+// The procedure reader: binds the values a question states to one capability's inputs, and
+// judges whether the wording fits that capability.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "ask/text.hpp"
+#include "qo/ask.hpp"
+
+namespace qo {
+
+using namespace ask_detail;
+
+namespace {
+
+constexpr std::size_t max_list_run = 2000;
+constexpr std::size_t max_siblings = 64;
+
+bool is_number_type(std::string_view t) { return t.empty() || t == "number" || t == "integer"; }
+bool is_list_type(std::string_view t) { return t == "vector" || t == "matrix" || t == "edges"; }
+bool is_dimensionless(const Dimension& d) { return d == Dimension{}; }
+
+bool is_raw(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
+bool is_and(const Token& t) { return t.kind == TokenKind::Word && t.text == "and"; }
+
+// Non-empty parts of a lower-cased symbol split at "_", normalised.
+std::vector<std::string> symbol_parts(std::string_view symbol) {
+    std::string lower = lower_case_utf8(symbol);
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= lower.size()) {
+        std::size_t at = std::min(lower.find('_', from), lower.size());
+        if (at > from) out.push_back(normalize_word(std::string_view(lower).substr(from, at - from)));
+        from = at + 1;
+    }
+    return out;
+}
+
+void insert_all(WordSet& set, std::vector<std::string> words) {
+    for (auto& w : words) set.insert(std::move(w));
+}
+
+std::size_t common_count(const WordSet& a, const WordSet& b) {
+    const WordSet& small = a.size() <= b.size() ? a : b;
+    const WordSet& large = a.size() <= b.size() ? b : a;
+    std::size_t n = 0;
+    for (const auto& w : small) n += large.contains(w);
+    return n;
+}
+
+// Depth of a list value counted through first elements.
+int list_depth(const json::Value& v) {
+    if (!v.is_array()) return 0;
+    const auto& a = v.as_array();
+    if (a.empty() || !a[0].is_array()) return 1;
+    const auto& b = a[0].as_array();
+    if (b.empty() || !b[0].is_array()) return 2;
+    return 3;
+}
+
+bool accepts_depth(std::string_view type, int depth) { return type == "vector" ? depth == 1 : depth == 2; }
+
+// Truncated toward zero; NaN gives 0 and values outside the range saturate.
+std::int64_t saturating_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
+}
+
+bool is_acronym(const Token& t) {
+    if (t.kind != TokenKind::Word) return false;
+    auto chars = decode_utf8(t.raw);
+    if (chars.size() < 2) return false;
+    for (char32_t c : chars) {
+        bool ok = (c >= U'A' && c <= U'Z') || is_digit(c) || (c >= 0x80 && is_upper(c));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool has_letter(std::string_view raw) {
+    for (char32_t c : decode_utf8(raw))
+        if (is_letter(c)) return true;
+    return false;
+}
+
+std::optional<std::size_t> next_input_of(std::span<const InputSpec> inputs, const BoundInputs& bound, std::size_t from,
+                                         bool (*type_ok)(std::string_view)) {
+    for (std::size_t k = from; k < inputs.size(); ++k)
+        if (type_ok(inputs[k].type) && !bound.contains(inputs[k].symbol)) return k;
+    return std::nullopt;
+}
+
+class ProcedureReader {
+  public:
+    ProcedureReader(const QuestionIndex& index, const Model& model, const ProcedureSpec& proc,
+                    std::span<const Token> tokens)
+        : index_(index), model_(model), proc_(proc), tokens_(tokens), used_(tokens.size(), false),
+          threshold_(std::log(static_cast<float>(index.entries.size()) / 15.0f + 1.0f)) {
+        reading_.key = proc.key;
+        question_ = question_word_list(tokens);
+        for (const auto& w : question_) normalized_.insert(normalize_word(w));
+    }
+
+    Reading run() {
+        named_values();
+        stated_lists();
+        bind_lists();
+        numbers();
+        choices();
+        emit();
+        asked_output();
+        foreign_words();
+        siblings();
+        asked_words_and_bonus();
+        return std::move(reading_);
+    }
+
+  private:
+    const QuestionIndex& index_;
+    const Model& model_;
+    const ProcedureSpec& proc_;
+    std::span<const Token> tokens_;
+    std::vector<bool> used_;
+    float threshold_; // a word used by at most 15 capabilities weighs at least this
+    BoundInputs bound_;
+    std::vector<std::pair<std::size_t, json::Value>> lists_;
+    std::vector<std::string> question_; // the question's words, not normalised
+    WordSet normalized_;
+    std::vector<std::string> asked_, of_words_;
+    Reading reading_;
+
+    template <class... Args> void add_note(std::string_view templ, const Args&... args) {
+        reading_.notes.push_back(fmt::format(fmt::runtime(templ), args...));
+    }
+
+    Dimension kind_dimension(const std::string& kind) const {
+        auto it = model_.kinds.find(kind);
+        return it == model_.kinds.end() ? Dimension{} : it->second.dim;
+    }
+
+    bool distinctive(const std::string& word) const {
+        auto it = index_.idf.find(word);
+        return it != index_.idf.end() && it->second >= threshold_;
+    }
+
+    static bool meaning_says_percent(const InputSpec& input) {
+        return lower_case_utf8(input.meaning).find("percent") != std::string::npos;
+    }
+
+    void bind(const InputSpec& input, InputValue value) { bound_.insert_or_assign(input.symbol, std::move(value)); }
+
+    // Step 1: "name = value" and "name: value".
+    void named_values() {
+        const std::size_t n = tokens_.size();
+        for (std::size_t i = 0; i + 2 < n; ++i) {
+            const Token& name = tokens_[i];
+            const Token& val = tokens_[i + 2];
+            if (name.kind != TokenKind::Word || !(is_raw(tokens_[i + 1], "=") || is_raw(tokens_[i + 1], ":"))) continue;
+            const InputSpec* input = nullptr;
+            for (const auto& in : proc_.inputs) {
+                if (lower_case_utf8(in.symbol) == name.text) {
+                    input = &in;
+                    break;
+                }
+            }
+            if (!input) {
+                // A value stated for another capability's input.
+                if (index_.symbols.contains(name.text) &&
+                    (val.kind == TokenKind::Number || val.kind == TokenKind::List)) {
+                    used_[i + 2] = true;
+                    ++reading_.unplaced;
+                }
+                continue;
+            }
+            Dimension kind = kind_dimension(input->kind);
+            auto unit = read_unit_after(tokens_, i + 2);
+            std::optional<InputValue> value;
+            switch (val.kind) {
+            case TokenKind::Word:
+                if (input->type == "choice" || input->type == "text") {
+                    bool alone =
+                        i + 3 >= n || is_and(tokens_[i + 3]) ||
+                        (tokens_[i + 3].kind == TokenKind::Symbol &&
+                         (tokens_[i + 3].raw == "!" || tokens_[i + 3].raw == "," || tokens_[i + 3].raw == "." ||
+                          tokens_[i + 3].raw == ";" || tokens_[i + 3].raw == "?"));
+                    if (alone)
+                        value = InputValue::text(val.raw);
+                    else
+                        add_note(note::Expression, input->symbol);
+                }
+                break;
+            case TokenKind::Number:
+                if (!is_number_type(input->type)) break;
+                if (!is_dimensionless(kind)) {
+                    if (unit && unit->unit.dim == kind) {
+                        for (std::size_t k = 0; k < unit->span; ++k) used_[i + 3 + k] = true;
+                        value = InputValue::text(val.raw + " " + unit->text);
+                    } else {
+                        add_note(note::NeedsUnit, input->symbol);
+                    }
+                } else if (!unit || is_dimensionless(unit->unit.dim)) {
+                    double x = val.value;
+                    if (i + 3 < n && is_raw(tokens_[i + 3], "%")) {
+                        used_[i + 3] = true;
+                        // As for unnamed numbers: an input measured in percent keeps the number.
+                        if (!meaning_says_percent(*input)) x /= 100.0;
+                    }
+                    value = InputValue::number(x);
+                } else {
+                    add_note(note::PureNumber, input->symbol);
+                }
+                break;
+            case TokenKind::List:
+                if (is_number_type(input->type)) break;
+                if (auto list = parse_number_list(val.raw)) value = InputValue::json(std::move(*list));
+                break;
+            case TokenKind::Symbol: break;
+            }
+            if (!value) continue;
+            if (bound_.contains(input->symbol)) add_note(note::GivenTwice, input->symbol);
+            bind(*input, std::move(*value));
+            used_[i] = used_[i + 1] = used_[i + 2] = true;
+        }
+    }
+
+    bool free_number(std::size_t k) const {
+        return k < tokens_.size() && !used_[k] && tokens_[k].kind == TokenKind::Number;
+    }
+
+    // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at `first`.
+    std::vector<std::size_t> number_run(std::size_t first) const {
+        const std::size_t n = tokens_.size();
+        std::vector<std::size_t> run = {first};
+        std::size_t p = first;
+        while (run.size() < max_list_run) {
+            if (p + 1 < n && is_raw(tokens_[p + 1], ",") && free_number(p + 2)) {
+                p += 2;
+                run.push_back(p);
+                continue;
+            }
+            std::size_t last;
+            if (p + 1 < n && is_and(tokens_[p + 1]) && free_number(p + 2))
+                last = p + 2;
+            else if (p + 2 < n && is_raw(tokens_[p + 1], ",") && is_and(tokens_[p + 2]) && free_number(p + 3))
+                last = p + 3;
+            else
+                break;
+            // "1, 2 and 3, 4": the number after "and" is not the end of this list.
+            if (!(last + 1 < n && is_raw(tokens_[last + 1], ","))) run.push_back(last);
+            break;
+        }
+        return run;
+    }
+
+    // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
+    void stated_lists() {
+        bool takes_lists =
+            std::any_of(proc_.inputs.begin(), proc_.inputs.end(), [](const auto& in) { return is_list_type(in.type); });
+        std::size_t paren_groups = std::count_if(tokens_.begin(), tokens_.end(), [](const Token& t) {
+            return t.kind == TokenKind::List && t.raw.starts_with("(");
+        });
+        for (std::size_t j = 0; j < tokens_.size(); ++j) {
+            if (used_[j]) continue;
+            const Token& t = tokens_[j];
+            if (t.kind == TokenKind::List) {
+                if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
+                if (auto list = parse_number_list(t.raw))
+                    lists_.emplace_back(j, std::move(*list));
+                else
+                    add_note(note::NotAList);
+                used_[j] = true;
+            } else if (t.kind == TokenKind::Number && takes_lists) {
+                auto run = number_run(j);
+                if (run.size() < 3) continue;
+                json::Array items;
+                for (std::size_t k : run) items.push_back(json::Value::from_double(tokens_[k].value));
+                lists_.emplace_back(j, json::Value(std::move(items)));
+                for (std::size_t k = run.front(); k <= run.back(); ++k) used_[k] = true;
+                j = run.back();
+            }
+        }
+    }
+
+    // Step 3: lists to list inputs, by their words when that is clear, else by position.
+    void bind_lists() {
+        std::vector<std::size_t> inputs;
+        for (auto k = next_list_input(proc_.inputs, bound_); k; k = next_list_input(proc_.inputs, bound_, *k + 1))
+            inputs.push_back(*k);
+        if (lists_.size() >= 2 && inputs.size() >= 2) {
+            ScoreTable table(lists_.size(), inputs.size());
+            bool any_positive = false;
+            for (std::size_t r = 0; r < lists_.size(); ++r) {
+                auto context = context_words(tokens_, lists_[r].first, 0);
+                int depth = list_depth(lists_[r].second);
+                for (std::size_t c = 0; c < inputs.size(); ++c) {
+                    const InputSpec& in = proc_.inputs[inputs[c]];
+                    if (!accepts_depth(in.type, depth)) continue;
+                    table.at(r, c) = context_match(context, input_word_set(in), index_.idf);
+                    any_positive = any_positive || table.at(r, c) > 0.0f;
+                }
+            }
+            auto assigned = assign_by_margin(table, 1.25f);
+            if (assigned.pairs.size() == lists_.size()) {
+                for (auto [r, c] : assigned.pairs) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].second));
+                lists_.clear();
+                return;
+            }
+            if (any_positive) add_note(note::WhichList);
+        }
+        std::size_t cursor = 0;
+        for (auto& [position, value] : lists_) {
+            int depth = list_depth(value);
+            bool placed = false;
+            while (cursor < inputs.size()) {
+                const InputSpec& in = proc_.inputs[inputs[cursor]];
+                if (accepts_depth(in.type, depth)) {
+                    bind(in, InputValue::json(std::move(value)));
+                    ++cursor;
+                    placed = true;
+                    break;
+                }
+                if (in.required) break;
+                ++cursor;
+            }
+            if (!placed) ++reading_.unplaced;
+        }
+        lists_.clear();
+    }
+
+    struct NumberCandidate {
+        std::size_t position;
+        std::optional<UnitRun> unit;
+        bool percent;
+        std::vector<ContextWord> context;
+    };
+
+    bool unit_fits(const Dimension& kind, const NumberCandidate& c) const {
+        if (!is_dimensionless(kind)) return c.unit && c.unit->unit.dim == kind;
+        return !c.unit || is_dimensionless(c.unit->unit.dim);
+    }
+
+    bool is_whole(const NumberCandidate& c) const {
+        double x = tokens_[c.position].value;
+        return x == std::trunc(x);
+    }
+
+    // Step 4.4: the last number goes to the last required input when nothing in the wording
+    // speaks against it.
+    bool fallback_fits(const NumberCandidate& c, const InputSpec& in) const {
+        if (!is_dimensionless(kind_dimension(in.kind))) return false;
+        if (c.unit && !is_dimensionless(c.unit->unit.dim)) return false;
+        if (in.type == "integer" && !is_whole(c)) return false;
+        for (const auto& w : question_words(in.meaning))
+            if (!is_listed(CollectionWords, w) && char_count(w) != 1) return false;
+        for (const auto& out : proc_.outputs) {
+            auto words = question_words(out.meaning);
+            if (context_match(c.context, WordSet(words.begin(), words.end()), index_.idf) > 0.0f) return false;
+        }
+        return true;
+    }
+
+    // Step 4: free numbers to number inputs by the words around them.
+    void numbers() {
+        std::vector<NumberCandidate> cands;
+        for (std::size_t p = 0; p < tokens_.size(); ++p) {
+            if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
+            if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
+            NumberCandidate c{
+                p, read_unit_after(tokens_, p), p + 1 < tokens_.size() && is_raw(tokens_[p + 1], "%"), {}};
+            std::size_t span = c.percent ? 1 : (c.unit ? c.unit->span : 0);
+            c.context = context_words(tokens_, p, span);
+            cands.push_back(std::move(c));
+        }
+        std::vector<std::size_t> inputs;
+        for (auto k = next_number_input(proc_.inputs, bound_); k; k = next_number_input(proc_.inputs, bound_, *k + 1))
+            inputs.push_back(*k);
+        std::vector<WordSet> input_words;
+        for (std::size_t k : inputs) input_words.push_back(input_word_set(proc_.inputs[k]));
+
+        ScoreTable table(cands.size(), inputs.size());
+        for (std::size_t r = 0; r < cands.size(); ++r) {
+            for (std::size_t c = 0; c < inputs.size(); ++c) {
+                const InputSpec& in = proc_.inputs[inputs[c]];
+                if (!unit_fits(kind_dimension(in.kind), cands[r])) continue;
+                if (in.type == "integer" && (!is_whole(cands[r]) || cands[r].percent)) continue;
+                table.at(r, c) = context_match(cands[r].context, input_words[c], index_.idf);
+            }
+        }
+        auto assigned = assign_by_margin(table, 1.5f);
+
+        if (assigned.open_rows.size() == 1) {
+            std::size_t r = assigned.open_rows[0];
+            std::vector<std::size_t> required;
+            for (std::size_t c : assigned.open_columns)
+                if (proc_.inputs[inputs[c]].required) required.push_back(c);
+            bool silent = true;
+            for (std::size_t c = 0; c < inputs.size(); ++c) silent = silent && table.at(r, c) == 0.0f;
+            if (required.size() == 1 && silent && fallback_fits(cands[r], proc_.inputs[inputs[required[0]]])) {
+                assigned.pairs.emplace_back(r, required[0]);
+                assigned.open_rows.clear();
+            }
+        }
+
+        std::vector<WordSet> output_words;
+        for (const auto& out : proc_.outputs) {
+            WordSet set;
+            insert_all(set, question_words(out.meaning));
+            insert_all(set, symbol_parts(out.symbol));
+            output_words.push_back(std::move(set));
+        }
+        for (auto [r, c] : assigned.pairs) {
+            const NumberCandidate& cand = cands[r];
+            const Token& number = tokens_[cand.position];
+            const InputSpec& in = proc_.inputs[inputs[c]];
+            float own = context_match(cand.context, input_words[c], index_.idf);
+            for (const auto& set : output_words) {
+                if (context_match(cand.context, set, index_.idf) > own) {
+                    add_note(note::DescribesResult, number.raw, in.symbol);
+                    break;
+                }
+            }
+            used_[cand.position] = true;
+            if (!is_dimensionless(kind_dimension(in.kind))) {
+                bind(in, InputValue::text(number.raw + " " + cand.unit->text));
+                continue;
+            }
+            double x = number.value;
+            if (cand.percent && !meaning_says_percent(in)) x /= 100.0;
+            bind(in, in.type == "integer" ? InputValue::integer(saturating_int(x)) : InputValue::number(x));
+        }
+        reading_.unplaced += assigned.open_rows.size();
+    }
+
+    // Step 5: a choice input takes the one choice whose words the question writes.
+    void choices() {
+        for (auto k = next_choice_input(proc_.inputs, bound_); k; k = next_choice_input(proc_.inputs, bound_, *k + 1)) {
+            const InputSpec& in = proc_.inputs[*k];
+            const std::string* found = nullptr;
+            std::size_t matches = 0;
+            for (const auto& choice : in.choices) {
+                auto words = choice_words(choice);
+                if (words.empty() || words.size() > question_.size()) continue;
+                bool match = false;
+                for (std::size_t s = 0; s + words.size() <= question_.size() && !match; ++s)
+                    match = std::equal(words.begin(), words.end(), question_.begin() + static_cast<std::ptrdiff_t>(s));
+                if (match) {
+                    if (matches++ == 0) found = &choice;
+                }
+            }
+            if (matches == 1)
+                bind(in, InputValue::text(*found));
+            else if (matches > 1)
+                add_note(note::SeveralValues, in.symbol);
+        }
+    }
+
+    // Step 6: inputs in order, needs, and optional inputs the question talks about.
+    void emit() {
+        for (const auto& in : proc_.inputs) {
+            if (auto node = bound_.extract(in.symbol)) {
+                reading_.inputs.emplace_back(in.symbol, std::move(node.mapped()));
+                continue;
+            }
+            if (in.required) {
+                reading_.needs.push_back(in.symbol);
+                continue;
+            }
+            if (in.type == "choice") continue;
+            for (const auto& w : question_words(in.meaning)) {
+                if (is_listed(CollectionWords, w)) continue;
+                if (normalized_.contains(w) && distinctive(w)) {
+                    add_note(note::OptionalMentioned, w, in.symbol);
+                    break;
+                }
+            }
+        }
+    }
+
+    const OutputSpec* target_output() const {
+        if (!reading_.target) return nullptr;
+        for (const auto& out : proc_.outputs)
+            if (out.symbol == *reading_.target) return &out;
+        return nullptr;
+    }
+
+    // Step 7, with the result-qualifier check.
+    void asked_output() {
+        reading_.target = find_target(proc_, tokens_);
+        if (!reading_.target) {
+            add_note(note::NoResult);
+            return;
+        }
+        const OutputSpec* out = target_output();
+        if (!out) return;
+        auto meaning = tokenize_question(out->meaning);
+        auto head = scan_asked_words(meaning, 0, meaning.size()).words;
+        if (head.size() < 2) return;
+        std::vector<std::string> parts;
+        for (std::size_t k = 0; k + 1 < head.size(); ++k)
+            for (auto& p : split_normalized(head[k], '-')) parts.push_back(std::move(p));
+        if (auto word = next_distinctive_word(parts, normalized_)) add_note(note::Qualifier, *word);
+    }
+
+    // Step 8: acronyms, operator words and signs that belong to other capabilities.
+    void foreign_words() {
+        std::optional<std::size_t> position;
+        for (std::size_t k = 0; k < index_.entries.size(); ++k) {
+            if (index_.entries[k].key == proc_.key) {
+                position = k;
+                break;
+            }
+        }
+        if (!position) return;
+        auto own = [&](const std::string& w) { return is_capability_word(index_, *position, w); };
+        for (const Token& t : tokens_) {
+            if (!is_acronym(t) || !has_letter(t.raw)) continue;
+            std::string w = normalize_word(t.text);
+            if (index_.idf.contains(w) && !own(w)) {
+                add_note(note::Foreign, w);
+                return;
+            }
+        }
+        auto [start, end] = asked_clause(tokens_);
+        for (std::size_t k = start; k < end; ++k) {
+            const Token& t = tokens_[k];
+            if (t.kind == TokenKind::Symbol) {
+                if (t.raw == "/" || t.raw == "+" || t.raw == "*" || t.raw == "|") {
+                    add_note(note::Foreign, t.raw);
+                    return;
+                }
+                continue;
+            }
+            if (t.kind != TokenKind::Word) continue;
+            bool acronym = is_acronym(t);
+            std::string_view text = t.text;
+            std::size_t from = 0;
+            while (from <= text.size()) {
+                std::size_t dash = std::min(text.find('-', from), text.size());
+                std::string part(text.substr(from, dash - from));
+                from = dash + 1;
+                std::erase(part, '\'');
+                part = normalize_word(part);
+                if (is_stop_word(part) || char_count(part) < 2) continue;
+                bool foreign =
+                    (acronym || is_listed(OperatorWords, part)) ? !own(part) : (distinctive(part) && !own(part));
+                if (foreign) {
+                    add_note(note::Foreign, part);
+                    return;
+                }
+            }
+        }
+    }
+
+    // Step 9: a word of the name that tells this capability from one with the same inputs.
+    void siblings() {
+        std::vector<std::string> keys;
+        auto collect = [&](const InputSignature& sig) {
+            auto it = index_.signatures.find(sig);
+            if (it == index_.signatures.end()) return;
+            for (const auto& k : it->second)
+                if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        };
+        collect(input_signature(proc_.inputs, true));
+        auto full = input_signature(proc_.inputs, false);
+        full.emplace_back("*", "all");
+        collect(full);
+        if (keys.size() < 2) return;
+        WordSet own = distinctive_word_set(proc_.name);
+        std::size_t examined = 0;
+        for (const auto& key : keys) {
+            if (key == proc_.key) continue;
+            if (examined++ == max_siblings) break;
+            auto sibling = std::find_if(model_.procedures.begin(), model_.procedures.end(),
+                                        [&](const ProcedureSpec& p) { return p.key == key; });
+            if (sibling == model_.procedures.end()) continue;
+            WordSet theirs = distinctive_word_set(sibling->name);
+            std::vector<std::string> differ;
+            for (const auto& w : own)
+                if (!theirs.contains(w)) differ.push_back(w);
+            std::sort(differ.begin(), differ.end());
+            if (differ.empty()) continue;
+            if (std::any_of(differ.begin(), differ.end(), [&](const auto& w) { return normalized_.contains(w); }))
+                continue;
+            add_note(note::Sibling, differ.front(), sibling->name);
+            return;
+        }
+    }
+
+    // Steps 10 and 11, then the asked-word and of-phrase checks.
+    void asked_words_and_bonus() {
+        auto [start, end] = asked_clause(tokens_);
+        std::size_t offset = start < tokens_.size() && tokens_[start].kind == TokenKind::Word &&
+                                     is_listed(QuestionVerbs, tokens_[start].text)
+                                 ? 1
+                                 : 0;
+        if (!asked_words(tokens_).empty()) {
+            auto scan = scan_asked_words(tokens_, start + offset, end);
+            asked_ = std::move(scan.words);
+            of_words_ = std::move(scan.of_words);
+        }
+        if (asked_.empty()) add_note(note::NoAskedQuantity);
+        WordSet asked;
+        for (const auto& w : asked_) add_asked_word(asked, w);
+        for (const auto& w : of_words_) add_asked_word(asked, w);
+
+        const OutputSpec* out = target_output();
+        if (reading_.target) {
+            WordSet target;
+            if (out) insert_all(target, question_words(out->meaning));
+            target.insert(normalize_word(lower_case_utf8(*reading_.target)));
+            std::size_t c = common_count(asked, target);
+            reading_.bonus = static_cast<float>(c);
+            if (*reading_.target == proc_.primary) reading_.bonus += 1.5f;
+            for (const auto& in : proc_.inputs) {
+                if (common_count(asked, input_word_set(in)) > c) {
+                    add_note(note::AskedInput, in.symbol);
+                    break;
+                }
+            }
+        }
+        check_asked_words(out);
+        check_of_phrase();
+    }
+
+    void check_asked_words(const OutputSpec* target) {
+        WordSet vocabulary;
+        insert_all(vocabulary, question_words(proc_.name));
+        insert_all(vocabulary, question_words(proc_.topic));
+        for (const auto& k : proc_.keywords) insert_all(vocabulary, question_words(k));
+        if (reading_.target) {
+            if (target) insert_all(vocabulary, question_words(target->meaning));
+            insert_all(vocabulary, symbol_parts(*reading_.target));
+            vocabulary.insert(normalize_word(lower_case_utf8(*reading_.target)));
+        }
+        for (const auto& word : asked_) {
+            std::string w = normalize_word(word);
+            if (is_stop_word(w) || is_listed(CollectionWords, w)) continue;
+            if (char_count(w) < 3) {
+                add_note(note::AskedSymbol, w);
+                return;
+            }
+            bool known = vocabulary.contains(w);
+            if (!known && w.find('-') != std::string::npos) {
+                known = true;
+                for (const auto& part : split_normalized(w, '-')) {
+                    if (char_count(part) < 3 || is_stop_word(part) || is_listed(CollectionWords, part)) continue;
+                    known = known && vocabulary.contains(part);
+                }
+            }
+            if (!known) {
+                add_note(note::AskedNotWord, w);
+                return;
+            }
+        }
+    }
+
+    void check_of_phrase() {
+        if (of_words_.empty()) return;
+        WordSet vocabulary;
+        insert_all(vocabulary, question_words(proc_.name));
+        for (const auto& out : proc_.outputs) {
+            insert_all(vocabulary, question_words(out.meaning));
+            vocabulary.insert(normalize_word(lower_case_utf8(out.symbol)));
+        }
+        for (const auto& in : proc_.inputs) insert_all(vocabulary, question_words(in.meaning));
+        for (const auto& k : proc_.keywords) insert_all(vocabulary, question_words(k));
+        for (const auto& word : of_words_) {
+            for (const auto& part : split_normalized(word, '-')) {
+                if (is_stop_word(part) || is_listed(CollectionWords, part)) continue;
+                if (!vocabulary.contains(part)) {
+                    add_note(note::OfPhrase, part);
+                    return;
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+InputSignature input_signature(std::span<const InputSpec> inputs, bool required_only) {
+    InputSignature sig;
+    for (const auto& in : inputs)
+        if (in.required || !required_only) sig.emplace_back(in.type.empty() ? "number" : in.type, in.kind);
+    std::sort(sig.begin(), sig.end());
+    return sig;
+}
+
+bool is_capability_word(const QuestionIndex& index, std::size_t position, std::string_view word) {
+    if (position >= index.entries.size()) return false;
+    std::string w(word);
+    for (const auto& field : index.entries[position].fields)
+        if (field.words.contains(w)) return true;
+    return false;
+}
+
+WordSet input_word_set(const InputSpec& input) {
+    WordSet set;
+    insert_all(set, question_words(input.meaning));
+    insert_all(set, symbol_parts(input.symbol));
+    return set;
+}
+
+std::optional<std::size_t> next_list_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                           std::size_t from) {
+    return next_input_of(inputs, bound, from, is_list_type);
+}
+
+std::optional<std::size_t> next_number_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                             std::size_t from) {
+    return next_input_of(inputs, bound, from, is_number_type);
+}
+
+std::optional<std::size_t> next_choice_input(std::span<const InputSpec> inputs, const BoundInputs& bound,
+                                             std::size_t from) {
+    return next_input_of(inputs, bound, from, [](std::string_view t) { return t == "choice"; });
+}
+
+Reading read_procedure(const QuestionIndex& index, const Model& model, const ProcedureSpec& procedure,
+                       std::span<const Token> tokens) {
+    return ProcedureReader(index, model, procedure, tokens).run();
+}
+
+} // namespace qo

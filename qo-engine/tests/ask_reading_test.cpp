@@ -1,0 +1,770 @@
+// The procedure reader on small fixture models, the ranking of readings, the answer assembly
+// operations and the target finder.
+#include "qo/ask.hpp"
+#include "qo/num.hpp"
+#include "qo/panic.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// A fixture package: a mass kind, a plain number kind and capabilities made to show one reading
+// rule each.
+constexpr std::string_view kPackage = R"({
+  "kinds": {"number": {"unit": "1", "dim": []}, "mass": {"unit": "kg", "dim": ["1"]}},
+  "relations": [],
+  "procedures": [
+    {"key": "fx_accumulated", "name": "Accumulated value of a single amount", "primary": "AV",
+     "topic": "interest theory / compound interest",
+     "inputs": [{"symbol": "P", "kind": "number", "type": "number", "meaning": "amount deposited"},
+                {"symbol": "i", "kind": "number", "type": "number", "meaning": "annual effective interest rate"},
+                {"symbol": "t", "kind": "number", "type": "number", "meaning": "time in years"}],
+     "outputs": [{"symbol": "AV", "meaning": "accumulated value of the amount"},
+                 {"symbol": "PV", "meaning": "present value of the amount"}]},
+    {"key": "fx_discount", "name": "Discount at a rate in percent", "primary": "D",
+     "inputs": [{"symbol": "X", "kind": "number", "meaning": "price"},
+                {"symbol": "r", "kind": "number", "meaning": "discount rate in percent"}],
+     "outputs": [{"symbol": "D", "meaning": "discount"}]},
+    {"key": "fx_load", "name": "Weight of a load", "primary": "W",
+     "inputs": [{"symbol": "m", "kind": "mass", "meaning": "mass of one crate"},
+                {"symbol": "n", "kind": "number", "type": "integer", "meaning": "count of crates"}],
+     "outputs": [{"symbol": "W", "meaning": "weight of the load"}]},
+    {"key": "fx_series", "name": "Mean of a series", "primary": "mean",
+     "inputs": [{"symbol": "x", "kind": "number", "type": "vector", "meaning": "observations"},
+                {"symbol": "w", "kind": "number", "type": "matrix", "meaning": "weights table", "required": false}],
+     "outputs": [{"symbol": "mean", "meaning": "mean of the observations"}]},
+    {"key": "fx_timing", "name": "Annuity by timing", "primary": "a",
+     "inputs": [{"symbol": "timing", "kind": "number", "type": "choice", "meaning": "payment timing",
+                 "choices": ["immediate", "due"]},
+                {"symbol": "label", "kind": "number", "type": "text", "meaning": "label", "required": false}],
+     "outputs": [{"symbol": "a", "meaning": "annuity value"}]},
+    {"key": "fx_other", "name": "Tail of a loss", "primary": "y", "keywords": ["CTE", "VaR"],
+     "inputs": [{"symbol": "k", "kind": "number", "meaning": "shape"}],
+     "outputs": [{"symbol": "y", "meaning": "tail"}]},
+    {"key": "fx_square", "name": "Square of a number", "primary": "y",
+     "inputs": [{"symbol": "x", "kind": "number", "meaning": "number"}],
+     "outputs": [{"symbol": "y", "meaning": "square"}]},
+    {"key": "fx_term", "name": "Net annual premium for term insurance", "primary": "P",
+     "inputs": [{"symbol": "A", "kind": "number", "meaning": "benefit"},
+                {"symbol": "i", "kind": "number", "meaning": "interest rate"},
+                {"symbol": "n", "kind": "number", "type": "integer", "meaning": "term in years"}],
+     "outputs": [{"symbol": "P", "meaning": "net annual premium"}]},
+    {"key": "fx_whole", "name": "Net annual premium for whole life insurance", "primary": "P",
+     "inputs": [{"symbol": "A", "kind": "number", "meaning": "benefit"},
+                {"symbol": "i", "kind": "number", "meaning": "interest rate"},
+                {"symbol": "n", "kind": "number", "type": "integer", "meaning": "age"}],
+     "outputs": [{"symbol": "P", "meaning": "net annual premium"}]}
+  ]
+})";
+
+// The index as the reader reads it, built the documented way for procedures.
+qo::QuestionIndex fixture_index(const qo::Model& model) {
+    qo::QuestionIndex index;
+    auto add = [](std::vector<qo::WeightedWordSet>& fields, const Words& texts, float weight) {
+        qo::WeightedWordSet set{weight, {}};
+        for (const auto& t : texts)
+            for (auto& w : qo::question_words(t)) set.words.insert(std::move(w));
+        fields.push_back(std::move(set));
+    };
+    auto spaced = [](std::string s) {
+        std::replace(s.begin(), s.end(), '_', ' ');
+        return s;
+    };
+    std::unordered_map<std::string, int> df;
+    for (const auto& p : model.procedures) {
+        qo::IndexEntry e{p.key, p.name, spaced(p.topic), {}, {}, p.method, "procedure"};
+        add(e.fields, {p.name}, 4.0f);
+        add(e.fields, {spaced(p.key)}, 3.5f);
+        add(e.fields, p.keywords, 3.0f);
+        add(e.fields, {spaced(p.topic)}, 2.0f);
+        Words meanings;
+        for (const auto& in : p.inputs) meanings.push_back(in.meaning);
+        for (const auto& out : p.outputs) meanings.push_back(out.meaning);
+        add(e.fields, meanings, 1.5f);
+        Words documented = p.templates;
+        documented.insert(documented.end(), p.questions.begin(), p.questions.end());
+        add(e.fields, documented, 1.0f);
+        add(e.fields, {p.method}, 0.7f);
+        qo::WordSet distinct;
+        for (const auto& f : e.fields) distinct.insert(f.words.begin(), f.words.end());
+        for (const auto& w : distinct) ++df[w];
+        index.entries.push_back(std::move(e));
+        for (const auto& in : p.inputs) {
+            std::string lower = in.symbol;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            index.symbols.insert(lower);
+        }
+        auto full = qo::input_signature(p.inputs, false);
+        full.emplace_back("*", "all");
+        index.signatures[qo::input_signature(p.inputs, true)].push_back(p.key);
+        index.signatures[full].push_back(p.key);
+    }
+    float n = static_cast<float>(std::max<std::size_t>(index.entries.size(), 1));
+    for (const auto& [w, d] : df) index.idf[w] = std::log(n / static_cast<float>(d) + 1.0f);
+    return index;
+}
+
+struct Fixture {
+    qo::Model model;
+    qo::QuestionIndex index;
+};
+
+const Fixture& fixture() {
+    static const Fixture f = [] {
+        auto model = qo::read_package(kPackage);
+        if (!model) throw std::runtime_error(model.error());
+        auto index = fixture_index(*model);
+        return Fixture{std::move(*model), std::move(index)};
+    }();
+    return f;
+}
+
+const qo::ProcedureSpec& procedure(const qo::Model& model, std::string_view key) {
+    for (const auto& p : model.procedures)
+        if (p.key == key) return p;
+    throw std::runtime_error("no fixture procedure " + std::string(key));
+}
+
+std::string value_text(const qo::InputValue& v) {
+    if (auto* f = v.as_number()) return qo::float_repr(*f);
+    if (auto* i = v.as_integer()) return "int " + std::to_string(*i);
+    if (auto* t = v.as_text()) return qo::str_repr(*t);
+    return qo::json::write(*v.as_json());
+}
+
+// "P=1000.0 i=0.05" for the inputs read.
+std::string inputs_text(const qo::Reading& r) {
+    std::string out;
+    for (const auto& [symbol, value] : r.inputs) {
+        if (!out.empty()) out += ' ';
+        out += symbol + "=" + value_text(value);
+    }
+    return out;
+}
+
+qo::Reading read(std::string_view key, std::string_view question) {
+    const auto& f = fixture();
+    auto tokens = qo::tokenize_question(question);
+    return qo::read_procedure(f.index, f.model, procedure(f.model, key), tokens);
+}
+
+struct ReadCase {
+    const char* key;
+    const char* question;
+    const char* inputs;
+    Words needs;
+    Words notes;
+    std::uint64_t unplaced;
+    const char* target; // "" for none
+};
+
+void check(const ReadCase& c) {
+    SCOPED_TRACE(std::string(c.key) + " | " + c.question);
+    auto r = read(c.key, c.question);
+    EXPECT_EQ(r.key, c.key);
+    EXPECT_EQ(inputs_text(r), c.inputs);
+    EXPECT_EQ(r.needs, c.needs);
+    EXPECT_EQ(r.notes, c.notes);
+    EXPECT_EQ(r.unplaced, c.unplaced);
+    EXPECT_EQ(r.target.value_or(""), c.target);
+    EXPECT_EQ(r.score, 0.0f);
+    EXPECT_EQ(r.complete(), c.needs.empty() && c.notes.empty() && c.unplaced == 0);
+}
+
+TEST(ReadProcedure, NamedValues) {
+    const ReadCase cases[] = {
+        {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10", "P=1000.0 i=0.05 t=10.0", {}, {}, 0, "AV"},
+        // The symbol is lower-cased before it is compared; ":" names a value like "=".
+        {"fx_discount", "What is the discount: x = 5, r = 2?", "X=5.0 r=2.0", {}, {}, 0, "D"},
+        {"fx_accumulated",
+         "What is the accumulated value: P: 1000, i = 5, t = 10?",
+         "P=1000.0 i=5.0 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+        // A percent sign divides by 100, unless the input is measured in percent.
+        {"fx_accumulated",
+         "What is the accumulated value: P = 1000, i = 5%, t = 10?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+        {"fx_discount", "What is the discount: x = 80, r = 5%?", "X=80.0 r=5.0", {}, {}, 0, "D"},
+        // Dimensional kinds need their unit; pure numbers refuse one.
+        {"fx_load",
+         "What is the weight of the load: m = 5, n = 4?",
+         "n=4.0",
+         {"m"},
+         {"m needs a unit of its kind"},
+         1,
+         "W"},
+        {"fx_load", "What is the weight of the load: m = 5 kg, n = 4?", "m='5 kg' n=4.0", {}, {}, 0, "W"},
+        {"fx_accumulated",
+         "What is the accumulated value: P = 1000, i = 0.05, t = 3 yr?",
+         "P=1000.0 i=0.05",
+         {"t"},
+         {"t is a pure number, but a unit is written after it"},
+         1,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value: P = 1000, i = 0.05, t = 3 years?",
+         "P=1000.0 i=0.05 t=3.0",
+         {},
+         {},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value: P = 100, i = 0.05, t = 3, P = 200?",
+         "P=200.0 i=0.05 t=3.0",
+         {},
+         {"P is given twice"},
+         0,
+         "AV"},
+        // k is an input of another capability: its value is stated but cannot be placed here.
+        {"fx_accumulated",
+         "What is the accumulated value: P = 100, i = 0.05, t = 3, k = 4?",
+         "P=100.0 i=0.05 t=3.0",
+         {},
+         {},
+         1,
+         "AV"},
+        // Words for choice and text inputs, only when nothing but punctuation or "and" follows.
+        {"fx_timing",
+         "What is the annuity value: timing = due, label = first?",
+         "timing='due' label='first'",
+         {},
+         {},
+         0,
+         "a"},
+        {"fx_timing",
+         "What is the annuity value: timing = due payments, label = first and last?",
+         "timing='due' label='first'",
+         {},
+         {"timing is written as an expression this reader does not read"},
+         0,
+         "a"},
+        {"fx_series", "What is the mean: x = [1, 2, 3]?", "x=[1,2,3]", {}, {}, 0, "mean"},
+        // A named list that does not read gets no note of its own; the list scan then notes it.
+        {"fx_series", "What is the mean: x = [1, a]?", "", {"x"}, {"a list that is not a list of numbers"}, 0, "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(ReadProcedure, Lists) {
+    const char* pairs = "points written as pairs are read only by a documented form";
+    const ReadCase cases[] = {
+        {"fx_series", "What is the mean of the observations 1, 2 and 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1, 2, and 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1 and 2?", "", {"x"}, {}, 2, "mean"},
+        // The number after "and" that a comma follows is not the end of this list.
+        {"fx_series", "What is the mean of the observations 1, 2 and 3, 4?", "", {"x"}, {}, 4, "mean"},
+        {"fx_series", "What is the mean of the points (1, 2) and (3, 4)?", "x=[1,2]", {}, {pairs, pairs}, 1, "mean"},
+        {"fx_series",
+         "What is the mean of the observations [1, 2, 3] and weights [[1, 2], [3, 4]]?",
+         "x=[1,2,3] w=[[1,2],[3,4]]",
+         {},
+         {},
+         0,
+         "mean"},
+        // The words before each list decide, whatever the order of the lists.
+        {"fx_series",
+         "What is the mean of the weights [[1, 2], [3, 4]] and observations [5, 6]?",
+         "x=[5,6] w=[[1,2],[3,4]]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations [1, 2] and observations [3, 4]?",
+         "x=[1,2]",
+         {},
+         {"which list is which is not clear from the words before them"},
+         1,
+         "mean"},
+        // A nested list met while the required vector is still open cannot be placed.
+        {"fx_series", "What is the mean of the observations [[1, 2], [3, 4]]?", "", {"x"}, {}, 1, "mean"},
+        {"fx_accumulated", "What is the accumulated value of [1, 2, 3]?", "", {"P", "i", "t"}, {}, 1, "AV"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(ReadProcedure, Numbers) {
+    const char* no_result = "the question does not name a result this capability gives";
+    const char* sibling = "the question does not say 'square', which tells this capability from Tail of a loss";
+    const ReadCase cases[] = {
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at an annual effective interest rate of 5% for "
+         "a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+        {"fx_accumulated", "What is the accumulated value?", "", {"P", "i", "t"}, {}, 0, "AV"},
+        // Two numbers the words do not tell apart stay unplaced.
+        {"fx_accumulated", "What is the accumulated value of 1000 and 2000?", "", {"P", "i", "t"}, {}, 2, "AV"},
+        // An integer input takes whole numbers only, as integers.
+        {"fx_load", "What is the weight of the load: m = 2 kg, 4 crates?", "m='2 kg' n=int 4", {}, {}, 0, "W"},
+        {"fx_load", "What is the weight of the load: m = 2 kg, 3.5 crates?", "m='2 kg'", {"n"}, {}, 1, "W"},
+        // The words before the number describe the result better than the input: bound, with a doubt.
+        {"fx_load",
+         "What is the weight of the load with 4 crates?",
+         "n=int 4",
+         {"m"},
+         {"the words before 4 describe a result, not n"},
+         0,
+         "W"},
+        // A number whose rival in its row is close is left alone, even when that rival's column is taken.
+        {"fx_discount", "What is the discount on a price of 80 at a discount rate of 5%?", "r=5.0", {"X"}, {}, 1, "D"},
+        // The last number falls to the last required input when no word speaks against it; an
+        // exponent is no candidate.
+        {"fx_square", "What is the result for 7^2?", "x=7.0", {}, {no_result, sibling}, 0, ""},
+        {"fx_square", "What is the square of 7?", "", {"x"}, {}, 1, "y"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(ReadProcedure, ChoicesAndOptionalInputs) {
+    const ReadCase cases[] = {
+        {"fx_timing",
+         "What is the annuity due value?",
+         "timing='due'",
+         {},
+         {"the question does not name a result this capability gives",
+          "the asked 'due' is not a word of this capability"},
+         0,
+         ""},
+        {"fx_timing",
+         "What is the annuity value, immediate or due?",
+         "",
+         {"timing"},
+         {"several values of timing are written"},
+         0,
+         "a"},
+        {"fx_series",
+         "What is the mean of the weights?",
+         "",
+         {"x"},
+         {"the question mentions 'weight' of the optional input w, which is not read"},
+         0,
+         "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(ReadProcedure, WordingChecks) {
+    const char* no_result = "the question does not name a result this capability gives";
+    const char* all = "P=1000.0 i=0.05 t=10.0";
+    const ReadCase cases[] = {
+        {"fx_accumulated",
+         "Find AV for P = 1000, i = 0.05, t = 10",
+         all,
+         {},
+         {"the result is the 'accumulated' one, which the question does not say",
+          "the question asks about 'av', which this capability does not mention",
+          "the asked quantity is written as the symbol 'av'",
+          "the question asks about a result of 'p', which this capability does not name"},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "Verify that the accumulated value is 1100: P = 1000, i = 0.05, t = 2.",
+         "P=1000.0 i=0.05 t=2.0",
+         {},
+         {"the question does not say which quantity it asks for"},
+         1,
+         "AV"},
+        {"fx_accumulated",
+         "What is the present value of the amount deposited p?",
+         "",
+         {"P", "i", "t"},
+         {"the asked quantity is the input P",
+          "the question asks about a result of 'p', which this capability does not name"},
+         0,
+         "PV"},
+        {"fx_accumulated",
+         "What is the duration: P = 1000, i = 0.05, t = 10?",
+         all,
+         {},
+         {no_result, "the asked 'duration' is not a word of this capability"},
+         0,
+         ""},
+        {"fx_accumulated",
+         "What is the accumulated value of the bond: P = 1000, i = 0.05, t = 10?",
+         all,
+         {},
+         {"the question asks about a result of 'bond', which this capability does not name"},
+         0,
+         "AV"},
+        {"fx_term",
+         "What is the net annual premium: A = 100, i = 0.05, n = 10?",
+         "A=100.0 i=0.05 n=10.0",
+         {},
+         {"the question does not say 'term', which tells this capability from Net annual premium for whole life "
+          "insurance"},
+         0,
+         "P"},
+        {"fx_term",
+         "What is the net annual premium for term insurance: A = 100, i = 0.05, n = 10?",
+         "A=100.0 i=0.05 n=10.0",
+         {},
+         {},
+         0,
+         "P"},
+        {"fx_whole",
+         "What is the net annual premium: A = 100, i = 0.05, n = 10?",
+         "A=100.0 i=0.05 n=10.0",
+         {},
+         {"the question does not say 'life', which tells this capability from Net annual premium for term insurance"},
+         0,
+         "P"},
+        {"fx_accumulated",
+         "What is the CTE?",
+         "",
+         {"P", "i", "t"},
+         {no_result, "the question asks about 'cte', which this capability does not mention",
+          "the asked 'cte' is not a word of this capability"},
+         0,
+         ""},
+        {"fx_accumulated",
+         "What is the VaR?",
+         "",
+         {"P", "i", "t"},
+         {no_result, "the question asks about 'var', which this capability does not mention",
+          "the asked 'var' is not a word of this capability"},
+         0,
+         ""},
+        {"fx_accumulated",
+         "What is a/b?",
+         "",
+         {"P", "i", "t"},
+         {no_result, "the question asks about '/', which this capability does not mention",
+          "the question does not say which quantity it asks for"},
+         0,
+         ""},
+        {"fx_accumulated",
+         "What is P?",
+         "",
+         {"P", "i", "t"},
+         {no_result, "the asked quantity is written as the symbol 'p'"},
+         0,
+         ""},
+        // "value" is never judged; the two values of the amount tie, so no result is named.
+        {"fx_accumulated", "What is the value of the amount: P = 1000, i = 0.05, t = 10?", all, {}, {no_result}, 0, ""},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(ReadProcedure, Bonus) {
+    struct Case {
+        const char* key;
+        const char* question;
+        float bonus;
+    };
+    const Case cases[] = {
+        {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10", 2.5f}, // one word and the primary
+        {"fx_accumulated", "What is the present value of the amount?", 2.0f},      // two words, not the primary
+        {"fx_load", "What is the weight of the load?", 3.5f},
+        {"fx_accumulated", "What is the duration?", 0.0f}, // no target
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        EXPECT_EQ(read(c.key, c.question).bonus, c.bonus);
+    }
+}
+
+TEST(ReadProcedure, NeverFails) {
+    // Odd and long inputs: every outcome is a reading.
+    std::string many;
+    for (int k = 0; k < 2100; ++k) many += std::to_string(k % 10) + ", ";
+    for (const std::string& q : {std::string(""), std::string("= = : ="), std::string("x = ["), many,
+                                 std::string("timing = \xff\xfe, x = (1, 2), (3, 4) and (5, 6)"),
+                                 std::string("m = 1e999 kg, n = 1e999, x = -0")}) {
+        for (const auto& p : fixture().model.procedures) {
+            auto tokens = qo::tokenize_question(q);
+            auto r = qo::read_procedure(fixture().index, fixture().model, p, tokens);
+            EXPECT_EQ(r.key, p.key);
+        }
+    }
+}
+
+qo::ProcedureSpec capability(std::string name, std::string primary,
+                             std::vector<std::pair<std::string, std::string>> outputs) {
+    qo::ProcedureSpec p;
+    p.key = "cap";
+    p.name = std::move(name);
+    p.primary = std::move(primary);
+    for (auto& [symbol, meaning] : outputs) {
+        qo::OutputSpec o;
+        o.symbol = symbol;
+        o.meaning = meaning;
+        p.outputs.push_back(std::move(o));
+    }
+    return p;
+}
+
+TEST(FindTarget, Cases) {
+    struct Case {
+        const char* name;
+        qo::ProcedureSpec proc;
+        const char* question;
+        const char* target; // "" for none
+    };
+    auto durations = capability("Duration of cash flows", "D",
+                                {{"D", "Macaulay duration in years"}, {"DM", "modified duration"}, {"C", "convexity"}});
+    auto values = capability("Value of an annuity", "PV",
+                             {{"PV", "present value of the payments"}, {"AV", "accumulated value of the payments"}});
+    const Case cases[] = {
+        {"head word names one output", durations, "What is the modified duration?", "DM"},
+        {"head word named by a symbol part", values, "Find the AV of the payments", "AV"},
+        {"most goal words decide", values, "What is the present value?", "PV"},
+        {"named twice with equal counts", durations, "What is the duration?", ""},
+        {"no outputs on the head path", capability("Duration", "D", {}), "What is the duration?", ""},
+        {"no outputs on the fallback", capability("Duration", "D", {}), "Verify the duration", ""},
+        // The head word is only in the capability's name: its primary output is asked for.
+        {"name gives the primary", capability("Return on capital", "r", {{"x", "spread"}, {"r", "yield"}}),
+         "What is the return?", "r"},
+        {"name gives the only output", capability("Return on capital", "q", {{"r", "yield"}}), "What is the return?",
+         "r"},
+        {"name gives nothing", capability("Return on capital", "q", {{"r", "yield"}, {"s", "spread"}}),
+         "What is the return?", ""},
+        // A one-character asked phrase is still the head word; two of them go to the fallback.
+        {"one-letter head word", capability("Mixed", "x", {{"x", "first"}, {"y", "second"}}), "What is y?", "y"},
+        {"two one-letter goal words", capability("Mixed", "x", {{"x", "first"}, {"y", "second"}}), "What is x y?", ""},
+        // The fallback counts the words of the asked clause.
+        {"fallback picks the one output", values, "Verify the present payments", "PV"},
+        {"fallback tie", values, "Verify the payments", ""},
+        {"fallback needs a shared word", capability("Mixed", "x", {{"x", "first"}}), "Verify the second", ""},
+        {"fallback single output", capability("Mixed", "x", {{"x", "first"}}), "Verify the first", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tokens = qo::tokenize_question(c.question);
+        EXPECT_EQ(qo::find_target(c.proc, tokens).value_or(""), c.target);
+    }
+}
+
+TEST(TargetWords, NamedAndHits) {
+    auto p =
+        capability("x", "AV", {{"AV", "accumulated value"}, {"PV", "present value of the deposits"}, {"n_t", "t"}});
+    EXPECT_EQ(qo::outputs_named_by(p.outputs, "av"), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(qo::outputs_named_by(p.outputs, "value"), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(qo::outputs_named_by(p.outputs, "t"), (std::vector<std::size_t>{2}));
+    EXPECT_TRUE(qo::outputs_named_by(p.outputs, "deposit").empty());
+
+    std::vector<qo::OutputWordSet> sets = {{{"present", "value"}, "PV"}, {{"value"}, "AV"}, {{"rate"}, "i"}};
+    std::vector<std::size_t> all = {0, 1, 2};
+    using Hits = std::vector<std::pair<std::size_t, std::string>>;
+    EXPECT_EQ(qo::output_word_hits(all, sets, "value", Words{}), (Hits{{0, "PV"}, {0, "AV"}}));
+    EXPECT_EQ(qo::output_word_hits(all, sets, "value", Words{"present", "value", "value"}),
+              (Hits{{3, "PV"}, {2, "AV"}}));
+    EXPECT_EQ(qo::output_word_hits(std::vector<std::size_t>{2}, sets, "value", Words{"value"}), Hits{});
+    EXPECT_THROW(qo::output_word_hits(std::vector<std::size_t>{3}, sets, "value", Words{}), qo::Panic);
+}
+
+qo::Reading reading(std::string key, float score, std::optional<std::string> target = std::nullopt) {
+    qo::Reading r;
+    r.key = std::move(key);
+    r.score = score;
+    r.target = std::move(target);
+    return r;
+}
+
+Words keys_of(const std::vector<qo::Reading>& readings) {
+    Words out;
+    for (const auto& r : readings) out.push_back(r.key);
+    return out;
+}
+
+TEST(Readings, SortByScoreThenKey) {
+    std::vector<qo::Reading> few = {reading("act_perpetuity", 3.0f), reading("b", 4.0f),
+                                    reading("act_annuity_certain", 3.0f), reading("act", 3.0f)};
+    qo::sort_readings(few);
+    EXPECT_EQ(keys_of(few), (Words{"b", "act", "act_annuity_certain", "act_perpetuity"}));
+
+    // Beyond 20 readings the merge sort serves, in the same order.
+    std::vector<qo::Reading> many;
+    for (int k = 0; k < 45; ++k) many.push_back(reading("k" + std::to_string(100 + (k * 37) % 45), float(k % 4)));
+    auto expected = many;
+    std::sort(expected.begin(), expected.end(), [](const qo::Reading& a, const qo::Reading& b) {
+        return a.score != b.score ? a.score > b.score : a.key < b.key;
+    });
+    qo::sort_readings(many);
+    EXPECT_EQ(keys_of(many), keys_of(expected));
+
+    // A NaN score must not break either sort.
+    for (std::size_t n : {5u, 30u}) {
+        std::vector<qo::Reading> odd;
+        for (std::size_t k = 0; k < n; ++k)
+            odd.push_back(reading("r" + std::to_string(k), k % 3 ? float(k) : std::numeric_limits<float>::quiet_NaN()));
+        qo::sort_readings(odd);
+        EXPECT_EQ(odd.size(), n);
+    }
+}
+
+TEST(Readings, KeepProcedures) {
+    const auto& model = fixture().model;
+    std::vector<qo::Reading> readings = {reading("rel", 1), reading("fx_load", 2), reading("fx_series", 3),
+                                         reading("other", 4)};
+    qo::keep_procedure_readings(readings, model.procedures);
+    EXPECT_EQ(keys_of(readings), (Words{"fx_load", "fx_series"}));
+    qo::keep_procedure_readings(readings, {});
+    EXPECT_TRUE(readings.empty());
+}
+
+TEST(Readings, CloseReadings) {
+    // fx_whole's premium under another symbol: its meaning still asks for the same words as fx_term's.
+    qo::Model model = fixture().model;
+    for (auto& p : model.procedures)
+        if (p.key == "fx_whole") p.outputs[0].symbol = "Q";
+    struct Case {
+        const char* name;
+        qo::Reading first, other;
+        bool close;
+    };
+    const Case cases[] = {
+        {"within 1.2", reading("a", 10.0f), reading("b", 8.4f), true},
+        {"beyond 1.2 without targets", reading("a", 10.0f), reading("b", 8.3f), false},
+        {"no target meaning words", reading("a", 10.0f), reading("b", 6.0f), false},
+        {"same target within 2", reading("a", 10.0f, "P"), reading("b", 8.3f, "P"), true},
+        {"same target beyond 2", reading("a", 10.0f, "P"), reading("b", 4.9f, "P"), false},
+        {"same symbol, other meanings", reading("fx_other", 10.0f, "y"), reading("fx_square", 6.0f, "y"), true},
+        {"different quantities", reading("fx_term", 10.0f, "P"), reading("fx_load", 8.3f, "W"), false},
+        {"same meaning words", reading("fx_term", 10.0f, "P"), reading("fx_whole", 6.0f, "Q"), true},
+        {"same meaning words beyond 2", reading("fx_term", 10.0f, "P"), reading("fx_whole", 4.9f, "Q"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qo::Reading* others[] = {&c.other};
+        auto close = qo::close_readings(c.first, others, model);
+        EXPECT_EQ(close.size(), c.close ? 1u : 0u);
+    }
+    // Only the close ones, in order.
+    auto first = reading("a", 10.0f), near = reading("b", 9.0f), far = reading("c", 1.0f), also = reading("d", 8.5f);
+    const qo::Reading* others[] = {&near, &far, &also};
+    EXPECT_EQ(qo::close_readings(first, others, model), (std::vector<const qo::Reading*>{&near, &also}));
+    EXPECT_EQ(qo::target_meaning_words(model.procedures, reading("fx_series", 1.0f, "mean")), (Words{"mean"}));
+    EXPECT_EQ(qo::target_meaning_words(model.procedures, reading("fx_accumulated", 1.0f, "AV")),
+              (Words{"accumulated", "value"}));
+    EXPECT_EQ(qo::target_meaning_words(model.procedures, reading("fx_series", 1.0f, "zz")), std::nullopt);
+    EXPECT_EQ(qo::target_meaning_words(model.procedures, reading("nope", 1.0f, "mean")), std::nullopt);
+    EXPECT_EQ(qo::target_meaning_words(model.procedures, reading("fx_series", 1.0f)), std::nullopt);
+}
+
+TEST(Readings, KeysAndTitles) {
+    const auto& f = fixture();
+    std::vector<qo::Candidate> candidates = {{2, 5.0f}, {0, 4.0f}, {2, 3.0f}};
+    EXPECT_EQ(qo::candidate_keys(candidates, f.index, 4), (Words{"fx_load", "fx_accumulated", "fx_load"}));
+    EXPECT_EQ(qo::candidate_keys(candidates, f.index, 1), (Words{"fx_load"}));
+    EXPECT_THROW(qo::candidate_keys(std::vector<qo::Candidate>{{99, 1.0f}}, f.index, 1), qo::Panic);
+
+    auto first = reading("c", 9.0f), second = reading("a", 8.0f), third = reading("b", 7.0f);
+    const qo::Reading* further[] = {&second, &third};
+    auto list = qo::ambiguity_list(&first, further);
+    EXPECT_EQ(qo::reading_keys(list), (Words{"c", "a", "b"}));
+    EXPECT_EQ(qo::reading_keys(qo::ambiguity_list(nullptr, further)), (Words{"a", "b"}));
+
+    EXPECT_EQ(qo::capability_title(f.model, "fx_load"),
+              std::make_pair(std::string("Weight of a load"), std::string("procedure")));
+    EXPECT_EQ(qo::capability_title(f.model, "nope"), std::make_pair(std::string(), std::string()));
+    qo::Model with_relation = f.model;
+    qo::RelationSpec rel;
+    rel.key = "fx_load";
+    rel.name = "Newton's law";
+    with_relation.relations.push_back(rel);
+    EXPECT_EQ(qo::capability_title(with_relation, "fx_load"),
+              std::make_pair(std::string("Newton's law"), std::string("formula")));
+}
+
+std::string members(const qo::json::Object& o) {
+    std::string out;
+    for (const auto& [k, v] : o) out += k + " ";
+    return out;
+}
+
+TEST(AnswerAssembly, Lists) {
+    qo::json::Object answer;
+    answer.emplace_back("outcome", qo::json::Value("SOLVED"));
+    answer.emplace_back("si", qo::json::Value(nullptr));
+    std::vector<std::pair<std::string, double>> si = {
+        {"AV", 1628.89462678}, {"t", std::numeric_limits<double>::quiet_NaN()}, {"P", 1000.0}};
+    qo::write_si(answer, si);
+    qo::write_assumptions(answer, Words{"0 < i < 1", "t >= 0"});
+    EXPECT_EQ(
+        qo::json::write(qo::json::Value(answer)),
+        R"({"outcome":"SOLVED","si":[["AV",1628.89462678],["t",null],["P",1000.0]],"assumptions":["0 < i < 1","t >= 0"]})");
+}
+
+TEST(AnswerAssembly, RemoveAnswerKey) {
+    auto object = [](Words keys) {
+        qo::json::Object o;
+        for (auto& k : keys) o.emplace_back(k, qo::json::Value(k));
+        return o;
+    };
+    auto last = object({"capability", "name", "message", "answer"});
+    EXPECT_EQ(qo::remove_answer_key(last), qo::json::Value("answer"));
+    EXPECT_EQ(members(last), "capability name message ");
+
+    auto middle = object({"capability", "answer", "name", "message"});
+    EXPECT_EQ(qo::remove_answer_key(middle), qo::json::Value("answer"));
+    EXPECT_EQ(members(middle), "capability message name ");
+
+    auto none = object({"capability", "message"});
+    EXPECT_EQ(qo::remove_answer_key(none), std::nullopt);
+    EXPECT_EQ(members(none), "capability message ");
+}
+
+TEST(AnswerAssembly, CloneKeepsTheVariant) {
+    auto list = qo::json::parse("[1.50, {\"b\": 2, \"a\": [3e0]}]");
+    ASSERT_TRUE(list);
+    const qo::InputValue values[] = {qo::InputValue::integer(4), qo::InputValue::number(4.0),
+                                     qo::InputValue::text("4 kg"), qo::InputValue::json(*list)};
+    for (const auto& v : values) {
+        auto c = qo::clone_input_value(v);
+        EXPECT_EQ(c.v.index(), v.v.index());
+        EXPECT_EQ(value_text(c), value_text(v));
+    }
+    EXPECT_EQ(value_text(qo::clone_input_value(values[3])), R"([1.50,{"b":2,"a":[3e0]}])");
+}
+
+TEST(InputHelpers, SignaturesWordSetsAndNextInputs) {
+    const auto& f = fixture();
+    const auto& series = procedure(f.model, "fx_series");
+    using Sig = qo::InputSignature;
+    EXPECT_EQ(qo::input_signature(series.inputs, true), (Sig{{"vector", "number"}}));
+    EXPECT_EQ(qo::input_signature(series.inputs, false), (Sig{{"matrix", "number"}, {"vector", "number"}}));
+    const auto& discount = procedure(f.model, "fx_discount");
+    EXPECT_EQ(qo::input_signature(discount.inputs, true), (Sig{{"number", "number"}, {"number", "number"}}));
+
+    const auto& acc = procedure(f.model, "fx_accumulated");
+    EXPECT_EQ(qo::input_word_set(acc.inputs[1]), (qo::WordSet{"annual", "effective", "interest", "rate", "i"}));
+    qo::InputSpec spec;
+    spec.symbol = "Loan_Terms__N";
+    spec.meaning = "the term of the loans";
+    EXPECT_EQ(qo::input_word_set(spec), (qo::WordSet{"term", "loan", "n"}));
+
+    const auto& timing = procedure(f.model, "fx_timing");
+    qo::BoundInputs bound;
+    EXPECT_EQ(qo::next_choice_input(timing.inputs, bound), 0u);
+    bound.emplace("timing", qo::InputValue::text("due"));
+    EXPECT_EQ(qo::next_choice_input(timing.inputs, bound), std::nullopt);
+    EXPECT_EQ(qo::next_list_input(series.inputs, {}), 0u);
+    EXPECT_EQ(qo::next_list_input(series.inputs, {}, 1), 1u);
+    EXPECT_EQ(qo::next_number_input(procedure(f.model, "fx_load").inputs, {}), 0u);
+    EXPECT_EQ(qo::next_number_input(series.inputs, {}), std::nullopt);
+
+    std::size_t load = 0;
+    while (f.index.entries[load].key != "fx_load") ++load;
+    EXPECT_TRUE(qo::is_capability_word(f.index, load, "crate"));
+    EXPECT_FALSE(qo::is_capability_word(f.index, load, "premium"));
+    EXPECT_FALSE(qo::is_capability_word(f.index, 999, "crate"));
+}
+
+} // namespace
