@@ -155,6 +155,103 @@ std::string strip_white_space(std::string_view text);
 } // namespace qo
 
 // ---------------------------------------------------------------------------------------------
+// The question index, the scoring of capabilities against question words, and the capability
+// search of the search box.
+// ---------------------------------------------------------------------------------------------
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "qo/pack.hpp"
+
+namespace qo {
+
+// The normalised words of one field of a capability, with the field's weight.
+struct WeightedWordSet {
+    float weight = 0.0f;
+    std::unordered_set<std::string> words;
+};
+
+// One capability as the reader sees it.
+struct IndexEntry {
+    std::string key;
+    std::string name;
+    std::string topic; // as shown: "_" read as spaces; "other" or "formulas" when empty
+    std::vector<WeightedWordSet> fields;
+    std::vector<std::string> snippets; // texts a search hit may quote, in order of preference
+    std::string fallback;              // quoted when no snippet holds a word of the query
+    std::string kind;                  // "procedure" or "formula"
+};
+
+// The distinct words of a capability's name in ascending byte order, with their IDF total.
+struct NameWords {
+    std::vector<std::string> words;
+    float idf_total = 0.0f;
+};
+
+// Sorted (type, kind) pairs of a procedure's inputs.
+using InputSignature = std::vector<std::pair<std::string, std::string>>;
+
+struct QuestionIndex {
+    std::vector<IndexEntry> entries;     // relations, then procedures, in package order
+    std::vector<std::string> vocabulary; // every indexed word, ascending byte order
+    std::vector<NameWords> name_words;   // at the position of its entry
+    std::unordered_map<std::string, float> idf;
+    std::unordered_set<std::string> symbols; // lower-case input and relation symbols
+    std::map<InputSignature, std::vector<std::string>> signatures;
+};
+
+// The shared index of a model, built on first use and then kept in a process-wide cache of 64.
+std::shared_ptr<const QuestionIndex> question_index(const Model& model);
+// The same with the builder named, so that what happens while an index is built can be observed.
+std::shared_ptr<const QuestionIndex> question_index(const Model& model,
+                                                    const std::function<QuestionIndex(const Model&)>& build);
+QuestionIndex build_question_index(const Model& model);
+
+// Appends one set: the union of the question words of the texts, with the given weight.
+void add_field_words(std::vector<WeightedWordSet>& fields, std::span<const std::string> texts, float weight);
+
+// The first procedure with exactly this key; relations are not searched.
+const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key);
+
+// SipHash-1-3 (keys 0) over the model's id, version, form count, keys, names and counts.
+std::uint64_t model_fingerprint(const Model& model);
+std::uint64_t siphash13(std::string_view bytes);
+
+// A form under which a question word is looked up.
+struct WordVariant {
+    std::string text;
+    float weight = 0.0f;
+};
+using QuestionWordVariants = std::vector<WordVariant>;
+
+struct Candidate {
+    std::uint64_t index = 0; // position of the entry in the index
+    float score = 0.0f;
+};
+
+// Every capability that the words touch, best first, equal scores by key.
+std::vector<Candidate> score_capabilities(const QuestionIndex& index, std::span<const QuestionWordVariants> words);
+
+// The vocabulary words that may stand for a query word: equal, longer ones it begins, and
+// (from 4 characters on) those one or two edits away; at most 40, heaviest first.
+std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, std::string_view word, bool prefix);
+
+inline constexpr std::size_t snippet_chars = 160;
+
+// A score as the search shows it: widened, rounded to three decimals with halves away from zero.
+double rounded_search_score(float score);
+
+// The capabilities that match a text typed into the search box, best first, as compact JSON:
+// [{"key","name","kind","topic","score","snippet"}...], at most `limit` of them.
+std::string search_capabilities(const Model& model, std::string_view query, std::size_t limit);
+
+} // namespace qo
+
+// ---------------------------------------------------------------------------------------------
 // Reading a capability from words: word lists and cues, context scoring, the procedure reader,
 // ranking, answer assembly, and the word operations of the target finder and relation reader.
 // ---------------------------------------------------------------------------------------------
@@ -257,51 +354,6 @@ void add_split_words(WordSet& set, std::string_view text, char separator);
 // The words of `a` that `b` lacks, other than "how", in the set's own order.
 std::vector<std::string> unmatched_words(const WordSet& a, const WordSet& b);
 
-// STAND-IN-BEGIN: the unit reader and the question index are built beside this code; these
-// declarations give way to theirs when those land.
-struct UnitRun {
-    std::string text;
-    std::size_t span = 0;
-    UnitSpec unit;
-};
-std::optional<UnitRun> read_unit_after(std::span<const Token> tokens, std::size_t position);
-
-struct WeightedWordSet {
-    float weight = 0.0f;
-    std::unordered_set<std::string> words;
-};
-
-struct IndexEntry {
-    std::string key;
-    std::string name;
-    std::string topic;
-    std::vector<WeightedWordSet> fields;
-    std::vector<std::string> snippets;
-    std::string fallback;
-    std::string kind; // "procedure" or "formula"
-};
-
-struct NameWords {
-    std::vector<std::string> words;
-    float idf_total = 0.0f;
-};
-
-using InputSignature = std::vector<std::pair<std::string, std::string>>;
-
-struct QuestionIndex {
-    std::vector<IndexEntry> entries; // relations, then procedures, in package order
-    std::vector<std::string> vocabulary;
-    std::vector<NameWords> name_words;
-    std::unordered_map<std::string, float> idf;
-    std::unordered_set<std::string> symbols; // lower-case input and relation symbols
-    std::map<InputSignature, std::vector<std::string>> signatures;
-};
-
-struct Candidate {
-    std::uint64_t index = 0;
-    float score = 0.0f;
-};
-// STAND-IN-END
 
 // Sorted (type, kind) pairs of the inputs, or of the required ones; an empty type counts as "number".
 InputSignature input_signature(std::span<const InputSpec> inputs, bool required_only);

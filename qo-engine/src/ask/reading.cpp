@@ -20,7 +20,6 @@ constexpr std::size_t max_siblings = 64;
 
 bool is_number_type(std::string_view t) { return t.empty() || t == "number" || t == "integer"; }
 bool is_list_type(std::string_view t) { return t == "vector" || t == "matrix" || t == "edges"; }
-bool is_dimensionless(const Dimension& d) { return d == Dimension{}; }
 
 bool is_raw(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
 bool is_and(const Token& t) { return t.kind == TokenKind::Word && t.text == "and"; }
