@@ -63,53 +63,6 @@ constexpr std::string_view kPackage = R"({
   ]
 })";
 
-// The index as the reader reads it, built the documented way for procedures.
-qo::QuestionIndex fixture_index(const qo::Model& model) {
-    qo::QuestionIndex index;
-    auto add = [](std::vector<qo::WeightedWordSet>& fields, const Words& texts, float weight) {
-        qo::WeightedWordSet set{weight, {}};
-        for (const auto& t : texts)
-            for (auto& w : qo::question_words(t)) set.words.insert(std::move(w));
-        fields.push_back(std::move(set));
-    };
-    auto spaced = [](std::string s) {
-        std::replace(s.begin(), s.end(), '_', ' ');
-        return s;
-    };
-    std::unordered_map<std::string, int> df;
-    for (const auto& p : model.procedures) {
-        qo::IndexEntry e{p.key, p.name, spaced(p.topic), {}, {}, p.method, "procedure"};
-        add(e.fields, {p.name}, 4.0f);
-        add(e.fields, {spaced(p.key)}, 3.5f);
-        add(e.fields, p.keywords, 3.0f);
-        add(e.fields, {spaced(p.topic)}, 2.0f);
-        Words meanings;
-        for (const auto& in : p.inputs) meanings.push_back(in.meaning);
-        for (const auto& out : p.outputs) meanings.push_back(out.meaning);
-        add(e.fields, meanings, 1.5f);
-        Words documented = p.templates;
-        documented.insert(documented.end(), p.questions.begin(), p.questions.end());
-        add(e.fields, documented, 1.0f);
-        add(e.fields, {p.method}, 0.7f);
-        qo::WordSet distinct;
-        for (const auto& f : e.fields) distinct.insert(f.words.begin(), f.words.end());
-        for (const auto& w : distinct) ++df[w];
-        index.entries.push_back(std::move(e));
-        for (const auto& in : p.inputs) {
-            std::string lower = in.symbol;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-            index.symbols.insert(lower);
-        }
-        auto full = qo::input_signature(p.inputs, false);
-        full.emplace_back("*", "all");
-        index.signatures[qo::input_signature(p.inputs, true)].push_back(p.key);
-        index.signatures[full].push_back(p.key);
-    }
-    float n = static_cast<float>(std::max<std::size_t>(index.entries.size(), 1));
-    for (const auto& [w, d] : df) index.idf[w] = std::log(n / static_cast<float>(d) + 1.0f);
-    return index;
-}
-
 struct Fixture {
     qo::Model model;
     qo::QuestionIndex index;
@@ -119,7 +72,7 @@ const Fixture& fixture() {
     static const Fixture f = [] {
         auto model = qo::read_package(kPackage);
         if (!model) throw std::runtime_error(model.error());
-        auto index = fixture_index(*model);
+        auto index = qo::build_question_index(*model);
         return Fixture{std::move(*model), std::move(index)};
     }();
     return f;
@@ -693,13 +646,19 @@ TEST(AnswerAssembly, Lists) {
     qo::json::Object answer;
     answer.emplace_back("outcome", qo::json::Value("SOLVED"));
     answer.emplace_back("si", qo::json::Value(nullptr));
-    std::vector<std::pair<std::string, double>> si = {
-        {"AV", 1628.89462678}, {"t", std::numeric_limits<double>::quiet_NaN()}, {"P", 1000.0}};
-    qo::write_si(answer, si);
+    std::vector<qo::SiEntry> si = {
+        {"AV", 1628.89462678}, {"t", std::numeric_limits<double>::quiet_NaN()}, {"P", 1000.0}, {"x", -1e300 * 1e300}};
+    auto list = qo::json::parse("[1.50, [2, 3e0]]");
+    ASSERT_TRUE(list);
+    std::vector<qo::OutputValue> values = {
+        {"AV", qo::json::Value::number("1628.894626777442"), ""}, {"w", *list, "m"}, {"s", qo::json::Value("due"), ""}};
+    qo::write_values(answer, values);
+    qo::write_si(answer, si); // replaced where it stands
     qo::write_assumptions(answer, Words{"0 < i < 1", "t >= 0"});
-    EXPECT_EQ(
-        qo::json::write(qo::json::Value(answer)),
-        R"({"outcome":"SOLVED","si":[["AV",1628.89462678],["t",null],["P",1000.0]],"assumptions":["0 < i < 1","t >= 0"]})");
+    EXPECT_EQ(qo::json::write(qo::json::Value(answer)),
+              R"({"outcome":"SOLVED","si":[["AV",1628.89462678],["t",null],["P",1000.0],["x",null]],)"
+              R"("values":[["AV",1628.894626777442,""],["w",[1.50,[2,3e0]],"m"],["s","due",""]],)"
+              R"("assumptions":["0 < i < 1","t >= 0"]})");
 }
 
 TEST(AnswerAssembly, RemoveAnswerKey) {

@@ -261,6 +261,7 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
 #include <unordered_map>
 #include <unordered_set>
 
+#include "qo/engine.hpp"
 #include "qo/pack.hpp"
 
 namespace qo {
@@ -354,7 +355,6 @@ void add_split_words(WordSet& set, std::string_view text, char separator);
 // The words of `a` that `b` lacks, other than "how", in the set's own order.
 std::vector<std::string> unmatched_words(const WordSet& a, const WordSet& b);
 
-
 // Sorted (type, kind) pairs of the inputs, or of the required ones; an empty type counts as "number".
 InputSignature input_signature(std::span<const InputSpec> inputs, bool required_only);
 
@@ -439,7 +439,9 @@ std::pair<std::string, std::string> capability_title(const Model& model, std::st
 
 // Answer assembly.
 
-void write_si(json::Object& object, std::span<const std::pair<std::string, double>> si);
+// Set the members "si", "values" and "assumptions" of a serialised outcome (in place when present).
+void write_si(json::Object& object, std::span<const SiEntry> si);
+void write_values(json::Object& object, std::span<const OutputValue> values);
 void write_assumptions(json::Object& object, std::span<const std::string> assumptions);
 // Removes the member "answer" (the last member takes its place) and returns its value.
 std::optional<json::Value> remove_answer_key(json::Object& answer);

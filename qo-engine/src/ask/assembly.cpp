@@ -18,11 +18,16 @@ void set_member(json::Object& object, std::string_view name, json::Value value) 
 
 } // namespace
 
-void write_si(json::Object& object, std::span<const std::pair<std::string, double>> si) {
+void write_si(json::Object& object, std::span<const SiEntry> si) {
     json::Array list;
-    for (const auto& [symbol, value] : si)
-        list.push_back(json::Array{json::Value(symbol), json::Value::from_double(value)});
+    for (const auto& e : si) list.push_back(json::Array{json::Value(e.symbol), json::Value::from_double(e.value)});
     set_member(object, "si", std::move(list));
+}
+
+void write_values(json::Object& object, std::span<const OutputValue> values) {
+    json::Array list;
+    for (const auto& v : values) list.push_back(json::Array{json::Value(v.symbol), v.value, json::Value(v.unit)});
+    set_member(object, "values", std::move(list));
 }
 
 void write_assumptions(json::Object& object, std::span<const std::string> assumptions) {

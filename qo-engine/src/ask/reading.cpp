@@ -573,9 +573,8 @@ class ProcedureReader {
         for (const auto& key : keys) {
             if (key == proc_.key) continue;
             if (examined++ == max_siblings) break;
-            auto sibling = std::find_if(model_.procedures.begin(), model_.procedures.end(),
-                                        [&](const ProcedureSpec& p) { return p.key == key; });
-            if (sibling == model_.procedures.end()) continue;
+            const ProcedureSpec* sibling = lookup_procedure(model_, key);
+            if (!sibling) continue;
             WordSet theirs = distinctive_word_set(sibling->name);
             std::vector<std::string> differ;
             for (const auto& w : own)
