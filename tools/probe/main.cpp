@@ -1,6 +1,7 @@
 // The test driver: one command per line on standard input, one line of JSON per command on
 // standard output. Tests feed it golden inputs and compare what it prints.
 #include "act/package.hpp"
+#include "qo/ask.hpp"
 #include "qo/engine.hpp"
 #include "qo/json.hpp"
 #include "qo/pack.hpp"
@@ -21,9 +22,20 @@ std::string run_solve(const qo::Model& model, std::string_view request) {
     return qo::answer_solve_request(model, request);
 }
 
+std::string run_ask(const qo::Model& model, std::string_view question) {
+    return qo::json::write(qo::ask_question(model, question));
+}
+
+// As many hits as the search panel lists.
+std::string run_search(const qo::Model& model, std::string_view query) {
+    return qo::search_capabilities(model, query, 60);
+}
+
 // A new command is one more row here.
 constexpr Command kCommands[] = {
     {"solve", run_solve},
+    {"ask", run_ask},
+    {"search", run_search},
 };
 
 std::string error_line(std::string_view message) {

@@ -185,6 +185,9 @@ QuestionIndex build_question_index(const Model& model) {
         index.signatures[signature_of(p, false)].push_back(p.key);
         index.signatures[signature_of(p, true)].push_back(p.key);
     }
+
+    for (const json::Value& form : model.forms)
+        if (auto t = build_form_templates(model, form)) index.forms.push_back(std::move(*t));
     return index;
 }
 
