@@ -17,3 +17,11 @@ expect_output("--selftest;--version" "${version}")
 expect_output("--help" "${usage}")
 expect_output("--help;--selftest" "${usage}")
 expect_output("-h" "${usage}")
+
+# Without any display the window cannot open: one line on standard error and status 1.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR
+                        --unset=SDL_VIDEODRIVER ${KAVORI} --theme dark
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^KAVORI could not open its window: [^\n]+\n$")
+  message(FATAL_ERROR "kavori without a display: status ${rc}, stdout [${out}], stderr [${err}]")
+endif()

@@ -204,6 +204,19 @@ TEST(QuestionIndex, VocabularyAndNameWords) {
     EXPECT_EQ(nw.idf_total, 0.0f + idf(index, "perpetuity") + idf(index, "present"));
 }
 
+TEST(QuestionIndex, DocumentedQuestions) {
+    Model m = interest_model("forms");
+    for (const char* form : {R"({"q": "Perpetuity: P = 100", "outcome": "NEEDS_INPUT"})", R"({"q": 5})",
+                             R"({"q": "Perpetuity: P = 100, i = 0.05", "outcome": "SOLVED"})",
+                             R"({"q": "Loan?", "outcome": "OUT_OF_SCOPE"})"})
+        m.forms.push_back(*qo::json::parse(form));
+    QuestionIndex index = qo::build_question_index(m);
+    // A question that is no text, or a solved one without its capability, yields no template.
+    ASSERT_EQ(index.forms.size(), 2u);
+    EXPECT_EQ(index.forms[0].outcome, "NEEDS_INPUT");
+    EXPECT_EQ(index.forms[1].outcome, "OUT_OF_SCOPE");
+}
+
 TEST(QuestionIndex, Signatures) {
     Model m;
     m.model = "signatures";

@@ -26,7 +26,7 @@ std::string run_ask(const qo::Model& model, std::string_view question) {
     return qo::json::write(qo::ask_question(model, question));
 }
 
-// As many hits as the search panel lists.
+// As many hits as the search panel shows.
 std::string run_search(const qo::Model& model, std::string_view query) {
     return qo::search_capabilities(model, query, 60);
 }

@@ -198,11 +198,11 @@ using InputSignature = std::vector<std::pair<std::string, std::string>>;
 struct QuestionIndex {
     std::vector<IndexEntry> entries;     // relations, then procedures, in package order
     std::vector<std::string> vocabulary; // every indexed word, ascending byte order
+    std::vector<FormTemplate> forms;     // of the documented questions that yield one, in order
     std::vector<NameWords> name_words;   // at the position of its entry
     std::unordered_map<std::string, float> idf;
     std::unordered_set<std::string> symbols; // lower-case input and relation symbols
     std::map<InputSignature, std::vector<std::string>> signatures;
-    std::vector<FormTemplate> forms; // the documented questions that yield a template, in package order
 };
 
 // The shared index of a model, built on first use and then kept in a process-wide cache of 64.

@@ -164,6 +164,9 @@ QuestionIndex build_question_index(const Model& model) {
     for (const auto& [word, _] : index.idf) index.vocabulary.push_back(word);
     std::sort(index.vocabulary.begin(), index.vocabulary.end());
 
+    for (const json::Value& form : model.forms)
+        if (auto t = build_form_templates(model, form)) index.forms.push_back(std::move(*t));
+
     for (const RelationSpec& r : model.relations)
         for (const RelationSymbol& s : r.symbols) index.symbols.insert(lower_case_utf8(s.name));
     for (const ProcedureSpec& p : model.procedures)
@@ -185,9 +188,6 @@ QuestionIndex build_question_index(const Model& model) {
         index.signatures[signature_of(p, false)].push_back(p.key);
         index.signatures[signature_of(p, true)].push_back(p.key);
     }
-
-    for (const json::Value& form : model.forms)
-        if (auto t = build_form_templates(model, form)) index.forms.push_back(std::move(*t));
     return index;
 }
 

@@ -1,0 +1,240 @@
+#include "../data.hpp"
+#include "../search.hpp"
+#include "ui.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace kavori {
+
+using namespace ui;
+
+// =============================================================================================
+// Seams: the parts of the window that later work fills in. Each keeps the behaviour the rest of
+// the frame expects when its subsystem is absent.
+
+void ui::start_figure_rerender(DesktopApp& /*app*/) {
+    // Seam: starts the re-render worker with copies of the page's figures.
+}
+
+void warm_up() {
+    // Seam: builds the shared model and runs one capability search ("energy", limit 1) once the
+    // model and the question reader exist.
+}
+
+void open_capability(DesktopApp& /*app*/, std::string_view model, std::string_view /*key*/, bool /*compute_now*/) {
+    if (model != kInstalledModel) return;
+    // Seam: builds the page's form from the model package; until forms are built no key opens a
+    // page, and the current page stays.
+}
+
+void open_with_request(DesktopApp& app, std::string_view model, std::string_view key) {
+    if (!app.ask_reading) {
+        open_capability(app, model, key, true);
+        return;
+    }
+    // Seam: fills the opened page's form from the stored reading.
+    open_capability(app, model, key, false);
+}
+
+std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures) {
+    // Seam: textures are made once figures exist; until then the views travel without one.
+    std::vector<PageFigure> out;
+    out.reserve(figures.size());
+    for (FigureView& f : figures) out.push_back(PageFigure{std::move(f), nullptr});
+    return out;
+}
+
+CapPage* capability_page(DesktopApp& app) {
+    auto* p = std::get_if<std::unique_ptr<CapPage>>(&app.page);
+    return p ? p->get() : nullptr;
+}
+
+void start_compute(DesktopApp& app) {
+    CapPage* page = capability_page(app);
+    if (!page) return;
+    ++app.request_generation;
+    page->computing = true;
+    // Seam: the compute worker (a copy of the form, the generation and the theme) starts here.
+}
+
+// =============================================================================================
+// Application creator and result messages
+
+std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> desktop_dark) {
+    install_fonts(*ImGui::GetIO().Fonts);
+    const bool dark = initial_dark(opts.theme, desktop_dark);
+    apply_theme(dark);
+
+    auto app = std::make_unique<DesktopApp>();
+    app->dark = dark;
+    // Without the warm-up the one-time builds simply happen on first use.
+    (void)spawn_detached(warm_up);
+
+    if (opts.ask) {
+        app->question_text = *opts.ask;
+        ask_from_home(*app);
+    } else if (opts.open) {
+        auto [model, cap] = split_open_value(*opts.open);
+        if (model == kInstalledModel) {
+            if (!cap.empty())
+                open_capability(*app, kInstalledModel, cap, true);
+            else
+                app->page = ModelOverviewPage{std::string(kInstalledModel)};
+        }
+    }
+    return app;
+}
+
+void apply_worker_messages(DesktopApp& app) {
+    const std::uint64_t generation = app.request_generation;
+    while (auto message = app.result_rx->try_receive()) {
+        CapPage* page = capability_page(app);
+        if (!page) continue;
+        if (auto* redrawn = std::get_if<FiguresRedrawnMessage>(&*message)) {
+            if (redrawn->generation != generation) continue;
+            page->figures = upload_figure_textures(std::move(redrawn->figures));
+            page->figures_dark = redrawn->dark;
+            continue;
+        }
+        auto& computed = std::get<ComputedMessage>(*message);
+        if (computed.generation != generation) continue;
+        page->computing = false;
+        page->result = std::move(computed.result);
+        page->request_text = std::move(computed.request_text);
+        page->figures = upload_figure_textures(std::move(computed.figures));
+        page->figures_dark = computed.dark;
+    }
+}
+
+// =============================================================================================
+// Layout arithmetic
+
+ColumnLayout content_column_layout(float available) {
+    const float width = std::min(available - 14.0f, 1180.0f);
+    return {width, std::max((available - width) * 0.5f, 0.0f)};
+}
+
+int topic_columns(float available) {
+    const float c = std::floor(available / 360.0f);
+    return static_cast<int>(std::clamp(c, 1.0f, 3.0f));
+}
+
+float question_field_width(float available) { return std::max(available - 190.0f, 160.0f) - 70.0f; }
+
+void apply_search_keys(const FrameKeys& keys, std::size_t hit_count, std::size_t& hit_index, std::string& text) {
+    if (keys.down > 0 && hit_index + 1 < hit_count) ++hit_index;
+    if (keys.up > 0 && hit_index > 0) --hit_index;
+    if (keys.escape > 0) text.clear();
+}
+
+// =============================================================================================
+// Panels of the frame
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
+
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, Rgba fill) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill.vec4());
+    ImGui::Begin(id, nullptr, kPanelFlags);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+}
+
+// The side panel's width lives in the toolkit's memory, like the state of a collapsing header.
+float& side_panel_width() { return *ImGui::GetStateStorage()->GetFloatRef(ImGui::GetID("##side_width"), 330.0f); }
+
+// The grip is a window of its own above the panels. (A window that never comes to the front
+// is created behind every other one, so the grip must be allowed to.)
+void side_resize_grip(float& width, float x, float top, float height) {
+    ImGui::SetNextWindowPos(ImVec2(x - 3, top));
+    ImGui::SetNextWindowSize(ImVec2(6, height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin("##side_grip", nullptr,
+                 (kPanelFlags & ~ImGuiWindowFlags_NoBringToFrontOnFocus) | ImGuiWindowFlags_NoBackground);
+    ImGui::InvisibleButton("##grip", ImVec2(6, height));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (ImGui::IsItemActive()) width = std::clamp(width + ImGui::GetIO().MouseDelta.x, 250.0f, 560.0f);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+} // namespace
+
+void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
+    apply_worker_messages(app);
+    const Palette& pal = palette(app.dark);
+
+    if (keys.ctrl_k) app.focus_search = true;
+    const bool nothing_focused = ImGui::GetActiveID() == 0;
+    if (keys.ctrl_enter)
+        start_compute(app);
+    else if (capability_page(app) && nothing_focused && keys.enter > 0)
+        start_compute(app);
+
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float top_h = 9 + top_row_height() + 9;
+
+    // Top panel.
+    begin_panel("##top_panel", vp->Pos, ImVec2(vp->Size.x, top_h), ImVec2(14, 9), pal.panel);
+    top_bar(app, pal, keys);
+    ImGui::GetWindowDrawList()->PushClipRectFullScreen();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(vp->Pos.x, vp->Pos.y + top_h - 0.5f),
+                                        ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + top_h - 0.5f), pal.border.u32());
+    ImGui::GetWindowDrawList()->PopClipRect();
+    ImGui::End();
+
+    // Side panel, resizable by dragging its edge.
+    float& side_w = side_panel_width();
+    side_w = std::clamp(side_w, 250.0f, 560.0f);
+    const float body_top = vp->Pos.y + top_h;
+    const float body_h = std::max(vp->Size.y - top_h, 1.0f);
+    begin_panel("##side_panel", ImVec2(vp->Pos.x, body_top), ImVec2(side_w, body_h), ImVec2(12, 12), pal.panel);
+    search_panel(app, pal, keys);
+    ImGui::GetWindowDrawList()->PushClipRectFullScreen();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(vp->Pos.x + side_w - 0.5f, body_top),
+                                        ImVec2(vp->Pos.x + side_w - 0.5f, body_top + body_h), pal.border.u32());
+    ImGui::GetWindowDrawList()->PopClipRect();
+    ImGui::End();
+
+    // Central panel.
+    begin_panel("##central_panel", ImVec2(vp->Pos.x + side_w, body_top), ImVec2(vp->Size.x - side_w, body_h),
+                ImVec2(20, 14), pal.background);
+    central_panel(app, pal);
+    ImGui::End();
+
+    side_resize_grip(side_w, vp->Pos.x + side_w, body_top, body_h);
+
+    // About window.
+    about_shadow(app.dark, app.about_open);
+    if (app.about_open) {
+        bool open = true;
+        const std::string title = fmt::format("About {}###about", window_title());
+        ImGui::SetNextWindowSize(ImVec2(420, 0));
+        ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Appearing,
+                                ImVec2(0.5f, 0.5f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+        ImGui::PushStyleColor(ImGuiCol_Border, (app.dark ? grey(60) : grey(190)).vec4());
+        if (ImGui::Begin(title.c_str(), &open,
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings))
+            about_window(pal);
+        ImGui::End();
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+        app.about_open = open;
+    }
+}
+
+} // namespace kavori

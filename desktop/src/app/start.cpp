@@ -1,0 +1,327 @@
+#include "../data.hpp"
+#include "../resources.hpp"
+#include "ui.hpp"
+
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <pthread.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace kavori {
+
+// =============================================================================================
+// Command line and start-up
+
+std::string window_title() {
+    if (const IndexModel* m = find_model(catalogue(), kInstalledModel)) return fmt::format("KAVORI {}", m->display);
+    return "KAVORI";
+}
+
+std::string app_id() { return fmt::format("kavori-{}", "actuarial-science"); }
+
+std::string usage_text() {
+    return fmt::format("usage: {} [--open <model>/<capability>] [--theme dark|light] [--ask \"question\"] | "
+                       "--selftest | --version\n",
+                       app_id());
+}
+
+std::string version_text() { return fmt::format("{} {} (model {})\n", window_title(), kAppVersion, kInstalledModel); }
+
+std::string window_failure_text(std::string_view error) {
+    return fmt::format("KAVORI could not open its window: {}\n", error);
+}
+
+namespace {
+
+bool has_arg(std::span<const std::string> args, std::string_view a) {
+    return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), a) != args.end();
+}
+
+std::optional<std::string> option_value(std::span<const std::string> args, std::string_view name) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (i + 1 < args.size()) return args[i + 1];
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LaunchOptions read_launch_options(std::span<const std::string> args) {
+    return LaunchOptions{option_value(args, "--open"), option_value(args, "--theme"), option_value(args, "--ask")};
+}
+
+std::pair<std::string_view, std::string_view> split_open_value(std::string_view value) {
+    const std::size_t slash = value.find('/');
+    if (slash == std::string_view::npos) return {value, {}};
+    return {value.substr(0, slash), value.substr(slash + 1)};
+}
+
+int app_main(std::span<const std::string> args) {
+    if (has_arg(args, "-V") || has_arg(args, "--version")) {
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    }
+    if (has_arg(args, "-h") || has_arg(args, "--help")) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (has_arg(args, "--selftest")) {
+        std::fputs("kavori: the self-test is not built yet\n", stderr);
+        return 1;
+    }
+    // The window title comes from the catalogue, so it is read before the window exists.
+    (void)catalogue();
+    const int status = run_window(read_launch_options(args));
+    // Detached workers may still be computing: the process ends here without running the
+    // destructors of the shared data they read.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// =============================================================================================
+// Threads and waking the loop
+
+namespace {
+
+void* run_body(void* p) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(p));
+    (*body)();
+    return nullptr;
+}
+
+std::atomic<Uint32> g_wake_event{0};
+std::atomic<bool> g_wake_pending{false};
+
+} // namespace
+
+bool spawn_detached(std::function<void()> body, std::size_t stack_bytes) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    auto* heap_body = new std::function<void()>(std::move(body));
+    pthread_t thread;
+    bool ok = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+              pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+              pthread_create(&thread, &attr, run_body, heap_body) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) delete heap_body;
+    return ok;
+}
+
+void request_repaint() {
+    const Uint32 type = g_wake_event.load();
+    if (type == 0 || g_wake_pending.exchange(true)) return;
+    SDL_Event e{};
+    e.type = type;
+    if (SDL_PushEvent(&e) != 1) g_wake_pending = false;
+}
+
+// =============================================================================================
+// Events
+
+std::size_t frame_batch_length(std::span<const SDL_Event> events) {
+    std::vector<SDL_Scancode> keys;
+    std::vector<Uint8> buttons;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            const SDL_Scancode sc = e.key.keysym.scancode;
+            if (std::find(keys.begin(), keys.end(), sc) != keys.end()) return i;
+            keys.push_back(sc);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            // The backend reads the buttons' state when the frame starts (and remembers a press
+            // for one frame), so each change of a button needs a frame of its own.
+            if (std::find(buttons.begin(), buttons.end(), e.button.button) != buttons.end()) return i;
+            buttons.push_back(e.button.button);
+        }
+    }
+    return events.size();
+}
+
+bool note_key_event(const SDL_Event& event, FrameKeys& keys) {
+    if (event.type != SDL_KEYDOWN) return false;
+    const SDL_Keycode sym = event.key.keysym.sym;
+    const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+    switch (sym) {
+    case SDLK_k:
+        if (!ctrl) return false;
+        keys.ctrl_k = true;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (ctrl) {
+            keys.ctrl_enter = true;
+            return true;
+        }
+        ++keys.enter;
+        return false;
+    case SDLK_UP: ++keys.up; return false;
+    case SDLK_DOWN: ++keys.down; return false;
+    case SDLK_ESCAPE: ++keys.escape; return false;
+    default: return false;
+    }
+}
+
+// =============================================================================================
+// The window
+
+namespace {
+
+void set_window_icon(SDL_Window* window) {
+    const std::string_view png = icon_png();
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                            &w, &h, &channels, 4);
+    if (!pixels) return; // a window without an icon
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
+    }
+    stbi_image_free(pixels);
+}
+
+int window_failed(std::string_view error) {
+    std::fputs(window_failure_text(error).c_str(), stderr);
+    return 1;
+}
+
+void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys) {
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // The backend reads the pointer from the global mouse state, which SDL refreshes only on
+    // raw input events; a pointer moved without them (warped, or by some input methods) would
+    // stay where it was. The window's own pointer position follows every motion event.
+    ImGuiIO& io = ImGui::GetIO();
+    if (SDL_GetMouseFocus() == window) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    } else if (!ImGui::IsAnyMouseDown()) {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); // the pointer is elsewhere
+    }
+    ImGui::NewFrame();
+    per_frame_update(app, keys);
+    ImGui::Render();
+    glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+               static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+    const ImVec4 bg = palette(app.dark).background.vec4();
+    glClearColor(bg.x, bg.y, bg.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(window);
+}
+
+} // namespace
+
+int run_window(LaunchOptions opts) {
+    const std::string title = window_title();
+    const std::string id = app_id();
+    // One binary serves Wayland and X11 desktops. Without a runtime directory no Wayland
+    // compositor can be reached, and asking the Wayland library anyway only prints a complaint.
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime_dir && *runtime_dir ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+    setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return window_failed(SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        const std::string error = SDL_GetError();
+        SDL_Quit();
+        return window_failed(error);
+    }
+    SDL_SetWindowMinimumSize(window, kWindowMinWidth, kWindowMinHeight);
+    set_window_icon(window);
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        const std::string error = SDL_GetError();
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return window_failed(error);
+    }
+    SDL_GL_MakeCurrent(window, gl);
+    SDL_GL_SetSwapInterval(1);
+    const Uint32 wake = SDL_RegisterEvents(1);
+    if (wake != static_cast<Uint32>(-1)) g_wake_event = wake;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // nothing is saved
+    io.LogFilename = nullptr;
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
+    ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ImGui_ImplOpenGL2_Init();
+
+    const bool theme_given = opts.theme == "dark" || opts.theme == "light";
+    std::unique_ptr<DesktopApp> app = create_app(std::move(opts), theme_given ? std::nullopt : desktop_prefers_dark());
+
+    std::deque<SDL_Event> pending;
+    int frames_left = 3; // frames still to draw before the loop may sleep
+    bool shown = false;
+    for (bool running = true; running;) {
+        if (pending.empty()) {
+            SDL_Event e;
+            if (frames_left <= 0) {
+                // While a text field has the focus the cursor blinks, so the loop wakes for it.
+                const bool got = ImGui::GetIO().WantTextInput ? SDL_WaitEventTimeout(&e, 500) : SDL_WaitEvent(&e);
+                if (got) pending.push_back(e);
+            }
+            while (SDL_PollEvent(&e)) pending.push_back(e);
+        }
+        const std::vector<SDL_Event> waiting(pending.begin(), pending.end());
+        const std::size_t n = frame_batch_length(waiting);
+        FrameKeys keys;
+        for (std::size_t i = 0; i < n; ++i) {
+            const SDL_Event e = pending.front();
+            pending.pop_front();
+            if (g_wake_event != 0 && e.type == g_wake_event) {
+                g_wake_pending = false;
+                continue;
+            }
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                       e.window.windowID == SDL_GetWindowID(window)))
+                running = false;
+            if (note_key_event(e, keys)) continue; // the frame loop's own keys never reach a widget
+            ImGui_ImplSDL2_ProcessEvent(&e);
+        }
+        if (!running) break;
+        // The toolkit keeps no queue of input: a few frames after any event let a click or
+        // a key finish its course before the loop sleeps.
+        frames_left = n > 0 ? 3 : frames_left - 1;
+        draw_frame(window, *app, keys);
+        if (!shown) {
+            SDL_ShowWindow(window);
+            shown = true;
+        }
+    }
+
+    g_wake_event = 0;
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+} // namespace kavori

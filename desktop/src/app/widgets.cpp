@@ -1,0 +1,118 @@
+#include "ui.hpp"
+
+#include <cmath>
+
+namespace kavori::ui {
+
+ImVec2 text_size(ImFont* font, std::string_view s, float wrap_width) {
+    return font->CalcTextSizeA(font->FontSize, FLT_MAX, wrap_width, s.data(), s.data() + s.size());
+}
+
+void vspace(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+
+void label(ImFont* font, Rgba colour, std::string_view text) {
+    ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void wrapped_label(ImFont* font, Rgba colour, std::string_view text, float width) {
+    ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void italic_label(ImFont* font, Rgba colour, std::string_view text, float width) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int first = dl->VtxBuffer.Size;
+    const float top = ImGui::GetCursorScreenPos().y;
+    wrapped_label(font, colour, text, width - 3);
+    const float line = font->FontSize;
+    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+        ImVec2& p = dl->VtxBuffer[i].pos;
+        const float baseline = top + std::floor((p.y - top) / line) * line + font->Ascent;
+        p.x += (baseline - p.y) * 0.2f;
+    }
+}
+
+bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, float width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID gid = window->GetID(id);
+    const float wrap = std::max(width, 1.0f);
+    const ImVec2 size = text_size(font, text, wrap);
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size);
+    if (!ImGui::ItemAdd(bb, gid)) return false;
+    bool hovered = false, held = false;
+    const bool clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+
+    ImDrawList* dl = window->DrawList;
+    const char* s = text.data();
+    const char* end = text.data() + text.size();
+    float y = pos.y;
+    while (s < end) {
+        const char* line_end = font->CalcWordWrapPositionA(1.0f, s, end, wrap);
+        if (line_end == s) ++line_end; // a word wider than the line still makes progress
+        const char* nl = std::find(s, line_end, '\n');
+        if (nl < line_end) line_end = nl;
+        dl->AddText(font, font->FontSize, ImVec2(pos.x, y), colour.u32(), s, line_end);
+        if (hovered) {
+            const float w = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s, line_end).x;
+            const float uy = std::round(y + font->Ascent + 2) + 0.5f;
+            dl->AddLine(ImVec2(pos.x, uy), ImVec2(pos.x + w, uy), colour.u32(), 1.0f);
+        }
+        y += font->FontSize;
+        s = line_end;
+        while (s < end && (*s == ' ' || *s == '\n')) ++s;
+    }
+    return clicked;
+}
+
+bool selectable(const char* id, ImFont* font, std::string_view text, bool selected, float width) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID gid = window->GetID(id);
+    const ImVec2 pad(4, 2);
+    const float wrap = std::max(width - 2 * pad.x, 1.0f);
+    const ImVec2 text_sz = text_size(font, text, wrap);
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + width, pos.y + text_sz.y + 2 * pad.y));
+    ImGui::ItemSize(bb.GetSize());
+    if (!ImGui::ItemAdd(bb, gid)) return false;
+    bool hovered = false, held = false;
+    const bool clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+    if (selected || hovered)
+        window->DrawList->AddRectFilled(bb.Min, bb.Max,
+                                        ImGui::GetColorU32(held       ? ImGuiCol_HeaderActive
+                                                           : selected ? ImGuiCol_Header
+                                                                      : ImGuiCol_HeaderHovered),
+                                        4);
+    window->DrawList->AddText(font, font->FontSize, ImVec2(pos.x + pad.x, pos.y + pad.y),
+                              ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size(), wrap);
+    return clicked;
+}
+
+void focus_outline(const Palette& pal) {
+    if (!ImGui::IsItemActive()) return;
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pal.accent.u32(),
+                                        ImGui::GetStyle().FrameRounding, 0, 1.0f);
+}
+
+bool button(const char* text) {
+    ImGui::PushFont(style_font(TextStyle::Button));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(10, (kWidgetHeight - text_style(TextStyle::Button).size) / 2));
+    const bool clicked = ImGui::Button(text);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    return clicked;
+}
+
+} // namespace kavori::ui

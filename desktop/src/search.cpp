@@ -1,0 +1,265 @@
+#include "search.hpp"
+
+#include "app.hpp"
+#include "data.hpp"
+
+#include <algorithm>
+
+namespace kavori {
+
+namespace json = qo::json;
+
+namespace {
+
+// ---- Seams: the question reader and its capability search are not part of this build yet.
+// Each returns what the reader answers when it knows nothing, so every caller below already
+// runs its real path.
+
+// The question reader's answer object for a question.
+json::Value read_question(std::string_view /*question*/) { return json::Object{}; }
+
+// The capability search's JSON text of at most `limit` hits, best first.
+std::string search_capabilities(std::string_view /*query*/, std::size_t /*limit*/) { return "[]"; }
+
+// ---- end of seams
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at `i` and its length in bytes; a malformed sequence reads as one
+// byte that is not white space.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb & 0xC0) != 0x80) return {0xFFFD, 1};
+        c = (c << 6) | (cb & 0x3F);
+    }
+    return {c, len};
+}
+
+// The start of the code point that ends just before `end`; a malformed tail is its last byte.
+std::size_t previous_start(std::string_view s, std::size_t end) {
+    std::size_t i = end - 1;
+    for (int k = 0; k < 3 && i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k) --i;
+    return i + decode_at(s, i).second == end ? i : end - 1;
+}
+
+bool starts_with_white_space(std::string_view s) { return !s.empty() && is_white_space(decode_at(s, 0).first); }
+
+std::string text_or_empty(const json::Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The score that the capability search gives the capability, or 0.
+float capability_score(std::string_view question, std::string_view capability) {
+    auto hits = json::parse(search_capabilities(question, 20));
+    if (!hits || !hits->is_array()) return 0;
+    for (const json::Value& item : hits->as_array()) {
+        if (!item.is_object()) continue;
+        const json::Value* key = item.find("key");
+        if (!key || !key->is_string() || key->as_string() != capability) continue;
+        const json::Value* score = item.find("score");
+        return score && score->is_number() ? static_cast<float>(score->as_double()) : 0.0f;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view trim_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto [c, len] = decode_at(text, begin);
+        if (!is_white_space(c)) break;
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = previous_start(text, end);
+        if (start < begin || !is_white_space(decode_at(text, start).first)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) { return trim_space(text).empty(); }
+
+std::vector<SearchHit> search_panel_hits(std::string_view /*query*/, std::size_t /*limit*/) {
+    // Seam: the cached capability search of the side panel plugs in here.
+    return {};
+}
+
+SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,
+                          std::string_view topic_fallback) {
+    SearchHit hit{std::string(key), {}, {}, std::string(model), model, score};
+    const IndexModel* entry = find_model(catalogue(), model);
+    if (entry) hit.model_display = entry->display;
+    if (auto t = entry ? cap_title(*entry, key) : std::nullopt) {
+        hit.name = t->title;
+        hit.topic = t->topic;
+    } else {
+        hit.name = name.empty() ? std::string(key) : std::string(name);
+        hit.topic = topic_fallback;
+    }
+    return hit;
+}
+
+std::vector<std::string> string_items(const json::Value* list) {
+    std::vector<std::string> out;
+    if (!list || !list->is_array()) return out;
+    for (const json::Value& item : list->as_array())
+        if (item.is_string()) out.push_back(item.as_string());
+    return out;
+}
+
+std::pair<std::string, std::string> split_number_unit(std::string_view text) {
+    const std::string_view s = trim_space(text);
+    std::size_t p = 0;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) p = 1;
+    const std::size_t sign_end = p;
+    while (p < s.size() && (is_digit(s[p]) || s[p] == '.')) ++p;
+    std::size_t end = p;
+    if (p > sign_end && p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
+        if (q < s.size() && is_digit(s[q])) {
+            while (q < s.size() && is_digit(s[q])) ++q;
+            end = q;
+        }
+    }
+    const std::string_view digits = s.substr(sign_end, end - sign_end);
+    const std::string_view rest = s.substr(end);
+    const bool has_digit = std::any_of(digits.begin(), digits.end(), is_digit);
+    if (has_digit && !rest.empty() && starts_with_white_space(rest) && !trim_space(rest).empty())
+        return {std::string(s.substr(0, end)), std::string(trim_space(rest))};
+    return {std::string(s), {}};
+}
+
+std::pair<std::string, std::string> input_text(const json::Value& value) {
+    switch (value.kind()) {
+    case json::Kind::Null: return {};
+    case json::Kind::Bool: return {value.as_bool() ? "true" : "false", {}};
+    case json::Kind::Number: return {value.number_text(), {}};
+    case json::Kind::String: return split_number_unit(value.as_string());
+    case json::Kind::Array: {
+        const auto& items = value.as_array();
+        const bool scalars = std::all_of(items.begin(), items.end(), [](const json::Value& v) {
+            return v.is_null() || v.is_bool() || v.is_number() || v.is_string();
+        });
+        if (!scalars) return {json::write(value), {}};
+        std::string joined;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) joined += ", ";
+            joined += items[i].is_string() ? items[i].as_string() : json::write(items[i]);
+        }
+        return {joined, {}};
+    }
+    case json::Kind::Object: return {json::write(value), {}};
+    }
+    return {};
+}
+
+AskReading reading_from_answer(const json::Value& answer, std::string_view capability, float score) {
+    AskReading r;
+    r.hit = make_search_hit(score, kInstalledModel, capability, text_or_empty(answer.find("name")), "");
+
+    const json::Value* request = answer.find("request");
+    const json::Value* inputs = nullptr;
+    if (request && request->is_object()) inputs = request->find("inputs");
+    if (!inputs || !inputs->is_object()) inputs = answer.find("inputs");
+    if (inputs && inputs->is_object()) {
+        for (const auto& [symbol, value] : inputs->as_object()) {
+            auto [v, u] = input_text(value);
+            r.inputs.push_back({symbol, std::move(v), std::move(u)});
+        }
+    }
+    if (request && request->is_object()) {
+        const json::Value* target = request->find("target");
+        if (target && target->is_string()) r.target = target->as_string();
+    }
+
+    if (const json::Value* alts = answer.find("alternatives"); alts && alts->is_array()) {
+        for (const json::Value& item : alts->as_array()) {
+            if (r.alternatives.size() == kMaxAlternatives) break;
+            const json::Value* k = item.is_object() ? item.find("capability") : nullptr;
+            if (!k || !k->is_string() || k->as_string() == capability) continue;
+            const bool seen = std::any_of(r.alternatives.begin(), r.alternatives.end(),
+                                          [&](const SearchHit& h) { return h.key == k->as_string(); });
+            if (seen) continue;
+            r.alternatives.push_back(
+                make_search_hit(0, kInstalledModel, k->as_string(), text_or_empty(item.find("name")), ""));
+        }
+    }
+
+    r.outcome = text_or_empty(answer.find("outcome"));
+    const json::Value* solved = answer.find("answer");
+    r.has_answer = r.outcome != "AMBIGUOUS" && solved && !solved->is_null();
+    r.message = text_or_empty(answer.find("message"));
+    r.needs = string_items(answer.find("needs"));
+    return r;
+}
+
+HomeNotice notice_from_answer(const json::Value& answer, std::string_view question) {
+    HomeNotice n;
+    if (const json::Value* alts = answer.find("alternatives"); alts && alts->is_array()) {
+        for (const json::Value& item : alts->as_array()) {
+            const json::Value* k = item.is_object() ? item.find("capability") : nullptr;
+            if (!k || !k->is_string()) continue;
+            n.alternatives.push_back(
+                make_search_hit(0, kInstalledModel, k->as_string(), text_or_empty(item.find("name")), ""));
+        }
+    }
+    const json::Value* outcome = answer.find("outcome");
+    if (outcome && outcome->is_string() && outcome->as_string() == "AMBIGUOUS")
+        n.message = text_or_empty(answer.find("message"));
+    if (n.alternatives.empty()) n.alternatives = search_panel_hits(question, kMaxAlternatives);
+    if (n.alternatives.size() > kMaxAlternatives) n.alternatives.resize(kMaxAlternatives);
+    if (n.message.empty()) n.message = kNotReadMessage;
+    return n;
+}
+
+AskResult ask_engine(std::string_view text) {
+    const std::string_view question = trim_space(text);
+    if (question.empty()) return HomeNotice{std::string(kEmptyQuestionMessage), {}};
+    const json::Value answer = read_question(question);
+    const json::Value* capability = answer.is_object() ? answer.find("capability") : nullptr;
+    if (capability && capability->is_string()) {
+        const std::string& c = capability->as_string();
+        return reading_from_answer(answer, c, capability_score(question, c));
+    }
+    if (!answer.is_object()) return notice_from_answer(json::Object{}, question);
+    return notice_from_answer(answer, question);
+}
+
+void ask_from_home(DesktopApp& app) {
+    const std::string question(trim_space(app.question_text));
+    if (question.empty()) return;
+    AskResult result = ask_engine(question);
+    if (auto* notice = std::get_if<HomeNotice>(&result)) {
+        app.ask_reading.reset();
+        app.home_notice = std::move(*notice);
+        return;
+    }
+    app.home_notice.reset();
+    app.ask_reading = std::move(std::get<AskReading>(result));
+    const std::string key = app.ask_reading->hit.key;
+    open_with_request(app, app.ask_reading->hit.model, key);
+}
+
+std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key) {
+    std::vector<const SearchHit*> out;
+    auto consider = [&](const SearchHit& h) {
+        if (!(h.model == model && h.key == key)) out.push_back(&h);
+    };
+    consider(reading.hit);
+    for (const SearchHit& h : reading.alternatives) consider(h);
+    return out;
+}
+
+} // namespace kavori

@@ -1,0 +1,92 @@
+#pragma once
+// Capabilities offered in lists (search hits, alternatives) and asking in words from the Home page.
+#include "qo/json.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kavori {
+
+struct DesktopApp;
+
+// One capability offered in a list.
+struct SearchHit {
+    std::string key;
+    std::string name;
+    std::string topic;
+    std::string model_display;
+    std::string_view model;
+    float score = 0;
+};
+
+// The reading of the question that opened a capability page.
+struct AskInput {
+    std::string symbol;
+    std::string value;
+    std::string unit;
+};
+
+struct AskReading {
+    SearchHit hit;
+    std::vector<AskInput> inputs;
+    std::vector<SearchHit> alternatives;
+    std::string outcome;
+    std::string message;
+    std::vector<std::string> needs;
+    std::optional<std::string> target;
+    bool has_answer = false;
+};
+
+// What the central column shows above the page when a question opens no page.
+struct HomeNotice {
+    std::string message;
+    std::vector<SearchHit> alternatives;
+};
+
+using AskResult = std::variant<HomeNotice, AskReading>;
+
+inline constexpr std::string_view kEmptyQuestionMessage = "Type a question, e.g. one of the worked examples.";
+inline constexpr std::string_view kNotReadMessage =
+    "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
+inline constexpr std::size_t kMaxAlternatives = 6;
+
+// The text without Unicode white space at either end.
+std::string_view trim_space(std::string_view text);
+// True when the text is empty or only white space.
+bool is_blank(std::string_view text);
+
+// The side panel's and the Home notice's search: at most `limit` hits, best first.
+std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit);
+
+// A hit completed with the catalogue's title, topic and display name.
+SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,
+                          std::string_view topic_fallback);
+
+// Submits the application's question text: a notice, or the page the question names.
+void ask_from_home(DesktopApp& app);
+
+// Asks the question reader and turns its answer into a reading or a notice.
+AskResult ask_engine(std::string_view text);
+
+// The two halves of ask_engine, given the reader's answer: the reading of the capability the
+// answer names (with its search score), and the notice of an answer that names none.
+AskReading reading_from_answer(const qo::json::Value& answer, std::string_view capability, float score);
+HomeNotice notice_from_answer(const qo::json::Value& answer, std::string_view question);
+
+// The reading's own hit and its alternatives, without the page's own capability.
+std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key);
+
+// The text items of a JSON list, in order; nothing for anything else.
+std::vector<std::string> string_items(const qo::json::Value* list);
+
+// A read input value as the form's (value text, unit text).
+std::pair<std::string, std::string> input_text(const qo::json::Value& value);
+// "1000 USD" → ("1000", "USD"); anything that is not a number, white space and a unit stays whole.
+std::pair<std::string, std::string> split_number_unit(std::string_view text);
+
+} // namespace kavori

@@ -1,0 +1,596 @@
+// The window's state logic, run headless: a GUI context without a display draws real frames.
+#include "app.hpp"
+#include "data.hpp"
+#include "math.hpp"
+
+#include <SDL2/SDL_events.h>
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavori;
+
+// ---- Layout arithmetic
+
+TEST(Layout, CentralColumnWidthAndMargin) {
+    struct Case {
+        float available, width, margin;
+    };
+    const Case cases[] = {
+        {1000, 986, 7}, {1193, 1179, 7}, {1194, 1180, 7}, {1500, 1180, 160}, {300, 286, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        const ColumnLayout l = content_column_layout(c.available);
+        EXPECT_FLOAT_EQ(l.width, c.width);
+        EXPECT_FLOAT_EQ(l.margin, c.margin);
+    }
+}
+
+TEST(Layout, TopicColumnsFollowTheColumnWidth) {
+    const std::pair<float, int> cases[] = {{0, 1}, {300, 1}, {719, 1}, {720, 2}, {1079, 2}, {1080, 3}, {4000, 3}};
+    for (auto [width, columns] : cases) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(topic_columns(width), columns);
+    }
+}
+
+TEST(Layout, QuestionFieldKeepsNinetyPointsInANarrowWindow) {
+    EXPECT_FLOAT_EQ(question_field_width(100), 90);
+    EXPECT_FLOAT_EQ(question_field_width(350), 90);
+    EXPECT_FLOAT_EQ(question_field_width(1000), 740);
+}
+
+TEST(SearchKeys, MoveTheHighlightWithinTheListAndEscClears) {
+    struct Case {
+        const char* what;
+        FrameKeys keys;
+        std::size_t hits, index_before, index_after;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"down", {.down = 1}, 3, 0, 1, false},
+        {"down on the last hit", {.down = 1}, 3, 2, 2, false},
+        {"up on the first hit", {.up = 1}, 3, 0, 0, false},
+        {"up", {.up = 1}, 3, 2, 1, false},
+        {"down then up in one frame", {.up = 1, .down = 1}, 3, 1, 1, false},
+        {"down with no hits", {.down = 1}, 0, 0, 0, false},
+        {"index beyond a shorter list", {.up = 1}, 2, 5, 4, false},
+        {"esc keeps the index", {.escape = 1}, 3, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t index = c.index_before;
+        std::string text = "annuity";
+        apply_search_keys(c.keys, c.hits, index, text);
+        EXPECT_EQ(index, c.index_after);
+        EXPECT_EQ(text.empty(), c.cleared);
+    }
+}
+
+// ---- Visuals and texts
+
+TEST(Visuals, SelectionFillIsTheScaledAccentPremultiplied) {
+    EXPECT_EQ(selection_fill(true), (Rgba{115, 41, 66, 115}));
+    EXPECT_EQ(selection_fill(false), (Rgba{56, 12, 28, 64}));
+}
+
+TEST(Visuals, HitHighlightScalesEveryChannelOfTheAccent) {
+    EXPECT_EQ(hit_highlight(palette(true).accent, true), (Rgba{56, 20, 32, 56}));
+    EXPECT_EQ(hit_highlight(palette(false).accent, false), (Rgba{22, 5, 11, 26}));
+}
+
+TEST(Visuals, PaletteFollowsTheDarkFlag) {
+    EXPECT_EQ(palette(true).background, (Rgba{0x12, 0x11, 0x17, 255}));
+    EXPECT_EQ(palette(false).background, (Rgba{0xF5, 0xF4, 0xF8, 255}));
+    EXPECT_NE(palette(true).text, palette(false).text);
+}
+
+TEST(Texts, FormatCountGroupsThousands) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0"},   {999, "999"},           {1000, "1,000"},
+        {91, "91"}, {1234567, "1,234,567"}, {18446744073709551615ull, "18,446,744,073,709,551,615"},
+    };
+    for (auto [n, text] : cases) EXPECT_EQ(format_count(n), text);
+}
+
+TEST(Texts, UpperCaseIsFullUnicodeUpperCasing) {
+    EXPECT_EQ(upper_case("Figures for these inputs"), "FIGURES FOR THESE INPUTS");
+    EXPECT_EQ(upper_case("Straße"), "STRASSE");
+    EXPECT_EQ(upper_case("Economics & Finance"), "ECONOMICS & FINANCE");
+    EXPECT_EQ(upper_case("σ"), "Σ");
+}
+
+// ---- Theme and options
+
+TEST(Theme, StartingThemeFromOptionThenDesktopThenDark) {
+    struct Case {
+        std::optional<std::string> option;
+        std::optional<bool> desktop;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"dark", false, true},
+        {"light", true, false},
+        {std::nullopt, false, false},
+        {std::nullopt, true, true},
+        {std::nullopt, std::nullopt, true},
+        {"Dark", false, false},
+        {"Light", std::nullopt, true},
+        {"", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.value_or("(none)"));
+        EXPECT_EQ(initial_dark(c.option, c.desktop), c.dark);
+    }
+}
+
+TEST(Theme, DesktopPreferenceTexts) {
+    EXPECT_EQ(color_scheme_is_dark(0), std::nullopt);
+    EXPECT_EQ(color_scheme_is_dark(1), true);
+    EXPECT_EQ(color_scheme_is_dark(2), false);
+    EXPECT_EQ(color_scheme_is_dark(7), std::nullopt);
+
+    const std::pair<const char*, std::optional<bool>> gtk[] = {
+        {"", std::nullopt},  {"Adwaita", false},       {"Adwaita:dark", true}, {"Adwaita-dark", true},
+        {"Yaru-Dark", true}, {"Adwaita:light", false}, {"dark", false},        {"Breeze-dark:dark", true},
+    };
+    for (auto [value, dark] : gtk) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(gtk_theme_is_dark(value), dark);
+    }
+}
+
+TEST(Options, OpenValueSplitsAtTheFirstSlash) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"actuarial_science/act_accumulated_value", "actuarial_science", "act_accumulated_value"},
+        {"actuarial_science", "actuarial_science", ""},
+        {"actuarial_science/", "actuarial_science", ""},
+        {"actuarial_science/a/b", "actuarial_science", "a/b"},
+        {"/act_x", "", "act_x"},
+        {"", "", ""},
+    };
+    for (auto [value, model, cap] : cases) {
+        SCOPED_TRACE(value);
+        auto [m, c] = split_open_value(value);
+        EXPECT_EQ(m, model);
+        EXPECT_EQ(c, cap);
+    }
+}
+
+// ---- Events
+
+SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    return e;
+}
+SDL_Event down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) { return key(SDL_KEYDOWN, sym, sc, mod); }
+SDL_Event up(SDL_Keycode sym, SDL_Scancode sc) { return key(SDL_KEYUP, sym, sc); }
+SDL_Event mouse(Uint32 type, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    return e;
+}
+SDL_Event motion() {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    return e;
+}
+
+TEST(Events, APressAndItsReleaseReachTheWidgetsInDifferentFrames) {
+    const SDL_Event enter_down = down(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    const SDL_Event enter_up = up(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    const SDL_Event a_down = down(SDLK_a, SDL_SCANCODE_A);
+    const SDL_Event press = mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    const SDL_Event release = mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    const SDL_Event right = mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        std::size_t batch;
+    };
+    const Case cases[] = {
+        {"nothing waiting", {}, 0},
+        {"key press and release", {enter_down, enter_up}, 1},
+        {"two keys together", {a_down, enter_down, enter_up}, 2},
+        {"repeated press", {enter_down, enter_down}, 1},
+        {"motion then click", {motion(), press, release}, 2},
+        {"double click", {press, release, press, release}, 1},
+        {"release then press", {release, press}, 1},
+        {"two buttons", {press, right}, 2},
+        {"motion only", {motion(), motion()}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(frame_batch_length(c.events), c.batch);
+    }
+}
+
+TEST(Events, FrameKeysCountPressesAndKeepTheLoopsOwn) {
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        bool consumed;
+        FrameKeys keys;
+    };
+    const Case cases[] = {
+        {"ctrl+k", down(SDLK_k, SDL_SCANCODE_K, KMOD_LCTRL), true, {.ctrl_k = true}},
+        {"plain k", down(SDLK_k, SDL_SCANCODE_K), false, {}},
+        {"ctrl+enter", down(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RCTRL), true, {.ctrl_enter = true}},
+        {"keypad ctrl+enter", down(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LCTRL), true, {.ctrl_enter = true}},
+        {"enter", down(SDLK_RETURN, SDL_SCANCODE_RETURN), false, {.enter = 1}},
+        {"shift+enter", down(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LSHIFT), false, {.enter = 1}},
+        {"up", down(SDLK_UP, SDL_SCANCODE_UP), false, {.up = 1}},
+        {"down", down(SDLK_DOWN, SDL_SCANCODE_DOWN), false, {.down = 1}},
+        {"esc", down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), false, {.escape = 1}},
+        {"release of enter", up(SDLK_RETURN, SDL_SCANCODE_RETURN), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameKeys keys;
+        EXPECT_EQ(note_key_event(c.event, keys), c.consumed);
+        EXPECT_EQ(keys.ctrl_k, c.keys.ctrl_k);
+        EXPECT_EQ(keys.ctrl_enter, c.keys.ctrl_enter);
+        EXPECT_EQ(keys.enter, c.keys.enter);
+        EXPECT_EQ(keys.up, c.keys.up);
+        EXPECT_EQ(keys.down, c.keys.down);
+        EXPECT_EQ(keys.escape, c.keys.escape);
+    }
+}
+
+// ---- Frames drawn headless
+
+class Frames : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+        io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+        io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+        io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
+        install_fonts(*io.Fonts);
+    }
+    static void TearDownTestSuite() { ImGui::DestroyContext(context_); }
+
+    void SetUp() override {
+        app_ = std::make_unique<DesktopApp>();
+        apply_theme(true);
+        frame(); // settle the layout
+    }
+
+    // One frame: the keys as the loop counted them, the same presses as the widgets see them.
+    void frame(FrameKeys keys = {}, const char* typed = nullptr, int imgui_key = -1, float seconds = 1.0f / 60) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = seconds;
+        if (typed) io.AddInputCharactersUTF8(typed);
+        if (imgui_key >= 0) io.KeysDown[imgui_key] = true;
+        ImGui::NewFrame();
+        per_frame_update(*app_, keys);
+        ImGui::Render();
+        if (imgui_key >= 0) io.KeysDown[imgui_key] = false;
+    }
+
+    // A single click, well apart from any earlier one (two quick clicks would select a word).
+    void click(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame({}, nullptr, -1, 0.5f);
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+
+    void press_enter(bool widget_sees = true) { frame({.enter = 1}, nullptr, widget_sees ? SDL_SCANCODE_RETURN : -1); }
+
+    static ImVec2 question_field() { return ImVec2(300, 22); }
+    static ImVec2 brand() { return ImVec2(40, 22); }
+
+    void show_capability_page() {
+        auto page = std::make_unique<CapPage>();
+        page->key = "act_accumulated_value";
+        page->title = "Accumulated value";
+        app_->page = std::move(page);
+    }
+
+    static inline ImGuiContext* context_ = nullptr;
+    std::unique_ptr<DesktopApp> app_;
+};
+
+TEST_F(Frames, CtrlKFocusesTheSearchBoxAndTypingGoesThere) {
+    frame({.ctrl_k = true});
+    EXPECT_FALSE(app_->focus_search);
+    frame(); // the toolkit hands the focus over in the next frame
+    frame({}, "annuity");
+    EXPECT_EQ(app_->search_text, "annuity");
+    EXPECT_EQ(app_->question_text, "");
+}
+
+TEST_F(Frames, EscInTheSearchBoxClearsItButKeepsTheHighlight) {
+    frame({.ctrl_k = true});
+    frame();
+    frame({}, "life");
+    app_->hit_index = 2;
+    frame({.escape = 1}, nullptr, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app_->search_text, "");
+    EXPECT_EQ(app_->hit_index, 2u);
+    frame({}, "x"); // the field gave up its focus with Esc: nothing more arrives in it
+    EXPECT_EQ(app_->search_text, "");
+}
+
+TEST_F(Frames, TypingInTheSearchBoxResetsTheHighlight) {
+    frame({.ctrl_k = true});
+    frame();
+    app_->hit_index = 3;
+    frame({}, "a");
+    EXPECT_EQ(app_->hit_index, 0u);
+}
+
+TEST_F(Frames, EnterInTheQuestionFieldAsksOnce) {
+    click(question_field());
+    frame({}, "   ");
+    EXPECT_EQ(app_->question_text, "   ");
+    press_enter();
+    EXPECT_FALSE(app_->home_notice) << "a blank question asks nothing";
+
+    click(question_field());
+    frame({}, "what is the meaning");
+    press_enter();
+    ASSERT_TRUE(app_->home_notice);
+    EXPECT_EQ(app_->home_notice->message, kNotReadMessage);
+    EXPECT_EQ(app_->question_text, "   what is the meaning");
+}
+
+TEST_F(Frames, CtrlEnterInTheQuestionFieldDoesNotAsk) {
+    click(question_field());
+    frame({}, "a question");
+    frame({.ctrl_enter = true}); // the loop keeps Ctrl+Enter from the widgets
+    EXPECT_FALSE(app_->home_notice);
+    frame({}, "!");
+    EXPECT_EQ(app_->question_text, "a question!") << "the field keeps its focus";
+}
+
+TEST_F(Frames, EnterComputesOnACapabilityPageOnlyWithoutAFocusedWidget) {
+    press_enter();
+    EXPECT_EQ(app_->request_generation, 0u) << "Home computes nothing";
+    frame({.ctrl_enter = true});
+    EXPECT_EQ(app_->request_generation, 0u);
+
+    show_capability_page();
+    frame();
+    press_enter(false);
+    EXPECT_EQ(app_->request_generation, 1u);
+    EXPECT_TRUE(capability_page(*app_)->computing);
+    press_enter(false);
+    EXPECT_EQ(app_->request_generation, 2u) << "every frame with a press computes";
+
+    frame({.ctrl_k = true}); // the search box takes the focus
+    frame();
+    press_enter();
+    EXPECT_EQ(app_->request_generation, 2u) << "Enter belongs to the focused field";
+    frame({.ctrl_enter = true});
+    EXPECT_EQ(app_->request_generation, 3u) << "Ctrl+Enter computes whatever has the focus";
+}
+
+TEST_F(Frames, TheBrandGoesHomeAndKeepsTheQuestionAndNotice) {
+    show_capability_page();
+    app_->question_text = "a question";
+    app_->home_notice = HomeNotice{"not read", {}};
+    app_->ask_reading = AskReading{};
+    click(brand());
+    EXPECT_TRUE(std::holds_alternative<HomePage>(app_->page));
+    EXPECT_FALSE(app_->ask_reading);
+    EXPECT_EQ(app_->question_text, "a question");
+    EXPECT_TRUE(app_->home_notice);
+}
+
+TEST_F(Frames, TheAboutWindowsCloseButtonClearsItsFlag) {
+    app_->about_open = true;
+    for (int i = 0; i < 3; ++i) frame(); // the window sizes itself over its first frames
+    ImGuiWindow* about = ImGui::FindWindowByName("###about");
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->Active);
+    const ImRect title = about->TitleBarRect();
+    click(ImVec2(title.Max.x - ImGui::GetStyle().FramePadding.x - ImGui::GetFontSize() / 2,
+                 title.Min.y + title.GetHeight() / 2));
+    EXPECT_FALSE(app_->about_open);
+}
+
+TEST_F(Frames, ScrollToTopIsTakenByTheCentralPanel) {
+    app_->scroll_to_top = true;
+    frame();
+    EXPECT_FALSE(app_->scroll_to_top);
+}
+
+TEST_F(Frames, TheCatalogueTakesTheRevealRequestOnce) {
+    app_->reveal_capability.emplace("actuarial_science", "act_accumulated_value");
+    frame();
+    EXPECT_FALSE(app_->reveal_capability);
+}
+
+// ---- Result messages
+
+ComputedMessage computed(std::uint64_t generation, const char* outcome) {
+    ComputedMessage m;
+    m.result.outcome = outcome;
+    m.request_text = "{}";
+    m.figures.push_back(FigureView{"slug", "title", "caption", "<svg/>", nullptr});
+    m.generation = generation;
+    m.dark = true;
+    return m;
+}
+
+TEST(Messages, OnlyTheCurrentGenerationReachesTheCapabilityPage) {
+    DesktopApp app;
+    app.dark = true;
+    auto page = std::make_unique<CapPage>();
+    CapPage* p = page.get();
+    app.page = std::move(page);
+    app.request_generation = 2;
+    p->computing = true;
+
+    app.result_tx->send(computed(1, "STALE"));
+    apply_worker_messages(app);
+    EXPECT_TRUE(p->computing) << "a newer computation is running";
+    EXPECT_FALSE(p->result);
+
+    app.result_tx->send(FiguresRedrawnMessage{{FigureView{"a", "", "", "", nullptr}}, 2, false});
+    apply_worker_messages(app);
+    EXPECT_TRUE(p->computing);
+    EXPECT_FALSE(p->result);
+    ASSERT_EQ(p->figures.size(), 1u);
+    EXPECT_EQ(p->figures[0].view.slug, "a");
+    EXPECT_FALSE(p->figures_dark);
+
+    app.result_tx->send(computed(2, "SOLVED"));
+    app.result_tx->send(FiguresRedrawnMessage{{}, 1, true});
+    apply_worker_messages(app);
+    EXPECT_FALSE(p->computing);
+    ASSERT_TRUE(p->result);
+    EXPECT_EQ(p->result->outcome, "SOLVED");
+    EXPECT_EQ(p->request_text, "{}");
+    ASSERT_EQ(p->figures.size(), 1u) << "the stale re-render was dropped";
+    EXPECT_EQ(p->figures[0].view.slug, "slug");
+    EXPECT_TRUE(p->figures_dark);
+}
+
+TEST(Messages, AreDroppedWhileNoCapabilityPageIsShown) {
+    for (int overview = 0; overview < 2; ++overview) {
+        DesktopApp app;
+        if (overview) app.page = ModelOverviewPage{"actuarial_science"};
+        app.result_tx->send(computed(0, "SOLVED"));
+        apply_worker_messages(app);
+        EXPECT_FALSE(app.result_rx->try_receive()) << "the channel is drained";
+    }
+}
+
+TEST(Compute, StartsOnlyOnACapabilityPage) {
+    DesktopApp app;
+    start_compute(app);
+    app.page = ModelOverviewPage{"actuarial_science"};
+    start_compute(app);
+    EXPECT_EQ(app.request_generation, 0u);
+    app.page = std::make_unique<CapPage>();
+    start_compute(app);
+    start_compute(app);
+    EXPECT_EQ(app.request_generation, 2u);
+    EXPECT_TRUE(capability_page(app)->computing);
+}
+
+// ---- The application creator
+
+class Creator : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(Creator, AppliesOpenAskAndTheme) {
+    struct Case {
+        const char* what;
+        LaunchOptions opts;
+        std::optional<bool> desktop;
+        bool overview, notice, dark;
+    };
+    const Case cases[] = {
+        {"nothing", {}, std::nullopt, false, false, true},
+        {"model alone", {.open = "actuarial_science"}, std::nullopt, true, false, true},
+        {"model and slash", {.open = "actuarial_science/"}, std::nullopt, true, false, true},
+        {"another model", {.open = "physics/act_x"}, std::nullopt, false, false, true},
+        {"unknown key", {.open = "actuarial_science/act_nothing"}, std::nullopt, false, false, true},
+        {"ask wins over open", {.open = "actuarial_science", .ask = "what"}, std::nullopt, false, true, true},
+        {"blank ask", {.ask = "  "}, std::nullopt, false, false, true},
+        {"light", {.theme = "light"}, true, false, false, false},
+        {"desktop light", {.theme = "Dark"}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = create_app(c.opts, c.desktop);
+        EXPECT_EQ(std::holds_alternative<ModelOverviewPage>(app->page), c.overview);
+        EXPECT_EQ(app->home_notice.has_value(), c.notice);
+        EXPECT_EQ(app->question_text, c.opts.ask.value_or(""));
+        EXPECT_EQ(app->dark, c.dark);
+        EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, palette(c.dark).card.vec4().x);
+    }
+}
+
+// ---- Fonts
+
+TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
+    install_fonts(*ImGui::GetIO().Fonts);
+    const char32_t names[] = {U'A', U'ß', U'é', U'ő', U'·', U'…', U'–', U'α', U'Σ'};
+    const char32_t symbols[] = {U'↑', U'↓', U'→', U'≤', U'€', U'²'};
+    const char32_t formula[] = {U'∑', U'∫', U'√', U'∞', U'≈', U'±', U'×', U'∂', U'ω', U'′', U'⟨', U'⌈'};
+    for (FontFamily f : {FontFamily::Proportional, FontFamily::Monospace, FontFamily::Bold, FontFamily::Math,
+                         FontFamily::MathIt, FontFamily::MathBf}) {
+        for (float size : baked_sizes(f)) {
+            ImFont* font = font_for(f, size);
+            ASSERT_NE(font, nullptr);
+            EXPECT_FLOAT_EQ(font->FontSize, size);
+            auto has = [font](char32_t c) { return font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr; };
+            SCOPED_TRACE(testing::Message() << "family " << static_cast<int>(f) << " at " << size);
+            for (char32_t c : names) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+            if (f >= FontFamily::Math) {
+                for (char32_t c : formula) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+                continue;
+            }
+            const bool heading = f == FontFamily::Bold && size >= 19; // names and titles only
+            if (heading) continue;
+            for (char32_t c : symbols) EXPECT_TRUE(has(c)) << "U+" << std::hex << static_cast<int>(c);
+        }
+    }
+    // The theme button's glyphs come from the button face.
+    EXPECT_NE(style_font(TextStyle::Button)->FindGlyphNoFallback(0x2600), nullptr);
+    EXPECT_NE(style_font(TextStyle::Button)->FindGlyphNoFallback(0x263E), nullptr);
+}
+
+TEST_F(Creator, FontForPicksTheSmallestBakeThatIsLargeEnough) {
+    install_fonts(*ImGui::GetIO().Fonts);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 12)->FontSize, 14.5f);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 19)->FontSize, 19);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 5)->FontSize, 11.5f);
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 60)->FontSize, 26) << "beyond the largest bake, the largest";
+    EXPECT_EQ(font_for(font_family_named("prose"), 14.5f), font_for(FontFamily::Proportional, 14.5f));
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], style_font(TextStyle::Body)) << "body text is the default";
+    // The formula families are the typesetter's own, on the same atlas.
+    const MathFonts* math = math_fonts();
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(font_for(font_family_named("math"), 10), math->math);
+    EXPECT_EQ(font_for(font_family_named("math-it"), 40), math->math_it);
+    EXPECT_EQ(font_for(font_family_named("math-bf"), 14.5f), math->math_bf);
+    EXPECT_EQ(math->math->ContainerAtlas, ImGui::GetIO().Fonts);
+}
+
+TEST_F(Creator, SerifFamiliesFallBackToSansForWhatSerifLacks) {
+    install_fonts(*ImGui::GetIO().Fonts);
+    ImFont* sans = math_fonts()->prose;
+    for (FontFamily f : {FontFamily::Math, FontFamily::MathIt, FontFamily::MathBf}) {
+        ImFont* serif = font_for(f, kFormulaFontPixels);
+        // Latin letters come from the serif faces themselves ...
+        EXPECT_NE(serif->FindGlyph('a')->AdvanceX, sans->FindGlyph('a')->AdvanceX);
+        // ... and the empty set, which DejaVu Serif lacks, from Sans.
+        const ImFontGlyph* from_sans = sans->FindGlyphNoFallback(0x2205);
+        const ImFontGlyph* fallback = serif->FindGlyphNoFallback(0x2205);
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_EQ(fallback->AdvanceX, from_sans->AdvanceX);
+        EXPECT_EQ(fallback->X1 - fallback->X0, from_sans->X1 - from_sans->X0);
+    }
+}
+
+} // namespace

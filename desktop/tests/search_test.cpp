@@ -1,0 +1,257 @@
+// Asking from the Home page: what the reader's answer becomes in the window.
+#include "app.hpp"
+#include "data.hpp"
+#include "search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavori;
+namespace json = qo::json;
+
+json::Value parse(std::string_view text) {
+    auto v = json::parse(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v ? *v : json::Value();
+}
+
+TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  a b  ", "a b"},
+        {"\t\n a\r\n", "a"},
+        {"\u3000\u00A0question\u2009", "question"},
+        {"   ", ""},
+        {"", ""},
+        {"\u00E9 ", "\u00E9"},        // a two-byte letter is not mistaken for space
+        {"\xE3\x80 x", "\xE3\x80 x"}, // a broken sequence is kept, not trimmed past
+        {"x \x85", "x \x85"},         // a stray continuation byte is not NEL
+        {"x\xC2\x85", "x"},           // NEL itself is white space
+    };
+    for (auto [in, out] : cases) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(trim_space(in), out);
+    }
+}
+
+TEST(SplitNumberUnit, SplitsANumberFollowedBySpaceAndAUnit) {
+    struct Case {
+        const char* text;
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"1000 USD", "1000", "USD"},
+        {"5%", "5%", ""},
+        {"-2.5e-3 m", "-2.5e-3", "m"},
+        {"2e m", "2e m", ""},
+        {". m", ". m", ""},
+        {"12 ", "12", ""},
+        {"  +3.5   kg m/s ", "+3.5", "kg m/s"},
+        {"1E+2 s", "1E+2", "s"},
+        {"4\u00A0m", "4", "m"}, // any Unicode white space separates
+        {"abc", "abc", ""},
+        {"- 5", "- 5", ""},
+        {"", "", ""},
+        {"3e5x m", "3e5x m", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto [value, unit] = split_number_unit(c.text);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+TEST(InputText, EveryJsonValueBecomesFormText) {
+    struct Case {
+        const char* json;
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"null", "", ""},
+        {"true", "true", ""},
+        {"false", "false", ""},
+        {"10", "10", ""},
+        {"1.50", "1.50", ""}, // the decimal text as written
+        {"\"1000 USD\"", "1000", "USD"},
+        {"[1, 2, 3]", "1, 2, 3", ""},
+        {"[\"a\", null, true, 2.0]", "a, null, true, 2.0", ""},
+        {"[]", "", ""},
+        {"[[1, 2], [3, 4]]", "[[1,2],[3,4]]", ""},
+        {"{\"re\": 1, \"im\": 2}", "{\"re\":1,\"im\":2}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto [value, unit] = input_text(parse(c.json));
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+TEST(StringItems, KeepsOnlyTexts) {
+    const json::Value list = parse(R"(["P", 1, null, "i", ["t"]])");
+    EXPECT_EQ(string_items(&list), (std::vector<std::string>{"P", "i"}));
+    const json::Value text = parse(R"("P")");
+    EXPECT_TRUE(string_items(&text).empty());
+    EXPECT_TRUE(string_items(nullptr).empty());
+}
+
+TEST(MakeSearchHit, FallsBackToTheGivenNameAndTopic) {
+    SearchHit h = make_search_hit(1.5f, kInstalledModel, "act_not_listed", "Given name", "Given topic");
+    EXPECT_EQ(h.name, "Given name");
+    EXPECT_EQ(h.topic, "Given topic");
+    EXPECT_EQ(h.model_display, "Actuarial Science and Insurance");
+    EXPECT_EQ(h.model, kInstalledModel);
+    EXPECT_FLOAT_EQ(h.score, 1.5f);
+    EXPECT_EQ(make_search_hit(0, kInstalledModel, "act_not_listed", "", "").name, "act_not_listed");
+    EXPECT_EQ(make_search_hit(0, "physics", "k", "", "").model_display, "physics");
+}
+
+TEST(MakeSearchHit, TakesTitleAndTopicFromTheCatalogue) {
+    const IndexModel* m = find_model(catalogue(), kInstalledModel);
+    ASSERT_NE(m, nullptr);
+    for (const IndexTopic& t : m->topics) {
+        if (t.caps.empty()) continue;
+        SearchHit h = make_search_hit(0, kInstalledModel, t.caps[0][0], "other", "other");
+        EXPECT_EQ(h.name, t.caps[0][1]);
+        EXPECT_EQ(h.topic, t.name);
+        return;
+    }
+    GTEST_SKIP() << "the catalogue lists no capabilities yet";
+}
+
+TEST(ReadingFromAnswer, ReadsInputsTargetAlternativesAndOutcome) {
+    const json::Value answer = parse(R"({
+        "capability": "act_a", "name": "A", "kind": "procedure",
+        "inputs": {"ignored": 1},
+        "target": "ignored",
+        "request": {"key": "act_a", "inputs": {"P": "1000 USD", "i": 0.05, "t": [1, 2]}, "target": "AV"},
+        "alternatives": [{"capability": "act_b", "name": "B"}, {"capability": "act_a", "name": "A"},
+                         {"capability": "act_b", "name": "B again"}, {"name": "no key"},
+                         {"capability": "act_c"}, {"capability": "act_d"}, {"capability": "act_e"},
+                         {"capability": "act_f"}, {"capability": "act_g"}, {"capability": "act_h"}],
+        "outcome": "NEEDS_INPUT", "needs": ["n", 3, "t"], "message": "Tell me n."})");
+    const AskReading r = reading_from_answer(answer, "act_a", 2.5f);
+    EXPECT_EQ(r.hit.key, "act_a");
+    EXPECT_EQ(r.hit.name, "A");
+    EXPECT_FLOAT_EQ(r.hit.score, 2.5f);
+    ASSERT_EQ(r.inputs.size(), 3u);
+    EXPECT_EQ(r.inputs[0].symbol, "P");
+    EXPECT_EQ(r.inputs[0].value, "1000");
+    EXPECT_EQ(r.inputs[0].unit, "USD");
+    EXPECT_EQ(r.inputs[1].value, "0.05");
+    EXPECT_EQ(r.inputs[2].value, "1, 2");
+    EXPECT_EQ(r.target, "AV");
+    std::vector<std::string> alts;
+    for (const SearchHit& h : r.alternatives) {
+        alts.push_back(h.key);
+        EXPECT_FLOAT_EQ(h.score, 0);
+    }
+    EXPECT_EQ(alts, (std::vector<std::string>{"act_b", "act_c", "act_d", "act_e", "act_f", "act_g"}));
+    EXPECT_EQ(r.alternatives[0].name, "B");
+    EXPECT_EQ(r.outcome, "NEEDS_INPUT");
+    EXPECT_EQ(r.message, "Tell me n.");
+    EXPECT_EQ(r.needs, (std::vector<std::string>{"n", "t"}));
+    EXPECT_FALSE(r.has_answer);
+}
+
+TEST(ReadingFromAnswer, HasAnAnswerOnlyWhenSolvedOutsideAmbiguity) {
+    struct Case {
+        const char* json;
+        bool has_answer;
+    };
+    const Case cases[] = {
+        {R"({"outcome": "SOLVED", "answer": {"outcome": "SOLVED"}})", true},
+        {R"({"outcome": "INVALID_INPUT", "answer": {"outcome": "INVALID_INPUT"}})", true},
+        {R"({"outcome": "AMBIGUOUS", "answer": {"outcome": "SOLVED"}})", false},
+        {R"({"outcome": "SOLVED", "answer": null})", false},
+        {R"({"outcome": "SOLVED"})", false},
+        {R"({"answer": {}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(reading_from_answer(parse(c.json), "act_a", 0).has_answer, c.has_answer);
+    }
+}
+
+TEST(ReadingFromAnswer, FallsBackToTheAnswersOwnInputs) {
+    const AskReading r =
+        reading_from_answer(parse(R"({"inputs": {"x": "5 m"}, "request": {"inputs": [1], "target": 3}})"), "k", 0);
+    ASSERT_EQ(r.inputs.size(), 1u);
+    EXPECT_EQ(r.inputs[0].value, "5");
+    EXPECT_EQ(r.inputs[0].unit, "m");
+    EXPECT_FALSE(r.target) << "a target that is not a text is none";
+    EXPECT_EQ(r.hit.name, "k") << "no name: the key";
+}
+
+TEST(NoticeFromAnswer, KeepsTheReadersSentenceOnlyForAmbiguity) {
+    struct Case {
+        const char* json;
+        const char* message;
+        std::size_t alternatives;
+    };
+    const Case cases[] = {
+        {R"({"outcome": "AMBIGUOUS", "message": "Which one?", "alternatives": [{"capability": "a"}, {"capability": "a"}]})",
+         "Which one?", 2},
+        {R"({"outcome": "AMBIGUOUS", "message": ""})", kNotReadMessage.data(), 0},
+        {R"({"outcome": "OUT_OF_SCOPE", "message": "Out of scope.", "alternatives": [{"capability": "a"}, {"capability": "b"}, {"capability": "c"}, {"capability": "d"}, {"capability": "e"}, {"capability": "f"}, {"capability": "g"}]})",
+         kNotReadMessage.data(), 6},
+        {R"({"outcome": "UNRECOGNIZED_FORMAT", "message": "Too long."})", kNotReadMessage.data(), 0},
+        {R"({})", kNotReadMessage.data(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const HomeNotice n = notice_from_answer(parse(c.json), "question");
+        EXPECT_EQ(n.message, c.message);
+        EXPECT_EQ(n.alternatives.size(), c.alternatives);
+    }
+}
+
+TEST(AskEngine, ABlankQuestionAsksForOne) {
+    for (const char* q : {"", "   ", "\u3000\t"}) {
+        auto result = ask_engine(q);
+        ASSERT_TRUE(std::holds_alternative<HomeNotice>(result));
+        EXPECT_EQ(std::get<HomeNotice>(result).message, kEmptyQuestionMessage);
+        EXPECT_TRUE(std::get<HomeNotice>(result).alternatives.empty());
+    }
+}
+
+TEST(AskFromHome, ABlankQuestionChangesNothingAndANoticeReplacesTheReading) {
+    DesktopApp app;
+    app.question_text = "  \t ";
+    app.home_notice = HomeNotice{"earlier", {}};
+    ask_from_home(app);
+    ASSERT_TRUE(app.home_notice);
+    EXPECT_EQ(app.home_notice->message, "earlier");
+
+    app.home_notice.reset();
+    app.ask_reading = AskReading{};
+    app.question_text = "what does nothing read";
+    ask_from_home(app);
+    EXPECT_FALSE(app.ask_reading);
+    ASSERT_TRUE(app.home_notice);
+    EXPECT_EQ(app.home_notice->message, kNotReadMessage);
+    EXPECT_TRUE(std::holds_alternative<HomePage>(app.page));
+}
+
+TEST(OtherReadings, ListTheReadingAndItsAlternativesExceptThePageShown) {
+    AskReading r;
+    r.hit = make_search_hit(0, kInstalledModel, "act_a", "", "");
+    r.alternatives = {make_search_hit(0, kInstalledModel, "act_b", "", ""),
+                      make_search_hit(0, kInstalledModel, "act_c", "", "")};
+    auto keys = [](const std::vector<const SearchHit*>& hits) {
+        std::vector<std::string> out;
+        for (const SearchHit* h : hits) out.push_back(h->key);
+        return out;
+    };
+    EXPECT_EQ(keys(other_readings(r, kInstalledModel, "act_a")), (std::vector<std::string>{"act_b", "act_c"}));
+    EXPECT_EQ(keys(other_readings(r, kInstalledModel, "act_b")), (std::vector<std::string>{"act_a", "act_c"}));
+    EXPECT_EQ(keys(other_readings(r, "physics", "act_a")), (std::vector<std::string>{"act_a", "act_b", "act_c"}));
+}
+
+} // namespace

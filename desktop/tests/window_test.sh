@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server: its names, sizes and icon as the window system sees
+# them, and screenshots of the pages checked for the colours they must show.
+# usage: window_test.sh <kavori binary> <directory for the screenshots>
+# Exit 77 (skipped) only when Xvfb is missing.
+set -uo pipefail
+kavori=$1
+out=$2
+mkdir -p "$out"
+
+if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is not installed: the window test is skipped"
+    exit 77
+fi
+for tool in xdotool xprop xwininfo import convert compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb=$!
+kpid=
+cleanup() {
+    [[ -n $kpid ]] && kill "$kpid" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    rm -f "$display_file"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
+[[ -s $display_file ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$display_file")
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+title="KAVORI Actuarial Science and Insurance"
+
+# The colour of one screen pixel as "r,g,b".
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+
+# How many pixels of a region are within a few levels of a colour.
+count_colour() { # shot WxH+X+Y colour
+    local size=${2%%+*}
+    convert "$1" -crop "$2" +repage "$out/region.png"
+    local differ
+    differ=$(compare -metric AE -fuzz 12% "$out/region.png" -size "$size" "xc:$3" null: 2>&1)
+    echo $((${size%x*} * ${size#*x} - ${differ%%.*}))
+}
+
+near() { # "r,g,b" "r,g,b" -> true when every channel is within 3
+    local IFS=,
+    read -r a1 a2 a3 <<<"$1"
+    read -r b1 b2 b3 <<<"$2"
+    (( ${a1#-} - b1 <= 3 && b1 - a1 <= 3 && a2 - b2 <= 3 && b2 - a2 <= 3 && a3 - b3 <= 3 && b3 - a3 <= 3 ))
+}
+
+# Starts kavori, waits for its window and checks what the window system knows of it.
+start() {
+    "$kavori" "$@" 2>"$out/stderr.txt" &
+    kpid=$!
+    win=
+    for _ in $(seq 150); do
+        win=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)
+        [[ -n $win ]] && xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable" && break
+        win=
+        sleep 0.1
+    done
+    [[ -n $win ]] || { fail "no window for: $*"; return 1; }
+    sleep 1.2 # the first frames
+    read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    return 0
+}
+
+stop() {
+    kill -TERM "$kpid"
+    wait "$kpid"
+    local status=$?
+    kpid=
+    [[ $status -eq 0 ]] || fail "kavori ended with status $status after SIGTERM"
+    if [[ -s $out/stderr.txt ]]; then
+        fail "kavori wrote to standard error:"
+        cat "$out/stderr.txt"
+    fi
+}
+
+shot() { # name -> path
+    local path="$out/$1.png"
+    import -window root "$path"
+    local size
+    size=$(convert "$path" -format '%wx%h' info:)
+    [[ $size == 1400x900 ]] || fail "$1: screenshot is $size"
+    local spread
+    spread=$(convert "$path" -format '%[fx:int(1000*standard_deviation)]' info:)
+    ((spread > 20)) || fail "$1: the screenshot is blank (spread $spread)"
+    echo "$path"
+}
+
+# Panel colours of each scheme at fixed places of the window: the top bar, the side panel, the
+# central background and the first card.
+check_scheme() { # shot dark|light
+    local panel background card
+    if [[ $2 == dark ]]; then
+        panel=23,22,29 background=18,17,23 card=29,28,37
+    else
+        panel=238,236,243 background=245,244,248 card=255,255,255
+    fi
+    local p
+    p=$(pixel "$1" $((wx + 4)) $((wy + 4)))
+    near "$p" "$panel" || fail "$(basename "$1"): top bar is $p, not $panel"
+    p=$(pixel "$1" $((wx + 4)) $((wy + 700)))
+    near "$p" "$panel" || fail "$(basename "$1"): side panel is $p, not $panel"
+    p=$(pixel "$1" $((wx + 1300)) $((wy + 855)))
+    near "$p" "$background" || fail "$(basename "$1"): central background is $p, not $background"
+    p=$(pixel "$1" $((wx + 360)) $((wy + 70)))
+    near "$p" "$card" || fail "$(basename "$1"): first card is $p, not $card"
+}
+
+# ---- Home page, dark, with the window's properties
+if start --theme dark; then
+    name=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"$/\1/p')
+    [[ $name == "$title" ]] || fail "title is '$name'"
+    xprop -id "$win" WM_CLASS | grep -q '"kavori-actuarial-science"' || fail "class: $(xprop -id "$win" WM_CLASS)"
+    geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [[ $geometry == 1320x860 ]] || fail "window is $geometry"
+    xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 760 by 520" ||
+        fail "minimum size: $(xprop -id "$win" WM_NORMAL_HINTS)"
+    icon=$(xprop -id "$win" -len 16 -notype -f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON)
+    [[ $icon == "_NET_WM_ICON = 256, 256" ]] || fail "icon: $icon"
+
+    # Idle, the loop sleeps: well under a tenth of a core over two seconds.
+    ticks() { awk '{ print $14 + $15 }' "/proc/$kpid/stat"; }
+    t0=$(ticks)
+    sleep 2
+    t1=$(ticks)
+    (( t1 - t0 <= 20 )) || fail "the idle window used $((t1 - t0)) ticks of CPU in 2 s"
+
+    s=$(shot home-dark)
+    check_scheme "$s" dark
+    error=$(count_colour "$s" 940x780+$((wx + 340))+$((wy + 60)) '#FF8A7A')
+    ((error < 30)) || fail "home-dark shows error-coloured text ($error pixels)"
+
+    # A click on the theme button switches the scheme of every panel.
+    xdotool mousemove $((wx + 1205)) $((wy + 22))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.5
+    xdotool mousemove $((wx + 700)) $((wy + 600))
+    sleep 0.5
+    s=$(shot home-switched)
+    check_scheme "$s" light
+    stop
+fi
+
+# ---- Home page, light
+if start --theme light; then
+    s=$(shot home-light)
+    check_scheme "$s" light
+    stop
+fi
+
+# ---- A question from the command line: the notice card above the overview
+if start --theme dark --ask "Accumulated value: P = 1000, i = 0.05, t = 10"; then
+    s=$(shot ask-dark)
+    check_scheme "$s" dark
+    error=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#FF8A7A')
+    ((error > 200)) || fail "ask-dark: no notice in the error colour ($error pixels)"
+    stop
+fi
+
+# ---- A capability from the command line
+if start --theme light --open actuarial_science/act_accumulated_value; then
+    s=$(shot open-light)
+    check_scheme "$s" light
+    stop
+fi
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed; screenshots in $out"
+    exit 1
+fi
+echo "window checks passed; screenshots in $out"
