@@ -1,5 +1,7 @@
 #include "data.hpp"
 
+#include "act/lib.hpp"
+
 #include "qo/embed.hpp"
 #include "qo/json.hpp"
 #include "qo/num.hpp"
@@ -17,7 +19,7 @@ namespace json = qo::json;
 
 std::span<const ModelSource> installed_sources() {
     static const ModelSource sources[] = {
-        {"actuarial_science", QO_EMBEDDED_VIEW(kavori_model_index)},
+        {act::kModelId, act::shared_model, QO_EMBEDDED_VIEW(kavori_model_index)},
     };
     return sources;
 }

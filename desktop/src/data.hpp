@@ -9,12 +9,17 @@
 #include <string_view>
 #include <vector>
 
+namespace qo {
+struct Model;
+}
+
 namespace kavori {
 
-// One installed field model. Its model getter joins this record with the field library.
+// One installed field model, joined with its field library through the model getter.
 struct ModelSource {
     std::string_view id;
-    std::string_view index; // the model index document
+    const qo::Model& (*model)(); // built on first use, shared for the life of the process
+    std::string_view index;      // the model index document
 };
 
 // The fixed list of installed models, in their numbering order.

@@ -1,6 +1,6 @@
 // The test driver: one command per line on standard input, one line of JSON per command on
 // standard output. Tests feed it golden inputs and compare what it prints.
-#include "act/package.hpp"
+#include "act/lib.hpp"
 #include "qo/ask.hpp"
 #include "qo/engine.hpp"
 #include "qo/json.hpp"
@@ -56,17 +56,14 @@ std::string run_line(const qo::Model& model, std::string_view line) {
 } // namespace
 
 int main() {
-    auto model = qo::read_package(act::package_text());
-    if (!model) {
-        std::cout << error_line("cannot read the model package: " + model.error()) << '\n';
-        return 1;
-    }
+    // The field's shared model, with its native dispatcher: the one every user of the model gets.
+    const qo::Model& model = act::shared_model();
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Blank lines and "#" comments keep golden inputs readable.
         if (line.empty() || line.front() == '#') continue;
-        std::cout << run_line(*model, line) << '\n';
+        std::cout << run_line(model, line) << '\n';
     }
     return 0;
 }

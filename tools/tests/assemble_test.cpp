@@ -1,6 +1,8 @@
 #include "assemble.hpp"
 
 #include "act/package.hpp"
+#include "qo/num.hpp"
+#include "qo/pack.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -531,6 +533,89 @@ TEST(Sources, CatalogueTitlesIgnoreCase) {
 }
 
 // A package built from one capability's source holds exactly that capability.
+// Whether the engine's reader took every member of a package document as it stands there.
+void expect_read_back(const json::Value& p, const qo::Model& m) {
+    auto texts = [](const json::Value& list) {
+        std::vector<std::string> out;
+        for (const json::Value& t : list.as_array()) out.push_back(t.as_string());
+        return out;
+    };
+    auto bound_text = [](const std::optional<qo::InputBound>& b) { return b ? b->text : std::string("-"); };
+    auto member_text = [](const json::Value& in, std::string_view key) {
+        const json::Value* v = in.find(key);
+        return v ? v->number_text() : std::string("-");
+    };
+    EXPECT_EQ(m.model, str(p, "model"));
+    EXPECT_EQ(m.distribution, str(p, "distribution"));
+    EXPECT_EQ(m.version, str(p, "version"));
+    EXPECT_TRUE(m.relations.empty());
+    EXPECT_FALSE(static_cast<bool>(m.native_dispatcher));
+    const json::Array& procs = at(p, "procedures").as_array();
+    ASSERT_EQ(m.procedures.size(), procs.size());
+    for (std::size_t k = 0; k < procs.size(); ++k) {
+        const json::Value& proc = procs[k];
+        const qo::ProcedureSpec& spec = m.procedures[k];
+        SCOPED_TRACE(spec.key);
+        EXPECT_EQ(spec.key, str(proc, "key"));
+        EXPECT_EQ(spec.name, str(proc, "name"));
+        EXPECT_EQ(spec.method, str(proc, "method"));
+        EXPECT_EQ(spec.primary, str(proc, "primary"));
+        EXPECT_EQ(spec.topic, str(proc, "topic"));
+        EXPECT_EQ(spec.structured_example, str(proc, "structured_example"));
+        EXPECT_EQ(spec.assumptions, texts(at(proc, "assumptions")));
+        EXPECT_EQ(spec.keywords, texts(at(proc, "keywords")));
+        EXPECT_EQ(spec.templates, texts(at(proc, "templates")));
+        EXPECT_EQ(spec.questions, texts(at(proc, "questions")));
+        EXPECT_TRUE(spec.native);
+        EXPECT_TRUE(spec.conditions.empty());
+        EXPECT_TRUE(spec.equations.empty());
+        const json::Array& ins = at(proc, "inputs").as_array();
+        ASSERT_EQ(spec.inputs.size(), ins.size());
+        for (std::size_t j = 0; j < ins.size(); ++j) {
+            const qo::InputSpec& in = spec.inputs[j];
+            EXPECT_EQ(in.symbol, str(ins[j], "symbol"));
+            EXPECT_EQ(in.kind, str(ins[j], "kind"));
+            EXPECT_EQ(in.meaning, str(ins[j], "meaning"));
+            EXPECT_EQ(in.type, str(ins[j], "type"));
+            EXPECT_TRUE(in.required);
+            EXPECT_EQ(in.choices, ins[j].find("choices") ? texts(at(ins[j], "choices")) : std::vector<std::string>{});
+            EXPECT_EQ(bound_text(in.min), member_text(ins[j], "min"));
+            EXPECT_EQ(bound_text(in.max), member_text(ins[j], "max"));
+            EXPECT_EQ(in.min_length ? std::to_string(*in.min_length) : "-", member_text(ins[j], "min_length"));
+            EXPECT_EQ(in.max_length ? std::to_string(*in.max_length) : "-", member_text(ins[j], "max_length"));
+        }
+        const json::Array& outs = at(proc, "outputs").as_array();
+        ASSERT_EQ(spec.outputs.size(), outs.size());
+        for (std::size_t j = 0; j < outs.size(); ++j) {
+            EXPECT_EQ(spec.outputs[j].symbol, str(outs[j], "symbol"));
+            EXPECT_EQ(spec.outputs[j].kind, str(outs[j], "kind"));
+            EXPECT_EQ(spec.outputs[j].meaning, str(outs[j], "meaning"));
+            EXPECT_FALSE(spec.outputs[j].expr.has_value());
+        }
+    }
+    EXPECT_EQ(json::Value(json::Array(m.forms)), at(p, "forms"));
+    EXPECT_EQ(m.terms, at(p, "terms"));
+    const json::Object& kinds = at(p, "kinds").as_object();
+    ASSERT_EQ(m.kinds.size(), kinds.size());
+    for (const auto& [name, kind] : kinds) {
+        auto found = m.kinds.find(name);
+        ASSERT_NE(found, m.kinds.end()) << name;
+        EXPECT_EQ(found->second.unit, str(kind, "unit")) << name;
+        EXPECT_EQ(found->second.difference, at(kind, "difference").as_bool()) << name;
+        const json::Array& dim = at(kind, "dim").as_array();
+        for (std::size_t e = 0; e < 8; ++e)
+            EXPECT_EQ(found->second.dim.exps[e], *qo::parse_ratio_text(dim[e].as_string())) << name;
+    }
+    const json::Object& labels = at(p, "labels").as_object();
+    ASSERT_EQ(m.labels.size(), labels.size());
+    for (const auto& [phrase, pair] : labels) {
+        auto found = m.labels.find(phrase);
+        ASSERT_NE(found, m.labels.end()) << phrase;
+        EXPECT_EQ(found->second.first, pair.as_array()[0].as_string());
+        EXPECT_EQ(found->second.second, pair.as_array()[1].as_string());
+    }
+}
+
 TEST(RoundTrip, PackageOfOneCapability) {
     const assemble::Capability* av = nullptr;
     for (const auto& c : built().sources.caps)
@@ -549,6 +634,15 @@ TEST(RoundTrip, PackageOfOneCapability) {
     for (std::size_t i = 0; i < forms.size(); ++i) EXPECT_EQ(forms[i], at(built().package, "forms").as_array()[i]);
     EXPECT_EQ(at(p, "kinds"), at(built().package, "kinds"));
     EXPECT_EQ(at(p, "terms"), at(built().package, "terms"));
+
+    // The engine's reader takes the package back with the same content, for every capability.
+    for (const auto& c : built().sources.caps) {
+        SCOPED_TRACE(c.key);
+        std::string text = assemble::package_document(Sources{built().sources.model, {c}});
+        auto model = qo::read_package(text);
+        ASSERT_TRUE(model.has_value()) << model.error();
+        expect_read_back(parse(text), *model);
+    }
 }
 
 TEST(Assembler, VaryValueChangesOneDigit) {

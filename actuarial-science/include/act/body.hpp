@@ -1,0 +1,540 @@
+#pragma once
+// The body façade: procedure bodies read like the formulas they implement, while every step is
+// one of the runtime's operations (counted, typed, with Python's semantics). A failed operation
+// throws its ScriptError; the body adapter (`procedure`) catches it and hands it to the runner.
+//
+//     Val accumulated_value(Val P, Val i, Val t) {
+//         require_finite_inputs(P);
+//         check_interest_rate(i);
+//         require(is_finite(t) && 0 <= t && t <= 200, "the time t must lie between 0 and 200 years");
+//         Val factor = pow(1.0 + i, t);
+//         return clean_result({{"AV", P * factor}, {"PV", P / factor}, {"factor", factor}});
+//     }
+//
+// Literals keep their kind: 1.0 is a float, 0 an int, true a bool, "text" a str. `&&`, `||` and
+// `!` are C++'s own and short-circuit as `and`, `or` and `not` do (their result is a bool).
+//
+// Order. The compiler may evaluate the operands of an overloaded operator in any order (g++ takes
+// the right one first), so operators and the value functions below do not compute at once: they
+// build a small expression that is evaluated, left operand first, where a value is needed
+// (assigned to a Val, passed to a check, tested by `if`, `&&`, `||`). An expression is an rvalue
+// only: name a part with `Val x = ...`, not `auto`. A body's own helper that takes two computed
+// arguments should be called through `call(helper, a, b)`, which keeps the order as well. A
+// method called for its effect is a statement of its own: `eval(xs.method("append", x));`.
+//
+// A topic file under src/procedures/ lists its bodies with their package inputs, in order:
+//     procedure<accumulated_value>("act_accumulated_value", {"P", "i", "t"})
+#include "act/runner.hpp"
+#include "qo/py.hpp"
+#include "qo/py_builtins.hpp"
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace act {
+
+using qo::ScriptError;
+using qo::ScriptValue;
+
+// The fixed sentences of the checks.
+inline constexpr std::string_view kFiniteInputsMessage = "every input must be a finite number";
+inline constexpr std::string_view kInterestRateMessage =
+    "the interest rate i must lie between 0 and 100% (write 5% or 0.05)";
+inline constexpr std::string_view kWholeNumberTail = " must be a whole number of at least ";
+inline constexpr std::string_view kPositiveTail = " must be a positive number";
+inline constexpr std::string_view kNonnegativeTail = " must be zero or positive";
+inline constexpr std::string_view kFractionTail = " must be a fraction between 0 and 1";
+inline constexpr std::string_view kUnpackMessage = "unpack";
+
+[[noreturn]] void raise(ScriptError error);
+// The value of a runtime operation, or its error thrown.
+ScriptValue must(qo::Result<ScriptValue> result);
+
+template <class F, class... A> class Lazy;
+
+namespace detail {
+template <class T> struct is_lazy : std::false_type {};
+template <class F, class... A> struct is_lazy<Lazy<F, A...>> : std::true_type {};
+} // namespace detail
+
+template <class T>
+concept LazyExpr = detail::is_lazy<std::remove_cvref_t<T>>::value;
+
+// A script value in a body.
+class Val {
+  public:
+    Val() = default; // None
+    Val(ScriptValue v) : v_(std::move(v)) {}
+    Val(bool b) : v_(qo::make_bool(b)) {}
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) Val(T i) : v_(from_integer(i)) {}
+    template <std::floating_point T> Val(T x) : v_(qo::make_float(static_cast<double>(x))) {}
+    Val(const char* text) : v_(qo::new_str(std::string_view(text))) {}
+    Val(std::string_view text) : v_(qo::new_str(text)) {}
+    Val(const std::string& text) : v_(qo::new_str(std::string_view(text))) {}
+    // Evaluates an expression.
+    template <class F, class... A> Val(Lazy<F, A...>&& e) : Val(std::move(e).eval()) {}
+
+    const ScriptValue& get() const { return v_; }
+    ScriptValue take() && { return std::move(v_); }
+    qo::Kind kind() const { return v_.kind(); }
+    // Python truthiness.
+    explicit operator bool() const { return qo::value_truthy(v_); }
+
+    // x[key]
+    template <class K> auto operator[](K&& key) const;
+    // x.name(args...)
+    template <class... A> auto method(std::string_view name, A&&... args) const;
+
+    // a += b extends a list in place; on numbers it is a + b.
+    template <class B> Val& operator+=(B&& b);
+    template <class B> Val& operator-=(B&& b);
+    template <class B> Val& operator*=(B&& b);
+    template <class B> Val& operator/=(B&& b);
+
+  private:
+    template <class T> static ScriptValue from_integer(T i) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
+            if (i > static_cast<T>(INT64_MAX)) return qo::bigint_to_value(mpz_class(static_cast<unsigned long>(i)));
+        }
+        return qo::make_int(static_cast<std::int64_t>(i));
+    }
+
+    ScriptValue v_;
+};
+
+template <class T>
+concept Literal = !LazyExpr<T> && !std::same_as<std::remove_cvref_t<T>, Val> &&
+                  (std::is_arithmetic_v<std::remove_cvref_t<T>> || std::convertible_to<T, std::string_view>);
+
+// Anything a formula may hold: a Val, an unevaluated expression (as an rvalue) or a literal.
+template <class T>
+concept Operand = std::same_as<std::remove_cvref_t<T>, Val> || Literal<T> ||
+    (LazyExpr<T> && !std::is_lvalue_reference_v<T>);
+
+namespace detail {
+
+// What an expression keeps of an operand: the expression itself, or the operand as a Val.
+template <class T> using stored_t = std::conditional_t<LazyExpr<T>, std::remove_cvref_t<T>, Val>;
+
+template <class T> stored_t<T> store(T&& x) {
+    if constexpr (LazyExpr<T>)
+        return std::move(x);
+    else
+        return Val(std::forward<T>(x));
+}
+
+inline Val force(Val& v) { return std::move(v); }
+template <class F, class... A> Val force(Lazy<F, A...>& e) { return std::move(e).eval(); }
+
+} // namespace detail
+
+// A step of a formula waiting for its operands: evaluated once, operands left to right.
+template <class F, class... A> class [[nodiscard]] Lazy {
+  public:
+    Lazy(F f, A... args) : f_(std::move(f)), args_(std::move(args)...) {}
+
+    Val eval() && {
+        return std::apply(
+            [this](A&... args) {
+                // A braced list is evaluated left to right.
+                std::array<Val, sizeof...(A)> v{detail::force(args)...};
+                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(v[I]...)); }
+                (std::index_sequence_for<A...>{});
+            },
+            args_);
+    }
+    // Python truthiness of the value.
+    explicit operator bool() && { return static_cast<bool>(std::move(*this).eval()); }
+
+    template <class K> auto operator[](K&& key) &&;
+    template <class... M> auto method(std::string_view name, M&&... args) &&;
+
+  private:
+    F f_;
+    std::tuple<A...> args_;
+};
+
+template <class F, class... A> auto lazy(F f, A&&... args) {
+    return Lazy<F, detail::stored_t<A>...>(std::move(f), detail::store(std::forward<A>(args))...);
+}
+
+// Evaluates anything a formula may hold.
+template <Operand T> Val eval(T&& x) { return Val(std::forward<T>(x)); }
+inline Val eval(const Val& x) { return x; }
+
+// ---------------------------------------------------------------------------------------------
+// The runtime's operations as functors of one, two or more values.
+
+namespace ops {
+struct Add {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_add(a.get(), b.get())); }
+};
+struct Sub {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_sub(a.get(), b.get())); }
+};
+struct Mul {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_mul(a.get(), b.get())); }
+};
+struct Div {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_truediv(a.get(), b.get())); }
+};
+struct Pow {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_pow(a.get(), b.get())); }
+};
+struct Neg {
+    ScriptValue operator()(const Val& a) const { return must(qo::value_neg(a.get())); }
+};
+struct Abs {
+    ScriptValue operator()(const Val& a) const { return must(qo::value_abs(a.get())); }
+};
+struct Lt {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_lt(a.get(), b.get())); }
+};
+struct Le {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_le(a.get(), b.get())); }
+};
+// a > b and a >= b are b < a and b <= a, once both sides are known.
+struct Gt {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_lt(b.get(), a.get())); }
+};
+struct Ge {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_le(b.get(), a.get())); }
+};
+struct Eq {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        return qo::make_bool(qo::value_equal(a.get(), b.get()));
+    }
+};
+struct Ne {
+    static constexpr bool comparison = true;
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        return qo::make_bool(!qo::value_equal(a.get(), b.get()));
+    }
+};
+struct Math {
+    std::string_view name;
+    ScriptValue operator()(const Val& x) const;
+};
+struct IsFinite {
+    ScriptValue operator()(const Val& x) const;
+};
+struct MinMax {
+    bool max;
+    template <class... V> ScriptValue operator()(const V&... v) const {
+        const ScriptValue args[] = {v.get()...};
+        return call(args);
+    }
+    ScriptValue call(std::span<const ScriptValue> args) const;
+};
+struct Len {
+    ScriptValue operator()(const Val& x) const;
+};
+struct Sum {
+    ScriptValue operator()(const Val& x) const;
+};
+struct Float {
+    ScriptValue operator()(const Val& x) const;
+};
+struct Int {
+    ScriptValue operator()(const Val& x) const;
+};
+struct Zip {
+    ScriptValue operator()(const Val& a, const Val& b) const;
+};
+struct GetItem {
+    ScriptValue operator()(const Val& container, const Val& key) const;
+};
+struct Contains {
+    ScriptValue operator()(const Val& item, const Val& container) const;
+};
+struct Method {
+    std::string_view name;
+    template <class... V> ScriptValue operator()(const Val& receiver, const V&... v) const {
+        const ScriptValue args[] = {ScriptValue(), v.get()...};
+        return call(receiver, std::span<const ScriptValue>(args).subspan(1));
+    }
+    ScriptValue call(const Val& receiver, std::span<const ScriptValue> args) const;
+};
+struct MakeList {
+    template <class... V> ScriptValue operator()(const V&... v) const { return qo::new_list(qo::Items{v.get()...}); }
+};
+struct MakeTuple {
+    template <class... V> ScriptValue operator()(const V&... v) const { return qo::make_tuple(qo::Items{v.get()...}); }
+};
+template <class Fn> struct Call {
+    Fn fn;
+    template <class... V> Val operator()(V&... v) const { return fn(v...); }
+};
+} // namespace ops
+
+namespace detail {
+template <class T> struct is_comparison : std::false_type {};
+template <class F, class... A>
+requires requires { F::comparison; }
+struct is_comparison<Lazy<F, A...>> : std::true_type {};
+
+template <class A, class B>
+concept Formula = Operand<A> && Operand<B> &&(!Literal<A> || !Literal<B>);
+// `0 <= t <= 200` would compare a bool with 200 in C++: write `0 <= t && t <= 200`.
+template <class A, class B>
+concept Comparable =
+    Formula<A, B> && !is_comparison<std::remove_cvref_t<A>>::value && !is_comparison<std::remove_cvref_t<B>>::value;
+} // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Operators: one counted runtime operation each (== and != count none).
+
+template <class A, class B>
+requires detail::Formula<A, B>
+auto operator+(A&& a, B&& b) { return lazy(ops::Add{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Formula<A, B>
+auto operator-(A&& a, B&& b) { return lazy(ops::Sub{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Formula<A, B>
+auto operator*(A&& a, B&& b) { return lazy(ops::Mul{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Formula<A, B>
+auto operator/(A&& a, B&& b) { return lazy(ops::Div{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A>
+requires(Operand<A> && !Literal<A>) auto operator-(A&& a) { return lazy(ops::Neg{}, std::forward<A>(a)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator<(A&& a, B&& b) { return lazy(ops::Lt{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator<=(A&& a, B&& b) { return lazy(ops::Le{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator>(A&& a, B&& b) { return lazy(ops::Gt{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator>=(A&& a, B&& b) { return lazy(ops::Ge{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator==(A&& a, B&& b) { return lazy(ops::Eq{}, std::forward<A>(a), std::forward<B>(b)); }
+template <class A, class B>
+requires detail::Comparable<A, B>
+auto operator!=(A&& a, B&& b) { return lazy(ops::Ne{}, std::forward<A>(a), std::forward<B>(b)); }
+
+// ---------------------------------------------------------------------------------------------
+// Functions: a ** b (not counted), abs(), the math module, builtins and containers.
+
+template <Operand A, Operand B> auto pow(A&& a, B&& b) {
+    return lazy(ops::Pow{}, std::forward<A>(a), std::forward<B>(b));
+}
+template <Operand A> auto abs(A&& a) { return lazy(ops::Abs{}, std::forward<A>(a)); }
+// math.<name>(x)
+template <Operand A> auto math(std::string_view name, A&& x) { return lazy(ops::Math{name}, std::forward<A>(x)); }
+template <Operand A> auto exp(A&& x) { return math("exp", std::forward<A>(x)); }
+template <Operand A> auto log(A&& x) { return math("log", std::forward<A>(x)); }
+template <Operand A> auto log1p(A&& x) { return math("log1p", std::forward<A>(x)); }
+template <Operand A> auto expm1(A&& x) { return math("expm1", std::forward<A>(x)); }
+template <Operand A> auto sqrt(A&& x) { return math("sqrt", std::forward<A>(x)); }
+// True for an int or float (not a bool) that is neither infinite nor NaN; an int too large for a
+// float is an Overflow.
+template <Operand A> auto is_finite(A&& x) { return lazy(ops::IsFinite{}, std::forward<A>(x)); }
+// min(iterable) or min(a, b, ...): the first extreme is kept on ties and a NaN never replaces it.
+template <Operand... A> auto min(A&&... args) { return lazy(ops::MinMax{false}, std::forward<A>(args)...); }
+template <Operand... A> auto max(A&&... args) { return lazy(ops::MinMax{true}, std::forward<A>(args)...); }
+template <Operand A> auto len(A&& x) { return lazy(ops::Len{}, std::forward<A>(x)); }
+template <Operand A> auto sum(A&& x) { return lazy(ops::Sum{}, std::forward<A>(x)); }
+template <Operand A> auto to_float(A&& x) { return lazy(ops::Float{}, std::forward<A>(x)); }
+template <Operand A> auto to_int(A&& x) { return lazy(ops::Int{}, std::forward<A>(x)); }
+template <Operand A, Operand B> auto zip(A&& a, B&& b) {
+    return lazy(ops::Zip{}, std::forward<A>(a), std::forward<B>(b));
+}
+// item in container
+template <Operand A, Operand B> auto contains(B&& container, A&& item) {
+    return lazy(ops::Contains{}, std::forward<A>(item), std::forward<B>(container));
+}
+// [a, b, ...] and (a, b, ...)
+template <Operand... A> auto list_of(A&&... items) { return lazy(ops::MakeList{}, std::forward<A>(items)...); }
+template <Operand... A> auto tuple_of(A&&... items) { return lazy(ops::MakeTuple{}, std::forward<A>(items)...); }
+// A body's own helper, its arguments evaluated left to right.
+template <class Fn, Operand... A> auto call(Fn fn, A&&... args) {
+    return lazy(ops::Call<Fn>{fn}, std::forward<A>(args)...);
+}
+
+template <class K> auto Val::operator[](K&& key) const { return lazy(ops::GetItem{}, *this, std::forward<K>(key)); }
+template <class... A> auto Val::method(std::string_view name, A&&... args) const {
+    return lazy(ops::Method{name}, *this, std::forward<A>(args)...);
+}
+template <class F, class... A> template <class K> auto Lazy<F, A...>::operator[](K&& key) && {
+    return lazy(ops::GetItem{}, std::move(*this), std::forward<K>(key));
+}
+template <class F, class... A> template <class... M> auto Lazy<F, A...>::method(std::string_view name, M&&... args) && {
+    return lazy(ops::Method{name}, std::move(*this), std::forward<M>(args)...);
+}
+
+template <class B> Val& Val::operator+=(B&& b) {
+    Val rhs = eval(std::forward<B>(b));
+    v_ = must(qo::value_iadd(v_, rhs.get()));
+    return *this;
+}
+template <class B> Val& Val::operator-=(B&& b) {
+    Val rhs = eval(std::forward<B>(b));
+    v_ = must(qo::value_sub(v_, rhs.get()));
+    return *this;
+}
+template <class B> Val& Val::operator*=(B&& b) {
+    Val rhs = eval(std::forward<B>(b));
+    v_ = must(qo::value_mul(v_, rhs.get()));
+    return *this;
+}
+template <class B> Val& Val::operator/=(B&& b) {
+    Val rhs = eval(std::forward<B>(b));
+    v_ = must(qo::value_truediv(v_, rhs.get()));
+    return *this;
+}
+
+// for (Val x : each(values)): a list is walked in place, anything else through a snapshot.
+class Each {
+  public:
+    explicit Each(const Val& iterable);
+
+    struct End {};
+    class Iterator {
+      public:
+        explicit Iterator(qo::ScriptIter* it) : it_(it) { advance(); }
+        Val operator*() const { return *current_; }
+        Iterator& operator++() {
+            advance();
+            return *this;
+        }
+        bool operator!=(End) const { return current_.has_value(); }
+
+      private:
+        void advance() { current_ = qo::iter_next(*it_); }
+        qo::ScriptIter* it_;
+        std::optional<ScriptValue> current_;
+    };
+
+    Iterator begin() { return Iterator(&it_); }
+    End end() const { return {}; }
+
+  private:
+    qo::ScriptIter it_;
+};
+inline Each each(const Val& iterable) { return Each(iterable); }
+
+// ---------------------------------------------------------------------------------------------
+// Checks: each passes silently or throws a Value error with its sentence. Arguments are
+// evaluated left to right before the check runs.
+
+namespace detail {
+void require(const Val& condition, const Val& message);
+void require_finite(std::span<const Val> values);
+void check_interest_rate(const Val& i);
+void check_whole_number(const Val& name, const Val& value, const Val& k);
+void check_positive(const Val& name, const Val& values);
+void check_nonnegative(const Val& name, const Val& values);
+void check_fraction(const Val& name, const Val& value, const Val& lower_strict, const Val& upper_strict);
+} // namespace detail
+
+// A tuple of values already computed, as the generated code passes a group of inputs.
+Val tuple_of_values(std::initializer_list<Val> values);
+
+// The condition's truthiness; failing, the message as str() writes it.
+template <class C, class M> void require(C&& condition, M&& message) {
+    Val c = Val(std::forward<C>(condition));
+    Val m = Val(std::forward<M>(message));
+    detail::require(c, m);
+}
+// Every value an int or float (not a bool), neither infinite nor NaN; the first that is not ends
+// the check with "every input must be a finite number".
+template <Operand... A> void require_finite_inputs(A&&... values) {
+    if constexpr (sizeof...(A) == 0) {
+        return;
+    } else {
+        std::array<Val, sizeof...(A)> v{Val(std::forward<A>(values))...};
+        detail::require_finite(v);
+    }
+}
+inline void require_finite_inputs(std::initializer_list<Val> values) {
+    detail::require_finite(std::span<const Val>(values.begin(), values.size()));
+}
+// 0 < i < 1 on a finite number.
+template <Operand A> void check_interest_rate(A&& i) { detail::check_interest_rate(Val(std::forward<A>(i))); }
+// An int (not a bool) of at least k.
+template <Operand N, Operand V, Operand K> void check_whole_number(N&& name, V&& value, K&& k) {
+    std::array<Val, 3> v{Val(std::forward<N>(name)), Val(std::forward<V>(value)), Val(std::forward<K>(k))};
+    detail::check_whole_number(v[0], v[1], v[2]);
+}
+// Every item of an iterable a finite number greater than 0 (or at least 0).
+template <Operand N, Operand V> void check_positive(N&& name, V&& values) {
+    std::array<Val, 2> v{Val(std::forward<N>(name)), Val(std::forward<V>(values))};
+    detail::check_positive(v[0], v[1]);
+}
+template <Operand N> void check_positive(N&& name, std::initializer_list<Val> values) {
+    detail::check_positive(Val(std::forward<N>(name)), tuple_of_values(values));
+}
+template <Operand N, Operand V> void check_nonnegative(N&& name, V&& values) {
+    std::array<Val, 2> v{Val(std::forward<N>(name)), Val(std::forward<V>(values))};
+    detail::check_nonnegative(v[0], v[1]);
+}
+template <Operand N> void check_nonnegative(N&& name, std::initializer_list<Val> values) {
+    detail::check_nonnegative(Val(std::forward<N>(name)), tuple_of_values(values));
+}
+// A finite number within 0 and 1, each bound strict when its flag is truthy.
+template <Operand N, Operand V, Operand L, Operand U>
+void check_fraction(N&& name, V&& value, L&& lower_strict, U&& upper_strict) {
+    std::array<Val, 4> v{Val(std::forward<N>(name)), Val(std::forward<V>(value)), Val(std::forward<L>(lower_strict)),
+                         Val(std::forward<U>(upper_strict))};
+    detail::check_fraction(v[0], v[1], v[2], v[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result cleaning: every float reduced to 12 significant digits, zeros to 0.0, tuples to lists.
+
+Val clean_value(const Val& v);
+// A new dict with the same keys in the same order and every value cleaned.
+Val clean_result(const Val& result);
+Val clean_result(std::initializer_list<std::pair<std::string_view, Val>> entries);
+
+// ---------------------------------------------------------------------------------------------
+// The adapter from a body written against the façade to the runner's Body.
+
+namespace detail {
+template <class... P> constexpr std::size_t arity(Val (*)(P...)) {
+    static_assert((std::same_as<P, Val> && ...), "a body takes every input as a Val");
+    return sizeof...(P);
+}
+} // namespace detail
+
+template <auto F> qo::Result<ScriptValue> run_body(std::span<ScriptValue> args) {
+    try {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) { return F(Val(std::move(args[I]))...).take(); }
+        (std::make_index_sequence<detail::arity(F)>{});
+    } catch (ScriptError& e) {
+        return std::unexpected(std::move(e));
+    }
+}
+
+// A runner instance for a body; the input symbols are the package's, in its order.
+template <auto F>
+consteval Procedure procedure(std::string_view key, std::initializer_list<std::string_view> inputs,
+                              EquationCheck check = nullptr) {
+    if (inputs.size() != detail::arity(F)) throw "the body takes one argument per input";
+    if (inputs.size() > kMaxInputs) throw "more inputs than a procedure may have";
+    Procedure p{key, {}, inputs.size(), &run_body<F>, check};
+    std::size_t k = 0;
+    for (std::string_view s : inputs) p.input_array[k++] = s;
+    return p;
+}
+
+} // namespace act

@@ -1,0 +1,11 @@
+#pragma once
+// The procedure tables of the field, one per topic file in this folder.
+#include "act/runner.hpp"
+
+#include <span>
+
+namespace act {
+
+std::span<const Procedure> interest_procedures();
+
+} // namespace act
