@@ -76,6 +76,21 @@ Each::Each(const Val& iterable) {
     it_ = std::move(*it);
 }
 
+ScriptValue ops::Invoke::operator()(const Val& f, const Val& x) const { return must(qo::value_call(f.get(), x.get())); }
+
+std::vector<Val> unpack_items(const Val& value, std::size_t count) {
+    qo::Result<qo::Items> items = qo::value_iter(value.get());
+    if (!items) raise(std::move(items.error()));
+    if (items->size() != count) fail(std::string(kUnpackMessage));
+    return std::vector<Val>(std::make_move_iterator(items->begin()), std::make_move_iterator(items->end()));
+}
+
+std::int64_t to_i64(const Val& value) {
+    qo::Result<std::int64_t> i = qo::value_to_i64(value.get());
+    if (!i) raise(std::move(i.error()));
+    return *i;
+}
+
 Val tuple_of_values(std::initializer_list<Val> values) {
     qo::Items items;
     items.reserve(values.size());

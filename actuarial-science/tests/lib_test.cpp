@@ -48,19 +48,7 @@ TEST(SharedModel, DispatcherTableFollowsThePackage) {
         EXPECT_TRUE(in_package) << entry->key;
     }
     // Capabilities whose bodies are still being written; a key leaves this list with its body.
-    const std::set<std::string> pending = {
-        "act_accumulated_value",
-        "act_annuity_certain",
-        "act_annuity_yield",
-        "act_duration_convexity",
-        "act_force_of_interest",
-        "act_increasing_decreasing_annuity",
-        "act_interest_rate_conversion",
-        "act_loan_amortization",
-        "act_nominal_to_effective_rate",
-        "act_perpetuity",
-        "act_present_value_cash_flows",
-    };
+    const std::set<std::string> pending = {};
     EXPECT_EQ(without_body, pending);
 }
 

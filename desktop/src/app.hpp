@@ -1,6 +1,7 @@
 #pragma once
 // The command line, the window and everything drawn in it: fonts and visuals, the
 // application state, the frame loop and its panels.
+#include "compute.hpp"
 #include "search.hpp"
 
 #include <imgui.h>
@@ -66,12 +67,6 @@ inline constexpr int kWindowWidth = 1320;
 inline constexpr int kWindowHeight = 860;
 inline constexpr int kWindowMinWidth = 760;
 inline constexpr int kWindowMinHeight = 520;
-
-// The stack of every worker thread of the application.
-inline constexpr std::size_t kWorkerStack = std::size_t{64} << 20;
-
-// Starts a detached thread with the given stack; false when the system refuses it.
-bool spawn_detached(std::function<void()> body, std::size_t stack_bytes = kWorkerStack);
 
 // Wakes the window's loop from any thread so that the next frame runs at once. Requests that
 // arrive before the loop has woken are folded into one.
@@ -153,117 +148,8 @@ const Palette& palette(bool dark);
 // The fill of the highlighted search hit: the accent times 0.22 (dark) or 0.10, alpha included.
 Rgba hit_highlight(Rgba accent, bool dark);
 
-struct RasterImage; // straight-alpha RGBA pixels, made by the figure rasteriser
-
-// One figure's texts, its SVG and its shared raster (none when rasterising failed).
-struct FigureView {
-    std::string slug;
-    std::string title;
-    std::string caption;
-    std::string svg;
-    std::shared_ptr<const RasterImage> raster;
-};
-
-// A figure on a page, with its texture (0 until one is made).
-struct PageFigure {
-    FigureView view;
-    ImTextureID texture = nullptr;
-};
-
-// One computed value as the page shows it.
-struct ValueRow {
-    std::string symbol;
-    std::string meaning;
-    std::string text;
-    std::string copy_text;
-    std::string unit;
-};
-
-// What the page shows of one computation.
-struct ComputeResult {
-    std::string outcome;
-    std::string message;
-    std::vector<ValueRow> values;
-    std::string equation_line;
-    std::vector<std::string> assumptions;
-    std::optional<std::string> explanation;
-    double elapsed_ms = 0;
-    bool solved = false;
-};
-
-struct ComputedMessage {
-    ComputeResult result;
-    std::string request_text;
-    std::vector<FigureView> figures;
-    std::uint64_t generation = 0;
-    bool dark = false;
-};
-
-struct FiguresRedrawnMessage {
-    std::vector<FigureView> figures;
-    std::uint64_t generation = 0;
-    bool dark = false;
-};
-
-using WorkerMessage = std::variant<ComputedMessage, FiguresRedrawnMessage>;
-
-// The result channel: unbounded, many senders, one receiver; a send never blocks.
-class ResultChannel {
-  public:
-    void send(WorkerMessage message) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(message));
-    }
-    std::optional<WorkerMessage> try_receive() {
-        std::lock_guard lock(mutex_);
-        if (queue_.empty()) return std::nullopt;
-        WorkerMessage m = std::move(queue_.front());
-        queue_.pop_front();
-        return m;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::deque<WorkerMessage> queue_;
-};
-using ResultSender = std::shared_ptr<ResultChannel>;
-
-// One input of a capability page's form.
-struct FormField {
-    std::string symbol;
-    std::string meaning;
-    std::string unit_hint;
-    std::string type_name;
-    std::vector<std::string> choices;
-    std::string value;
-    std::string unit;
-    std::string example_value;
-    std::string example_unit;
-    bool required = false;
-};
-
-struct CapForm {
-    std::string key;
-    std::vector<FormField> fields;
-    std::optional<std::string> target;
-    std::optional<std::string> default_target;
-    std::string_view model = kInstalledModel;
-    bool choose_target = false;
-};
-
-// The state of one open capability page.
-struct CapPage {
-    std::string key;
-    std::string title;
-    std::string topic;
-    CapForm form;
-    std::vector<PageFigure> figures;
-    std::optional<ComputeResult> result;
-    std::optional<std::string> request_text;
-    std::string_view model = kInstalledModel;
-    bool figures_dark = false;
-    bool computing = false;
-};
+// The capability page's records (CapPage, CapForm, FormField), the worker messages and the result
+// channel live in the compute module.
 
 struct HomePage {};
 struct ModelOverviewPage {

@@ -35,7 +35,7 @@ namespace {
 // Strict reading of embedded records: the failure names the key or the expectation, and the
 // position of the value that caused it, as the documents' authors are used to seeing them.
 class RecordReader {
-public:
+  public:
     explicit RecordReader(std::string_view text) : text_(text) {}
 
     std::string error_at(const json::Value& v, const std::string& message) const {
@@ -179,6 +179,237 @@ const std::vector<IndexModel>& catalogue() {
         cat = new std::vector<IndexModel>(std::move(*read));
     });
     return *cat;
+}
+
+namespace {
+
+// The fields of an index record, by declaration order; an absent one is null. An object is read
+// by key (unknown keys skipped, a declared key at most once); an array gives its elements in
+// order, and elements missing at the end are absent.
+template <std::size_t N>
+std::expected<std::array<const json::Value*, N>, std::string> index_fields(const RecordReader& r, const json::Value& v,
+                                                                           const std::array<std::string_view, N>& names,
+                                                                           std::string_view struct_name) {
+    std::array<const json::Value*, N> out{};
+    if (v.is_array()) {
+        const auto& items = v.as_array();
+        if (items.size() > N) return Fail(r.error_at(v, "trailing characters"));
+        for (std::size_t i = 0; i < items.size(); ++i) out[i] = &items[i];
+        return out;
+    }
+    if (!v.is_object()) return Fail(r.invalid_type(v, fmt::format("struct {}", struct_name)));
+    for (const auto& [key, value] : v.as_object()) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (key != names[i]) continue;
+            if (out[i]) return Fail(r.error_at(value, fmt::format("duplicate field `{}`", key)));
+            out[i] = &value;
+        }
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> required_text(const RecordReader& r, const json::Value& record,
+                                                      const json::Value* v, std::string_view name) {
+    if (!v) return Fail(r.error_at(record, fmt::format("missing field `{}`", name)));
+    return r.text(*v);
+}
+
+// A text that may be left out; null is not a text.
+std::expected<std::string, std::string> optional_text(const RecordReader& r, const json::Value* v) {
+    if (!v) return std::string();
+    return r.text(*v);
+}
+
+// A text that may be left out or given as null.
+std::expected<std::optional<std::string>, std::string> nullable_text(const RecordReader& r, const json::Value* v) {
+    if (!v || v->is_null()) return std::optional<std::string>();
+    auto s = r.text(*v);
+    if (!s) return Fail(s.error());
+    return std::optional<std::string>(std::move(*s));
+}
+
+std::expected<const json::Array*, std::string> optional_list(const RecordReader& r, const json::Value* v) {
+    static const json::Array empty;
+    if (!v) return &empty;
+    if (!v->is_array()) return Fail(r.invalid_type(*v, "a sequence"));
+    return &v->as_array();
+}
+
+// [first, second]: exactly two elements.
+std::expected<std::pair<const json::Value*, const json::Value*>, std::string> pair_of(const RecordReader& r,
+                                                                                      const json::Value& v) {
+    if (!v.is_array()) return Fail(r.invalid_type(v, "a tuple of size 2"));
+    const auto& items = v.as_array();
+    if (items.size() < 2)
+        return Fail(r.error_at(v, fmt::format("invalid length {}, expected a tuple of size 2", items.size())));
+    if (items.size() > 2) return Fail(r.error_at(v, "trailing characters"));
+    return std::pair{&items[0], &items[1]};
+}
+
+std::expected<EqSegment, std::string> read_eq_segment(const RecordReader& r, const json::Value& v) {
+    auto p = pair_of(r, v);
+    if (!p) return Fail(p.error());
+    auto text = r.text(*p->first);
+    if (!text) return Fail(text.error());
+    const json::Value& style = *p->second;
+    // An unsigned 8-bit number: no sign, no fraction, no exponent, at most 255.
+    if (!style.is_number() || !style.is_integer_text() || style.number_text().starts_with('-'))
+        return Fail(r.invalid_type(style, "u8"));
+    const std::string& digits = style.number_text();
+    if (digits.size() > 3 || std::stoi(digits) > 255)
+        return Fail(r.error_at(style, fmt::format("invalid value: integer `{}`, expected u8", digits)));
+    return EqSegment{std::move(*text), static_cast<std::uint8_t>(std::stoi(digits))};
+}
+
+std::expected<Output, std::string> read_output(const RecordReader& r, const json::Value& v) {
+    auto f = index_fields<3>(r, v, {"symbol", "meaning", "unit"}, "Output");
+    if (!f) return Fail(f.error());
+    Output out;
+    std::string* texts[] = {&out.symbol, &out.meaning, &out.unit};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto s = optional_text(r, (*f)[i]);
+        if (!s) return Fail(s.error());
+        *texts[i] = std::move(*s);
+    }
+    return out;
+}
+
+std::expected<Explain, std::string> read_explain(const RecordReader& r, const json::Value& v) {
+    auto f = index_fields<2>(r, v, {"standard", "short"}, "Explain");
+    if (!f) return Fail(f.error());
+    auto standard = nullable_text(r, (*f)[0]);
+    if (!standard) return Fail(standard.error());
+    auto short_ = nullable_text(r, (*f)[1]);
+    if (!short_) return Fail(short_.error());
+    return Explain{std::move(*standard), std::move(*short_)};
+}
+
+std::expected<CapData, std::string> read_cap_data(const RecordReader& r, const json::Value& v) {
+    auto f = index_fields<11>(r, v,
+                              {"name", "kind", "purpose", "eq", "math", "conditions", "cond_math", "outputs",
+                               "question", "target", "example"},
+                              "CapData");
+    if (!f) return Fail(f.error());
+    const auto& [name, kind, purpose, eq, math, conditions, cond_math, outputs, question, target, example] = *f;
+    CapData cap;
+    auto n = required_text(r, v, name, "name");
+    if (!n) return Fail(n.error());
+    cap.name = std::move(*n);
+    for (auto [field, out] : {std::pair{kind, &cap.kind}, {purpose, &cap.purpose}, {question, &cap.question}}) {
+        auto s = optional_text(r, field);
+        if (!s) return Fail(s.error());
+        *out = std::move(*s);
+    }
+    auto eq_list = optional_list(r, eq);
+    if (!eq_list) return Fail(eq_list.error());
+    for (const json::Value& item : **eq_list) {
+        auto seg = read_eq_segment(r, item);
+        if (!seg) return Fail(seg.error());
+        cap.eq.push_back(std::move(*seg));
+    }
+    if (math && !math->is_null()) cap.math = *math;
+    auto cond_list = optional_list(r, conditions);
+    if (!cond_list) return Fail(cond_list.error());
+    cap.conditions = **cond_list;
+    auto trees = optional_list(r, cond_math);
+    if (!trees) return Fail(trees.error());
+    for (const json::Value& t : **trees)
+        cap.cond_math.push_back(t.is_null() ? std::nullopt : std::optional<json::Value>(t));
+    auto out_list = optional_list(r, outputs);
+    if (!out_list) return Fail(out_list.error());
+    for (const json::Value& o : **out_list) {
+        auto out = read_output(r, o);
+        if (!out) return Fail(out.error());
+        cap.outputs.push_back(std::move(*out));
+    }
+    auto t = nullable_text(r, target);
+    if (!t) return Fail(t.error());
+    cap.target = std::move(*t);
+    if (example) {
+        if (!example->is_object()) return Fail(r.invalid_type(*example, "a map"));
+        for (const auto& [symbol, pair] : example->as_object()) {
+            auto p = pair_of(r, pair);
+            if (!p) return Fail(p.error());
+            auto value = r.text(*p->first);
+            if (!value) return Fail(value.error());
+            auto unit = r.text(*p->second);
+            if (!unit) return Fail(unit.error());
+            // A symbol given twice keeps its later pair.
+            cap.example.insert_or_assign(symbol, std::pair{std::move(*value), std::move(*unit)});
+        }
+    }
+    return cap;
+}
+
+// A map from text keys to records; a key given twice keeps the later record.
+template <class T, class ReadFn>
+std::expected<void, std::string> read_map(const RecordReader& r, const json::Value& v, ReadFn read, TextMap<T>& out) {
+    if (!v.is_object()) return Fail(r.invalid_type(v, "a map"));
+    for (const auto& [key, value] : v.as_object()) {
+        auto item = read(r, value);
+        if (!item) return Fail(item.error());
+        out.insert_or_assign(key, std::move(*item));
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<ModelIndex, std::string> read_model_index(std::string_view text) {
+    auto doc = json::parse(text);
+    if (!doc) return Fail(doc.error().to_string());
+    RecordReader r(text);
+    if (!doc->is_object()) return Fail(r.invalid_type(*doc, "struct ModelIndex"));
+    auto f = index_fields<6>(r, *doc, {"id", "dist", "display", "version", "caps", "explain"}, "ModelIndex");
+    if (!f) return Fail(f.error());
+    const auto& [id, dist, display, version, caps, explain] = *f;
+    ModelIndex index;
+    auto i = required_text(r, *doc, id, "id");
+    if (!i) return Fail(i.error());
+    index.id = std::move(*i);
+    auto d = required_text(r, *doc, display, "display");
+    if (!d) return Fail(d.error());
+    index.display = std::move(*d);
+    for (auto [field, out] : {std::pair{dist, &index.dist}, {version, &index.version}}) {
+        auto s = optional_text(r, field);
+        if (!s) return Fail(s.error());
+        *out = std::move(*s);
+    }
+    if (!caps) return Fail(r.error_at(*doc, "missing field `caps`"));
+    if (auto c = read_map(r, *caps, read_cap_data, index.caps); !c) return Fail(c.error());
+    if (explain)
+        if (auto e = read_map(r, *explain, read_explain, index.explain); !e) return Fail(e.error());
+    return index;
+}
+
+const ModelIndex* model_index(std::string_view id) {
+    const auto sources = installed_sources();
+    std::size_t at = 0;
+    while (at < sources.size() && sources[at].id != id) ++at;
+    if (at == sources.size()) return nullptr;
+    // One cell per installed model, filled when its index is first asked for; concurrent first
+    // callers wait for the one reading.
+    struct Cell {
+        std::once_flag once;
+        const ModelIndex* index = nullptr;
+    };
+    static std::vector<Cell> cells(sources.size());
+    Cell& cell = cells[at];
+    std::call_once(cell.once, [&] {
+        auto read = read_model_index(sources[at].index);
+        cell.index = new ModelIndex(read ? std::move(*read) : ModelIndex{});
+    });
+    return cell.index;
+}
+
+const CapData* find_cap(const ModelIndex& index, std::string_view key) {
+    auto it = index.caps.find(key);
+    return it == index.caps.end() ? nullptr : &it->second;
+}
+
+const Explain* find_explain(const ModelIndex& index, std::string_view key) {
+    auto it = index.explain.find(key);
+    return it == index.explain.end() ? nullptr : &it->second;
 }
 
 const IndexModel* find_model(const std::vector<IndexModel>& models, std::string_view id) {

@@ -2,8 +2,11 @@
 
 #include "app.hpp"
 #include "data.hpp"
+#include "qo/ask.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace kavori {
 
@@ -11,17 +14,18 @@ namespace json = qo::json;
 
 namespace {
 
-// ---- Seams: the question reader and its capability search are not part of this build yet.
-// Each returns what the reader answers when it knows nothing, so every caller below already
-// runs its real path.
+// ---- Seam: the question reader is not part of this build yet; it answers what the reader
+// answers when it knows nothing, so every caller below already runs its real path.
 
 // The question reader's answer object for a question.
 json::Value read_question(std::string_view /*question*/) { return json::Object{}; }
 
-// The capability search's JSON text of at most `limit` hits, best first.
-std::string search_capabilities(std::string_view /*query*/, std::size_t /*limit*/) { return "[]"; }
+// ---- end of seam
 
-// ---- end of seams
+// The capability search's JSON text of at most `limit` hits, best first.
+std::string search_capabilities(std::string_view query, std::size_t limit) {
+    return qo::search_capabilities(find_source(kInstalledModel)->model(), query, limit);
+}
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -70,6 +74,43 @@ float capability_score(std::string_view question, std::string_view capability) {
     return 0;
 }
 
+// Higher score first; scores that do not compare (NaN) count as equal; then model id and key.
+bool hit_before(const SearchHit& a, const SearchHit& b) {
+    if (a.score > b.score) return true;
+    if (a.score < b.score) return false;
+    if (a.model != b.model) return a.model < b.model;
+    return a.key < b.key;
+}
+
+// Our own stable sorts: the order above is not a strict weak order when a NaN meets a number,
+// which the standard algorithms do not allow.
+void insertion_sort(SearchHit* v, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        SearchHit x = std::move(v[i]);
+        std::size_t j = i;
+        while (j > 0 && hit_before(x, v[j - 1])) {
+            v[j] = std::move(v[j - 1]);
+            --j;
+        }
+        v[j] = std::move(x);
+    }
+}
+
+void merge_sort(SearchHit* v, SearchHit* tmp, std::size_t n) {
+    if (n <= 20) {
+        insertion_sort(v, n);
+        return;
+    }
+    const std::size_t h = n / 2;
+    merge_sort(v, tmp, h);
+    merge_sort(v + h, tmp, n - h);
+    std::size_t i = 0, j = h, k = 0;
+    while (i < h && j < n) tmp[k++] = hit_before(v[j], v[i]) ? std::move(v[j++]) : std::move(v[i++]);
+    while (i < h) tmp[k++] = std::move(v[i++]);
+    while (j < n) tmp[k++] = std::move(v[j++]);
+    for (std::size_t m = 0; m < n; ++m) v[m] = std::move(tmp[m]);
+}
+
 } // namespace
 
 std::string_view trim_space(std::string_view text) {
@@ -90,11 +131,6 @@ std::string_view trim_space(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_space(text).empty(); }
 
-std::vector<SearchHit> search_panel_hits(std::string_view /*query*/, std::size_t /*limit*/) {
-    // Seam: the cached capability search of the side panel plugs in here.
-    return {};
-}
-
 SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,
                           std::string_view topic_fallback) {
     SearchHit hit{std::string(key), {}, {}, std::string(model), model, score};
@@ -108,6 +144,58 @@ SearchHit make_search_hit(float score, std::string_view model, std::string_view 
         hit.topic = topic_fallback;
     }
     return hit;
+}
+
+std::vector<SearchHit> hits_from_search_json(std::string_view text) {
+    std::vector<SearchHit> hits;
+    auto list = json::parse(text);
+    if (!list || !list->is_array()) return hits;
+    for (const json::Value& item : list->as_array()) {
+        const json::Value* key = item.is_object() ? item.find("key") : nullptr;
+        if (!key || !key->is_string()) continue;
+        float score = 0;
+        if (const json::Value* s = item.find("score"); s && s->is_number() && std::isfinite(s->as_double()))
+            score = static_cast<float>(s->as_double());
+        const json::Value* name = item.find("name");
+        const json::Value* topic = item.find("topic");
+        hits.push_back(make_search_hit(score, kInstalledModel, key->as_string(),
+                                       name && name->is_string() ? name->as_string() : std::string(),
+                                       topic && topic->is_string() ? topic->as_string() : std::string()));
+    }
+    return hits;
+}
+
+void sort_hits(std::vector<SearchHit>& hits) {
+    if (hits.size() <= 20) {
+        insertion_sort(hits.data(), hits.size());
+        return;
+    }
+    std::vector<SearchHit> tmp(hits.size());
+    merge_sort(hits.data(), tmp.data(), hits.size());
+}
+
+std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t limit, const CapabilitySearch& search) {
+    const std::string_view q = trim_space(query);
+    if (q.empty()) return {};
+    {
+        std::lock_guard lock(mutex_);
+        if (entry_ && entry_->query == q && entry_->limit == limit) return entry_->hits;
+    }
+    std::vector<SearchHit> hits = hits_from_search_json(search(q, limit));
+    sort_hits(hits);
+    if (hits.size() > limit) hits.resize(limit);
+    // The entry is built before the lock is taken, so storing it cannot fail half-way.
+    Entry entry{std::string(q), limit, hits};
+    std::lock_guard lock(mutex_);
+    entry_ = std::move(entry);
+    return hits;
+}
+
+std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
+    static SearchCache cache;
+    return cache.hits(query, limit, [](std::string_view q, std::size_t n) {
+        return qo::search_capabilities(find_source(kInstalledModel)->model(), q, n);
+    });
 }
 
 std::vector<std::string> string_items(const json::Value* list) {

@@ -422,8 +422,8 @@ TEST_F(Frames, TheCatalogueTakesTheRevealRequestOnce) {
 
 // ---- Result messages
 
-ComputedMessage computed(std::uint64_t generation, const char* outcome) {
-    ComputedMessage m;
+Computed computed(std::uint64_t generation, const char* outcome) {
+    Computed m;
     m.result.outcome = outcome;
     m.request_text = "{}";
     m.figures.push_back(FigureView{"slug", "title", "caption", "<svg/>", nullptr});
@@ -446,7 +446,7 @@ TEST(Messages, OnlyTheCurrentGenerationReachesTheCapabilityPage) {
     EXPECT_TRUE(p->computing) << "a newer computation is running";
     EXPECT_FALSE(p->result);
 
-    app.result_tx->send(FiguresRedrawnMessage{{FigureView{"a", "", "", "", nullptr}}, 2, false});
+    app.result_tx->send(FiguresRedrawn{{FigureView{"a", "", "", "", nullptr}}, 2, false});
     apply_worker_messages(app);
     EXPECT_TRUE(p->computing);
     EXPECT_FALSE(p->result);
@@ -455,7 +455,7 @@ TEST(Messages, OnlyTheCurrentGenerationReachesTheCapabilityPage) {
     EXPECT_FALSE(p->figures_dark);
 
     app.result_tx->send(computed(2, "SOLVED"));
-    app.result_tx->send(FiguresRedrawnMessage{{}, 1, true});
+    app.result_tx->send(FiguresRedrawn{{}, 1, true});
     apply_worker_messages(app);
     EXPECT_FALSE(p->computing);
     ASSERT_TRUE(p->result);

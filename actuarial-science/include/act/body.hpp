@@ -38,6 +38,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace act {
 
@@ -279,6 +280,10 @@ template <class Fn> struct Call {
     Fn fn;
     template <class... V> Val operator()(V&... v) const { return fn(v...); }
 };
+// f(x) on a function value.
+struct Invoke {
+    ScriptValue operator()(const Val& f, const Val& x) const;
+};
 } // namespace ops
 
 namespace detail {
@@ -369,6 +374,33 @@ template <Operand... A> auto tuple_of(A&&... items) { return lazy(ops::MakeTuple
 template <class Fn, Operand... A> auto call(Fn fn, A&&... args) {
     return lazy(ops::Call<Fn>{fn}, std::forward<A>(args)...);
 }
+// f(x) for a function value f; anything else is the Type error "object is not callable".
+template <Operand F, Operand X> auto invoke(F&& f, X&& x) {
+    return lazy(ops::Invoke{}, std::forward<F>(f), std::forward<X>(x));
+}
+
+// A function value around `fn(Val x) -> Val`, which holds its own copies of what it captures;
+// an error it throws becomes the call's result, and a call without an argument passes None.
+template <class Fn> Val function_of(Fn fn) {
+    return Val(qo::new_function([fn = std::move(fn)](std::span<const ScriptValue> args) -> qo::Result<ScriptValue> {
+        try {
+            return fn(args.empty() ? Val() : Val(args[0])).take();
+        } catch (ScriptError& e) {
+            return std::unexpected(std::move(e));
+        }
+    }));
+}
+
+// `a, b, c = value`: the value's items, exactly N of them, else the Value error "unpack".
+std::vector<Val> unpack_items(const Val& value, std::size_t count);
+template <std::size_t N> std::array<Val, N> unpack(const Val& value) {
+    std::vector<Val> items = unpack_items(value, N);
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return std::array<Val, N>{std::move(items[I])...}; }
+    (std::make_index_sequence<N>{});
+}
+
+// A bool or int as a 64-bit integer (a float is the Type error "an integer is required").
+std::int64_t to_i64(const Val& value);
 
 template <class K> auto Val::operator[](K&& key) const { return lazy(ops::GetItem{}, *this, std::forward<K>(key)); }
 template <class... A> auto Val::method(std::string_view name, A&&... args) const {

@@ -44,7 +44,7 @@ std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures) 
     // Seam: textures are made once figures exist; until then the views travel without one.
     std::vector<PageFigure> out;
     out.reserve(figures.size());
-    for (FigureView& f : figures) out.push_back(PageFigure{std::move(f), nullptr});
+    for (FigureView& f : figures) out.push_back(PageFigure{nullptr, std::move(f)});
     return out;
 }
 
@@ -94,13 +94,13 @@ void apply_worker_messages(DesktopApp& app) {
     while (auto message = app.result_rx->try_receive()) {
         CapPage* page = capability_page(app);
         if (!page) continue;
-        if (auto* redrawn = std::get_if<FiguresRedrawnMessage>(&*message)) {
+        if (auto* redrawn = std::get_if<FiguresRedrawn>(&*message)) {
             if (redrawn->generation != generation) continue;
             page->figures = upload_figure_textures(std::move(redrawn->figures));
             page->figures_dark = redrawn->dark;
             continue;
         }
-        auto& computed = std::get<ComputedMessage>(*message);
+        auto& computed = std::get<Computed>(*message);
         if (computed.generation != generation) continue;
         page->computing = false;
         page->result = std::move(computed.result);

@@ -200,7 +200,7 @@ void overview_link(const IndexModel& model, const Palette& pal, const std::optio
 void catalogue_list(DesktopApp& app, const Palette& pal) {
     std::optional<std::string> open_model, open_key;
     if (const CapPage* page = capability_page(app)) {
-        open_model = std::string(page->model);
+        open_model = std::string(page->form.model);
         open_key = page->key;
     }
     const auto reveal = std::exchange(app.reveal_capability, std::nullopt);

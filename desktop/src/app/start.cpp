@@ -8,7 +8,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
-#include <pthread.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -94,29 +93,10 @@ int app_main(std::span<const std::string> args) {
 
 namespace {
 
-void* run_body(void* p) {
-    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(p));
-    (*body)();
-    return nullptr;
-}
-
 std::atomic<Uint32> g_wake_event{0};
 std::atomic<bool> g_wake_pending{false};
 
 } // namespace
-
-bool spawn_detached(std::function<void()> body, std::size_t stack_bytes) {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    auto* heap_body = new std::function<void()>(std::move(body));
-    pthread_t thread;
-    bool ok = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
-              pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-              pthread_create(&thread, &attr, run_body, heap_body) == 0;
-    pthread_attr_destroy(&attr);
-    if (!ok) delete heap_body;
-    return ok;
-}
 
 void request_repaint() {
     const Uint32 type = g_wake_event.load();
