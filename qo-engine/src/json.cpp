@@ -1,6 +1,7 @@
 #include "qo/json.hpp"
 
 #include "qo/num.hpp"
+#include "utext.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -175,24 +176,6 @@ private:
         return true;
     }
 
-    static void put_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     bool hex4(std::uint32_t& out) {
         out = 0;
         for (int i = 0; i < 4; ++i) {
@@ -206,27 +189,6 @@ private:
             out = out * 16 + static_cast<std::uint32_t>(d);
         }
         return true;
-    }
-
-    // Length of a valid UTF-8 sequence starting at pos_, or 0.
-    std::size_t utf8_len() const {
-        auto b = [&](std::size_t i) { return static_cast<unsigned char>(s_[pos_ + i]); };
-        unsigned char c = b(0);
-        std::size_t n;
-        std::uint32_t cp;
-        if (c < 0x80) return 1;
-        if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-        else return 0;
-        if (pos_ + n > s_.size()) return 0;
-        for (std::size_t i = 1; i < n; ++i) {
-            if ((b(i) & 0xC0) != 0x80) return 0;
-            cp = (cp << 6) | (b(i) & 0x3F);
-        }
-        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return 0;
-        return n;
     }
 
     bool string(std::string& out) {
@@ -268,14 +230,14 @@ private:
                         if (lo < 0xDC00 || lo > 0xDFFF) return fail("lone leading surrogate in hex escape");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     }
-                    put_utf8(out, cp);
+                    utext::append(out, static_cast<char32_t>(cp));
                     break;
                 }
                 default: return fail("invalid escape");
                 }
                 continue;
             }
-            std::size_t n = utf8_len();
+            std::size_t n = utext::valid_length(s_, pos_);
             if (n == 0) {
                 ++pos_;
                 return fail("invalid unicode code point");

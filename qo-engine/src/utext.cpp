@@ -5,41 +5,57 @@
 
 namespace qo::utext {
 
-char32_t next(std::string_view s, std::size_t& i) {
+namespace {
+
+struct Sequence {
+    char32_t cp;
+    std::size_t length;
+    bool valid;
+};
+
+// The sequence at s[i]: a valid one with its code point, or U+FFFD with the length of the longest
+// start of a valid sequence that stands there (at least 1). Overlong forms, surrogates and values
+// past U+10FFFF are not valid: the range of the second byte rules them out.
+Sequence decode(std::string_view s, std::size_t i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
+    if (b0 < 0x80) return {b0, 1, true};
+    std::size_t len;
+    char32_t cp;
+    unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return {0xFFFD, 1, false};
     }
-    int len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0)
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0)
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0)
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return {0xFFFD, k, false};
         unsigned char b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {0xFFFD, k, false};
         cp = (cp << 6) | (b & 0x3F);
     }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
+    return {cp, len, true};
+}
+
+} // namespace
+
+char32_t next(std::string_view s, std::size_t& i, Broken broken) {
+    Sequence q = decode(s, i);
+    i += q.valid || broken == Broken::per_sequence ? q.length : 1;
+    return q.cp;
+}
+
+std::size_t valid_length(std::string_view s, std::size_t i) {
+    Sequence q = decode(s, i);
+    return q.valid ? q.length : 0;
 }
 
 void append(std::string& out, char32_t c) {

@@ -8,9 +8,15 @@
 
 namespace qo::utext {
 
-// The code point at s[i], advancing i; an invalid or truncated sequence gives U+FFFD and
-// advances by one byte.
-char32_t next(std::string_view s, std::size_t& i);
+// How an invalid or truncated sequence is read: as one U+FFFD for each of its bytes, or as one
+// U+FFFD for the longest start of a valid sequence that stands there (as Python decodes with
+// errors="replace": "\xe2\x82c" gives U+FFFD, then "c").
+enum class Broken { per_byte, per_sequence };
+
+// The code point at s[i], advancing i past it; an invalid sequence gives U+FFFD.
+char32_t next(std::string_view s, std::size_t& i, Broken broken = Broken::per_byte);
+// The length of the valid sequence at s[i], or 0 where none stands there.
+std::size_t valid_length(std::string_view s, std::size_t i);
 void append(std::string& out, char32_t c);
 
 // The Unicode White_Space property.

@@ -163,6 +163,9 @@ TEST(CoerceInput, ChoiceAndText) {
         {Spec{"t", "text", {}, std::nullopt, std::nullopt, std::nullopt, 5}, text("  ab "),
          ArgValue{std::string("  ab ")}},
         {Spec{"t", "text", {}, std::nullopt, std::nullopt, 2}, text("é"), "t: needs at least 2 entries, got 1"},
+        // "\xe2\x82" then "c": each byte of a broken sequence counts here (the question reader counts one).
+        {Spec{"t", "text", {}, std::nullopt, std::nullopt, std::nullopt, 2}, text("\xe2\x82\x63"),
+         "t: allows at most 2 entries, got 3"},
         {Spec{"t", "text"}, in("5"), "t: expected text, got 5"},
         {Spec{"t", "text"}, in("{\"a\": [1, 2.5, true, null]}"), "t: expected text, got {'a': [1, 2.5, True, None]}"},
     });

@@ -10,6 +10,7 @@
 #include "qo/ask.hpp"
 #include "qo/engine.hpp"
 #include "qo/panic.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -176,7 +177,7 @@ std::string debug_text(std::string_view text) {
         case U'\0': out += "\\0"; break;
         default:
             if (printable(c))
-                append_utf8(out, c);
+                utext::append(out, c);
             else
                 out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         }

@@ -7,53 +7,14 @@
 #include <unicode/unistr.h>
 
 #include "qo/num.hpp"
+#include "utext.hpp"
 
 namespace qo::ask_detail {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at text[i] (with its code point), or the length of the
-// maximal prefix of a valid sequence that stands there (code point U+FFFD), at least 1.
-std::size_t next_char(std::string_view s, std::size_t i, char32_t& cp) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    std::size_t n;
-    char32_t v;
-    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, v = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, v = c & 0x0F;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, v = c & 0x07;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        cp = 0xFFFD;
-        return 1;
-    }
-    for (std::size_t k = 1; k < n; ++k) {
-        if (i + k >= s.size()) {
-            cp = 0xFFFD;
-            return k;
-        }
-        unsigned char d = b(i + k);
-        unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-        if (d < l || d > h) {
-            cp = 0xFFFD;
-            return k;
-        }
-        v = (v << 6) | (d & 0x3F);
-    }
-    cp = v;
-    return n;
-}
+// The reader decodes as Python does: one U+FFFD for each broken sequence.
+char32_t next_char(std::string_view s, std::size_t& i) { return utext::next(s, i, utext::Broken::per_sequence); }
 
 bool is_ascii(std::u32string_view t) {
     for (char32_t c : t)
@@ -67,46 +28,20 @@ std::u32string decode_utf8(std::string_view text, std::size_t max_chars) {
     std::u32string out;
     out.reserve(std::min(text.size(), max_chars));
     std::size_t i = 0;
-    while (i < text.size() && out.size() < max_chars) {
-        char32_t cp;
-        i += next_char(text, i, cp);
-        out.push_back(cp);
-    }
+    while (i < text.size() && out.size() < max_chars) out.push_back(next_char(text, i));
     return out;
 }
 
 std::size_t char_count(std::string_view text) {
     std::size_t i = 0, n = 0;
-    while (i < text.size()) {
-        char32_t cp;
-        i += next_char(text, i, cp);
-        ++n;
-    }
+    for (; i < text.size(); ++n) next_char(text, i);
     return n;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string encode_utf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : text) append_utf8(out, c);
+    for (char32_t c : text) utext::append(out, c);
     return out;
 }
 
@@ -155,10 +90,9 @@ std::string lower_case_utf8(std::string_view text) { return lower_case(decode_ut
 std::size_t white_space_prefix(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t cp;
-        std::size_t n = next_char(text, i, cp);
-        if (!is_white_space(cp)) break;
-        i += n;
+        std::size_t j = i;
+        if (!is_white_space(next_char(text, j))) break;
+        i = j;
     }
     return i;
 }
@@ -166,13 +100,11 @@ std::size_t white_space_prefix(std::string_view text) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t b = text.size(), e = 0, i = 0;
     while (i < text.size()) {
-        char32_t cp;
-        std::size_t n = next_char(text, i, cp);
-        if (!is_white_space(cp)) {
-            if (b == text.size()) b = i;
-            e = i + n;
+        std::size_t start = i;
+        if (!is_white_space(next_char(text, i))) {
+            if (b == text.size()) b = start;
+            e = i;
         }
-        i += n;
     }
     return b < e ? text.substr(b, e - b) : std::string_view();
 }

@@ -9,7 +9,6 @@ namespace qo::ask_detail {
 
 // Decodes UTF-8, each maximal invalid sequence becoming one U+FFFD; stops after max_chars characters.
 std::u32string decode_utf8(std::string_view text, std::size_t max_chars = std::u32string::npos);
-void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
 bool is_white_space(char32_t c); // Unicode White_Space

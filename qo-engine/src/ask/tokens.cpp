@@ -4,6 +4,7 @@
 
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -305,7 +306,7 @@ bool is_symbol_like(const Token& token) {
 std::string strip_white_space(std::string_view text) {
     std::string out;
     for (char32_t c : decode_utf8(text))
-        if (!is_white_space(c)) append_utf8(out, c);
+        if (!is_white_space(c)) utext::append(out, c);
     return out;
 }
 
