@@ -1,4 +1,5 @@
 // len(), min(), max(), sum(), zip(), set(), float(), int() and the container syntax.
+#include "py/internal.hpp"
 #include "qo/coerce.hpp"
 #include "qo/num.hpp"
 #include "qo/py_builtins.hpp"
@@ -60,17 +61,6 @@ std::size_t clamp_bound(std::int64_t v, std::size_t n) {
     if (v < 0) return 0;
     if (v > sn) return n;
     return static_cast<std::size_t>(v);
-}
-
-bool plain_number(const ScriptValue& v) {
-    switch (v.kind()) {
-    case Kind::Bool:
-    case Kind::Int:
-    case Kind::BigInt:
-    case Kind::Float:
-    case Kind::Mpf: return true;
-    default: return false;
-    }
 }
 
 Result<ScriptValue> int_of_double(double x) {
@@ -139,8 +129,8 @@ Result<ScriptValue> builtin_sum(const ScriptValue& iterable, const ScriptValue* 
         total = TRY(value_add(total, items[k++]));
     if (k == items.size()) return total;
 
-    bool all_plain = plain_number(total);
-    for (std::size_t j = k; all_plain && j < items.size(); ++j) all_plain = plain_number(items[j]);
+    bool all_plain = py_detail::is_numeric(total);
+    for (std::size_t j = k; all_plain && j < items.size(); ++j) all_plain = py_detail::is_numeric(items[j]);
     if (all_plain) {
         double s = TRY(value_to_float(total));
         double c = 0.0;
