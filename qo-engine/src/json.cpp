@@ -42,6 +42,16 @@ const Value* Value::find(std::string_view key) const {
 
 bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 
+void set_member(Object& object, std::string_view key, Value v) {
+    for (auto& [k, value] : object) {
+        if (k == key) {
+            value = std::move(v);
+            return;
+        }
+    }
+    object.emplace_back(std::string(key), std::move(v));
+}
+
 bool operator==(const NumberText& a, const NumberText& b);
 bool operator==(const NumberText& a, const NumberText& b) { return a.text == b.text; }
 

@@ -49,6 +49,13 @@ TEST(Json, NumbersFromCode) {
     EXPECT_EQ(json::write(json::Value::from_int(-42)), "-42");
 }
 
+TEST(Json, SetMemberReplacesWhereItStandsOrAppends) {
+    auto v = json::parse(R"({"a":1,"b":2,"a":3})").value();
+    json::set_member(v.as_object(), "a", json::Value("x"));
+    json::set_member(v.as_object(), "c", json::Value(nullptr));
+    EXPECT_EQ(json::write(v), R"({"a":"x","b":2,"a":3,"c":null})");
+}
+
 struct BadCase {
     std::string text;
     const char* error;

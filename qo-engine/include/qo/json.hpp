@@ -83,6 +83,9 @@ private:
 // Structural equality; numbers compare by their text ("5" is not "5.0").
 bool operator==(const Value& a, const Value& b);
 
+// Gives the first member with this key the value where it stands, or appends the member.
+void set_member(Object& object, std::string_view key, Value v);
+
 struct ParseError {
     std::string message;
     std::size_t line = 0;   // 1-based

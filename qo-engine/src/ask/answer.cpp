@@ -10,15 +10,6 @@ namespace qo {
 
 namespace {
 
-// Replaces the member where it stands, or appends it.
-void set_member(json::Object& object, std::string_view name, json::Value value) {
-    auto it = std::find_if(object.begin(), object.end(), [&](const json::Member& m) { return m.first == name; });
-    if (it != object.end())
-        it->second = std::move(value);
-    else
-        object.emplace_back(std::string(name), std::move(value));
-}
-
 json::Value optional_text(const std::optional<std::string>& text) {
     return text ? json::Value(*text) : json::Value(nullptr);
 }
@@ -29,18 +20,9 @@ json::Value text_list(std::span<const std::string> texts) {
     return list;
 }
 
-std::string join(std::span<const std::string> parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += separator;
-        out += parts[k];
-    }
-    return out;
-}
-
 std::vector<std::string> incomplete_reasons(const Reading& r) {
     std::vector<std::string> reasons;
-    if (!r.needs.empty()) reasons.push_back(fmt::format(fmt::runtime(ask_text::ItNeeds), join(r.needs, ", ")));
+    if (!r.needs.empty()) reasons.push_back(fmt::format(fmt::runtime(ask_text::ItNeeds), fmt::join(r.needs, ", ")));
     if (r.unplaced > 0) reasons.push_back(fmt::format(fmt::runtime(ask_text::Unplaced), r.unplaced));
     reasons.insert(reasons.end(), r.notes.begin(), r.notes.end());
     return reasons;
@@ -84,7 +66,7 @@ json::Value build_answer(const Model& model, const Reading& reading, std::string
 
     // A name read twice keeps its first place and its last value.
     json::Object inputs;
-    for (const auto& [symbol, value] : reading.inputs) set_member(inputs, symbol, form_value_json(value));
+    for (const auto& [symbol, value] : reading.inputs) json::set_member(inputs, symbol, form_value_json(value));
 
     json::Value request{json::Object{}};
     request.push("key", reading.key);
@@ -105,8 +87,8 @@ json::Value build_answer(const Model& model, const Reading& reading, std::string
     if (!reading.complete()) {
         answer.push("outcome", kNeedsInput);
         answer.push("needs", text_list(reading.needs));
-        answer.push("message",
-                    fmt::format(fmt::runtime(ask_text::Incomplete), name, join(incomplete_reasons(reading), "; ")));
+        answer.push("message", fmt::format(fmt::runtime(ask_text::Incomplete), name,
+                                           fmt::join(incomplete_reasons(reading), "; ")));
         return answer;
     }
 

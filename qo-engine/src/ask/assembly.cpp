@@ -5,35 +5,22 @@
 
 namespace qo {
 
-namespace {
-
-// Replaces the member where it stands, or appends it.
-void set_member(json::Object& object, std::string_view name, json::Value value) {
-    auto it = std::find_if(object.begin(), object.end(), [&](const json::Member& m) { return m.first == name; });
-    if (it != object.end())
-        it->second = std::move(value);
-    else
-        object.emplace_back(std::string(name), std::move(value));
-}
-
-} // namespace
-
 void write_si(json::Object& object, std::span<const SiEntry> si) {
     json::Array list;
     for (const auto& e : si) list.push_back(json::Array{json::Value(e.symbol), json::Value::from_double(e.value)});
-    set_member(object, "si", std::move(list));
+    json::set_member(object, "si", std::move(list));
 }
 
 void write_values(json::Object& object, std::span<const OutputValue> values) {
     json::Array list;
     for (const auto& v : values) list.push_back(json::Array{json::Value(v.symbol), v.value, json::Value(v.unit)});
-    set_member(object, "values", std::move(list));
+    json::set_member(object, "values", std::move(list));
 }
 
 void write_assumptions(json::Object& object, std::span<const std::string> assumptions) {
     json::Array list;
     for (const auto& text : assumptions) list.push_back(json::Value(text));
-    set_member(object, "assumptions", std::move(list));
+    json::set_member(object, "assumptions", std::move(list));
 }
 
 std::optional<json::Value> remove_answer_key(json::Object& answer) {

@@ -33,24 +33,6 @@ constexpr float close_ratio = 1.5f;
 constexpr std::size_t max_out_of_scope_alternatives = 4;
 constexpr std::size_t max_incomplete_alternatives = 4;
 
-void set_member(json::Value& object, std::string_view name, json::Value value) {
-    auto& members = object.as_object();
-    auto it = std::find_if(members.begin(), members.end(), [&](const json::Member& m) { return m.first == name; });
-    if (it != members.end())
-        it->second = std::move(value);
-    else
-        members.emplace_back(std::string(name), std::move(value));
-}
-
-std::string join(std::span<const std::string> parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += separator;
-        out += parts[k];
-    }
-    return out;
-}
-
 bool is_relation_key(const Model& model, std::string_view key) {
     return std::any_of(model.relations.begin(), model.relations.end(),
                        [&](const RelationSpec& r) { return r.key == key; });
@@ -58,9 +40,9 @@ bool is_relation_key(const Model& model, std::string_view key) {
 
 // Turns an answer built from a reading into a choice: the reading stays, its solve does not.
 json::Value make_ambiguous(json::Value answer, std::string message) {
-    set_member(answer, "outcome", json::Value(kAmbiguous));
+    json::set_member(answer.as_object(), "outcome", json::Value(kAmbiguous));
     remove_answer_key(answer.as_object());
-    set_member(answer, "message", json::Value(std::move(message)));
+    json::set_member(answer.as_object(), "message", json::Value(std::move(message)));
     return answer;
 }
 
@@ -240,7 +222,8 @@ json::Value answer_readings(const Model& model, const QuestionIndex& index, std:
             std::fputs(trace_line(readings[k]).c_str(), stderr);
 
     if (readings.empty()) {
-        std::string notes = general_notes.empty() ? std::string() : " (" + join(general_notes, "; ") + ")";
+        std::string notes =
+            general_notes.empty() ? std::string() : fmt::format(" ({})", fmt::join(general_notes, "; "));
         json::Value v = outcome_message(kOutOfScope, fmt::format(fmt::runtime(ask_text::NoReading), notes));
         v.push("alternatives",
                alternatives_json(model, candidate_keys(candidates, index, max_out_of_scope_alternatives)));
@@ -265,7 +248,7 @@ json::Value answer_readings(const Model& model, const QuestionIndex& index, std:
         auto keys = reading_keys(ambiguity_list(&chosen, close));
         json::Value v = build_answer(model, chosen, "reader",
                                      alternatives_json(model, std::span<const std::string>(keys).subspan(1)));
-        return make_ambiguous(std::move(v), fmt::format(fmt::runtime(ask_text::CloseReadings), join(keys, ", ")));
+        return make_ambiguous(std::move(v), fmt::format(fmt::runtime(ask_text::CloseReadings), fmt::join(keys, ", ")));
     }
 
     if (best.key == chosen.key || best.score < close_ratio * chosen.score)

@@ -253,11 +253,7 @@ static Result<json::Value> to_json_at(const ScriptValue& v, int depth) {
         for (const Pair& p : v.pairs()) {
             std::string name = to_text(p.first);
             json::Value member = TRY(to_json_at(p.second, depth + 1));
-            auto same = std::find_if(o.begin(), o.end(), [&](const json::Member& m) { return m.first == name; });
-            if (same != o.end())
-                same->second = std::move(member);
-            else
-                o.emplace_back(std::move(name), std::move(member));
+            json::set_member(o, name, std::move(member));
         }
         return json::Value(std::move(o));
     }
