@@ -9,7 +9,6 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 namespace act {
 
@@ -147,21 +146,6 @@ void append_code_point_escape(std::string& out, char32_t c) {
     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
 }
 
-bool printable(char32_t c) {
-    if (c == U' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR: return false;
-    default: return true;
-    }
-}
-
 // The next code point of UTF-8 text; nothing for a byte that starts no valid sequence.
 std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
     std::size_t size = qo::utf8_char_size(s, i);
@@ -199,7 +183,7 @@ void debug_quoted(std::string& out, std::string_view text) {
         case U'\n': out += "\\n"; break;
         case U'\0': out += "\\0"; break;
         default:
-            if (printable(*c))
+            if (qo::is_printable(*c))
                 out.append(text.substr(start, i - start));
             else
                 append_code_point_escape(out, *c);

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
 #include "qo/engine.hpp"
 #include "qo/panic.hpp"
+#include "qo/py.hpp"
 #include "utext.hpp"
 
 namespace qo {
@@ -130,21 +130,6 @@ std::string debug_list(std::span<const std::string> texts) {
     return out + "]";
 }
 
-bool printable(char32_t c) {
-    if (c == U' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR: return false;
-    default: return true;
-    }
-}
-
 } // namespace
 
 std::string debug_text(std::string_view text) {
@@ -158,7 +143,7 @@ std::string debug_text(std::string_view text) {
         case U'\n': out += "\\n"; break;
         case U'\0': out += "\\0"; break;
         default:
-            if (printable(c))
+            if (is_printable(c))
                 utext::append(out, c);
             else
                 out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
