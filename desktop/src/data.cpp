@@ -75,20 +75,18 @@ class RecordReader {
 
 using Fail = std::unexpected<std::string>;
 
-// Reads the named fields of a record given as an object (by key, unknown keys skipped, each
-// key at most once, all required) or as an array of all fields in declaration order.
+// The fields of a record, by declaration order; an absent one is null. An object is read
+// by key (unknown keys skipped, a declared key at most once); an array gives its elements in
+// order, and elements missing at the end are absent.
 template <std::size_t N>
-std::expected<std::array<const json::Value*, N>, std::string>
-record_fields(const RecordReader& r, const json::Value& v, const std::array<std::string_view, N>& names,
-              std::string_view struct_name) {
+std::expected<std::array<const json::Value*, N>, std::string> index_fields(const RecordReader& r, const json::Value& v,
+                                                                           const std::array<std::string_view, N>& names,
+                                                                           std::string_view struct_name) {
     std::array<const json::Value*, N> out{};
     if (v.is_array()) {
         const auto& items = v.as_array();
-        if (items.size() < N)
-            return Fail(r.error_at(v, fmt::format("invalid length {}, expected struct {} with {} elements",
-                                                  items.size(), struct_name, N)));
         if (items.size() > N) return Fail(r.error_at(v, "trailing characters"));
-        for (std::size_t i = 0; i < N; ++i) out[i] = &items[i];
+        for (std::size_t i = 0; i < items.size(); ++i) out[i] = &items[i];
         return out;
     }
     if (!v.is_object()) return Fail(r.invalid_type(v, fmt::format("struct {}", struct_name)));
@@ -99,8 +97,21 @@ record_fields(const RecordReader& r, const json::Value& v, const std::array<std:
             out[i] = &value;
         }
     }
+    return out;
+}
+
+// The same with every field required: an object must name them all, an array must hold them all.
+template <std::size_t N>
+std::expected<std::array<const json::Value*, N>, std::string>
+record_fields(const RecordReader& r, const json::Value& v, const std::array<std::string_view, N>& names,
+              std::string_view struct_name) {
+    if (v.is_array() && v.as_array().size() < N)
+        return Fail(r.error_at(v, fmt::format("invalid length {}, expected struct {} with {} elements",
+                                              v.as_array().size(), struct_name, N)));
+    auto out = index_fields(r, v, names, struct_name);
+    if (!out) return out;
     for (std::size_t i = 0; i < N; ++i)
-        if (!out[i]) return Fail(r.error_at(v, fmt::format("missing field `{}`", names[i])));
+        if (!(*out)[i]) return Fail(r.error_at(v, fmt::format("missing field `{}`", names[i])));
     return out;
 }
 
@@ -182,31 +193,6 @@ const std::vector<IndexModel>& catalogue() {
 }
 
 namespace {
-
-// The fields of an index record, by declaration order; an absent one is null. An object is read
-// by key (unknown keys skipped, a declared key at most once); an array gives its elements in
-// order, and elements missing at the end are absent.
-template <std::size_t N>
-std::expected<std::array<const json::Value*, N>, std::string> index_fields(const RecordReader& r, const json::Value& v,
-                                                                           const std::array<std::string_view, N>& names,
-                                                                           std::string_view struct_name) {
-    std::array<const json::Value*, N> out{};
-    if (v.is_array()) {
-        const auto& items = v.as_array();
-        if (items.size() > N) return Fail(r.error_at(v, "trailing characters"));
-        for (std::size_t i = 0; i < items.size(); ++i) out[i] = &items[i];
-        return out;
-    }
-    if (!v.is_object()) return Fail(r.invalid_type(v, fmt::format("struct {}", struct_name)));
-    for (const auto& [key, value] : v.as_object()) {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (key != names[i]) continue;
-            if (out[i]) return Fail(r.error_at(value, fmt::format("duplicate field `{}`", key)));
-            out[i] = &value;
-        }
-    }
-    return out;
-}
 
 std::expected<std::string, std::string> required_text(const RecordReader& r, const json::Value& record,
                                                       const json::Value* v, std::string_view name) {
