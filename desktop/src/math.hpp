@@ -6,6 +6,7 @@
 // text through `TextMeasurer`, so it runs headless: tests use a fixed-advance measurer, the window
 // and the self-test measure with the ImGui fonts of `MathFonts`. Every dimension is a 32-bit float
 // in points; y grows downwards and a box's origin is the left end of its baseline.
+#include "math_tree.hpp"
 #include "qo/json.hpp"
 
 #include <imgui.h>
@@ -93,11 +94,7 @@ class HeadlessGui {
     ImGuiMeasurer measurer_{fonts_};
 };
 
-// ---- Validation ----
-
-// "not a node: {}", "unknown node {} with {} arguments", "{}: text", "g: row", "s: em", "m: rows" and
-// "m: row"; the first failure found depth first. Needs no fonts.
-std::expected<void, std::string> check_math_tree(const qo::json::Value& tree);
+// ---- Validation (check_math_tree: math_tree.hpp) ----
 
 struct MathExtent {
     float width = 0;

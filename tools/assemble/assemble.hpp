@@ -99,7 +99,7 @@ json::Value form(const Capability& cap, const Question& question);
 // reshapes the text.
 std::string vary_value(std::string_view text);
 
-// The checks of a layout tree that the window applies before it typesets one: "" when valid.
+// The window's own check of a layout tree (kavori::check_math_tree): "" when valid.
 std::string math_tree_error(const json::Value& tree);
 
 } // namespace assemble

@@ -1,6 +1,7 @@
 // Writing the three documents from the read sources, in the key order and the order of
 // procedures, forms and topics that their readers and their tests expect.
 #include "assemble.hpp"
+#include "math_tree.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -247,58 +248,9 @@ std::string catalogue_document(const Sources& sources) {
                                                 {"topics", std::move(topics)}}});
 }
 
-std::string math_tree_error(const json::Value& v) {
-    if (!v.is_array() || v.as_array().empty() || !v.as_array()[0].is_string()) return "not a node: " + json::write(v);
-    const json::Array& a = v.as_array();
-    const std::string& tag = a[0].as_string();
-    const std::size_t n = a.size() - 1;
-    const std::string unknown = fmt::format("unknown node {} with {} arguments", tag, n);
-    auto is_text = [&](std::size_t i) { return i < a.size() && a[i].is_string(); };
-    auto nodes = [&](std::initializer_list<std::size_t> at) -> std::string {
-        for (std::size_t i : at)
-            if (std::string e = math_tree_error(a[i]); !e.empty()) return e;
-        return "";
-    };
-    if (tag == "^_") return n == 3 ? nodes({1, 2, 3}) : unknown;
-    if (tag.size() != 1) return unknown;
-    switch (tag[0]) {
-    case 'i':
-    case 'k':
-    case 'n':
-    case 'o':
-    case 'p':
-    case 'r':
-    case 't': return is_text(1) ? "" : tag + ": text";
-    case 'g':
-        if (n < 1 || !a[1].is_array()) return "g: row";
-        for (const json::Value& e : a[1].as_array())
-            if (std::string err = math_tree_error(e); !err.empty()) return err;
-        return "";
-    case 's': return n >= 1 && a[1].is_number() && std::isfinite(a[1].as_double()) ? "" : "s: em";
-    case '_':
-    case '^': return n == 2 ? nodes({1, 2}) : unknown;
-    case 'f': return n >= 2 ? nodes({1, 2}) : unknown;
-    case 'q': return n < 1 ? unknown : n >= 2 ? nodes({1, 2}) : nodes({1});
-    case 'a': return n != 2 ? unknown : !is_text(1) ? "a: text" : nodes({2});
-    case 'd': return n != 3 ? unknown : !is_text(1) || !is_text(2) ? "d: text" : nodes({3});
-    case 'L':
-        if (n != 3) return unknown;
-        if (!is_text(1)) return "L: text";
-        for (std::size_t i : {2, 3})
-            if (!a[i].is_null())
-                if (std::string e = math_tree_error(a[i]); !e.empty()) return e;
-        return "";
-    case 'm':
-        if (n < 3) return unknown;
-        if (!a[1].is_array()) return "m: rows";
-        for (const json::Value& row : a[1].as_array()) {
-            if (!row.is_array()) return "m: row";
-            for (const json::Value& cell : row.as_array())
-                if (std::string e = math_tree_error(cell); !e.empty()) return e;
-        }
-        return is_text(2) && is_text(3) ? "" : "m: text";
-    default: return unknown;
-    }
+std::string math_tree_error(const json::Value& tree) {
+    auto ok = kavori::check_math_tree(tree);
+    return ok ? std::string() : ok.error();
 }
 
 } // namespace assemble
