@@ -76,7 +76,10 @@ void append(std::string& out, char32_t c) {
     }
 }
 
-bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D); // the common case, without ICU
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 std::string_view trim_white(std::string_view s) {
     std::size_t begin = 0;

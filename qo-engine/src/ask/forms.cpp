@@ -4,6 +4,7 @@
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
 #include "qo/lib.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -197,7 +198,7 @@ class Builder {
         if (value.is_array()) {
             if (numbers_close(*list, value)) out.push_back({name, i, std::nullopt, slot_read::WholeList{}});
         } else if (value.is_string()) {
-            std::string w(trim_white_space(value.as_string()));
+            std::string w(utext::trim_white(value.as_string()));
             bool bracketed = w.starts_with('[');
             auto documented = parse_number_list(bracketed ? w : "[" + w + "]");
             if (documented && numbers_close(*list, *documented))
@@ -215,11 +216,11 @@ class Builder {
     static std::optional<std::string> unit_of_text(const std::string& s, double t) {
         auto stoks = tokenize_question(s);
         if (stoks.empty() || stoks[0].kind != TokenKind::Number || !close(stoks[0].value, t)) return std::nullopt;
-        std::string_view w = trim_white_space(s);
+        std::string_view w = utext::trim_white(s);
         std::size_t cut = stoks[0].raw.size();
         if (cut > w.size() || (cut < w.size() && (static_cast<unsigned char>(w[cut]) & 0xC0) == 0x80))
             return std::nullopt;
-        std::string_view r = trim_white_space(w.substr(cut));
+        std::string_view r = utext::trim_white(w.substr(cut));
         if (r.empty()) return std::nullopt;
         return std::string(r);
     }

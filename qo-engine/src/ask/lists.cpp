@@ -3,6 +3,7 @@
 
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -97,7 +98,7 @@ bool floats_close(double x, double y, double tolerance) {
 } // namespace ask_detail
 
 std::optional<json::Value> parse_number_list(std::string_view text) {
-    std::string t(trim_white_space(text));
+    std::string t(utext::trim_white(text));
     if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
         t.front() = '[';
         t.back() = ']';

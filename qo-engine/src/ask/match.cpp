@@ -5,6 +5,7 @@
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
 #include "qo/lib.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -93,7 +94,7 @@ std::optional<InputValue> read_slot(const SlotBinding& b, const Token& documente
                 return InputValue::json(std::move(*list));
             } else {
                 if (!same_depth_lists(documented, asked)) return std::nullopt;
-                std::string_view w = trim_white_space(asked.raw);
+                std::string_view w = utext::trim_white(asked.raw);
                 std::string inner(w.size() >= 2 ? w.substr(1, w.size() - 2) : std::string_view());
                 return InputValue::text(read.bracketed ? "[" + inner + "]" : inner);
             }

@@ -4,6 +4,7 @@
 #include "ask/stable_sort.hpp"
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
+#include "utext.hpp"
 
 namespace qo {
 
@@ -112,7 +113,7 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
 
     const std::u32string cut32 = decode_utf8(query, max_query_chars);
     const std::string cut = encode_utf8(cut32);
-    const bool prefix_mode = !cut32.empty() && !is_white_space(cut32.back());
+    const bool prefix_mode = !cut32.empty() && !utext::is_white(cut32.back());
 
     std::vector<std::string> kept;
     for (const Token& t : tokenize_question(cut)) {
@@ -149,7 +150,7 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
             variant_texts.insert(v.text);
         }
 
-    std::string lowered = lower_case_utf8(trim_white_space(cut));
+    std::string lowered = lower_case_utf8(utext::trim_white(cut));
     std::string lowered_key = lowered;
     std::replace(lowered_key.begin(), lowered_key.end(), ' ', '_');
     const bool name_bonus_possible = char_count(lowered) >= 3;

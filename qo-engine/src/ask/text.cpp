@@ -45,11 +45,6 @@ std::string encode_utf8(std::u32string_view text) {
     return out;
 }
 
-bool is_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
-}
-
 bool is_letter(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
@@ -91,22 +86,10 @@ std::size_t white_space_prefix(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t j = i;
-        if (!is_white_space(next_char(text, j))) break;
+        if (!utext::is_white(next_char(text, j))) break;
         i = j;
     }
     return i;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t b = text.size(), e = 0, i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        if (!is_white_space(next_char(text, i))) {
-            if (b == text.size()) b = start;
-            e = i;
-        }
-    }
-    return b < e ? text.substr(b, e - b) : std::string_view();
 }
 
 double read_decimal(std::string_view t) {

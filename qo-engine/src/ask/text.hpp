@@ -11,10 +11,9 @@ namespace qo::ask_detail {
 std::u32string decode_utf8(std::string_view text, std::size_t max_chars = std::u32string::npos);
 std::string encode_utf8(std::u32string_view text);
 
-bool is_white_space(char32_t c); // Unicode White_Space
-bool is_letter(char32_t c);      // Unicode Alphabetic
-bool is_word_char(char32_t c);   // letter, number category (Nd, Nl, No) or "_"
-bool is_upper(char32_t c);       // Unicode Uppercase
+bool is_letter(char32_t c);    // Unicode Alphabetic
+bool is_word_char(char32_t c); // letter, number category (Nd, Nl, No) or "_"
+bool is_upper(char32_t c);     // Unicode Uppercase
 inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // Full lower-case mapping with the root locale.
@@ -23,9 +22,6 @@ std::string lower_case_utf8(std::string_view text);
 
 // The number of bytes of white space at the start of a text.
 std::size_t white_space_prefix(std::string_view text);
-
-// The text without white space at either end.
-std::string_view trim_white_space(std::string_view text);
 
 // A decimal number text ("+.5", "5.", "1e-3"), read as the nearest double; overflow gives
 // ±infinity; anything else (also an empty text) gives NaN.

@@ -66,12 +66,12 @@ constexpr std::size_t look_ahead = 4000;
 constexpr std::size_t max_tuple_pieces = 2000;
 
 bool is_sign_context(char32_t c) {
-    return is_white_space(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
+    return utext::is_white(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
 }
 
 std::u32string_view trim32(std::u32string_view s) {
-    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && utext::is_white(s.front())) s.remove_prefix(1);
+    while (!s.empty() && utext::is_white(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -114,11 +114,11 @@ class Scanner {
     std::vector<Token> run() {
         while (i_ < s_.size() && out_.size() < max_question_tokens) {
             char32_t c = s_[i_];
-            if (is_white_space(c)) {
+            if (utext::is_white(c)) {
                 ++i_;
                 continue;
             }
-            bool spaced = i_ == 0 || is_white_space(s_[i_ - 1]);
+            bool spaced = i_ == 0 || utext::is_white(s_[i_ - 1]);
             if (c == U'(' && tuple(spaced)) continue;
             if (c == U'[' && bracket_group(spaced)) continue;
             if (starts_number()) {
@@ -306,7 +306,7 @@ bool is_symbol_like(const Token& token) {
 std::string strip_white_space(std::string_view text) {
     std::string out;
     for (char32_t c : decode_utf8(text))
-        if (!is_white_space(c)) utext::append(out, c);
+        if (!utext::is_white(c)) utext::append(out, c);
     return out;
 }
 
