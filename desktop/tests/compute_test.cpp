@@ -293,6 +293,31 @@ TEST(SolveAnswer, ResultRowsLineAndAssumptions) {
     EXPECT_EQ(a.assumptions, (std::vector<std::string>{"0 < i < 1", "t >= 0"}));
 }
 
+TEST(SolveAnswer, ExplanationTakesTheFirstTemplateThatFills) {
+    const CapForm form{"k", {field("P", "1000"), field("v", "3", "m/s", "km/h")}, {}, {}, "m", false};
+    const kavori::FormRequest request = kavori::write_solve_request(form);
+    const std::string answer =
+        R"({"outcome":"SOLVED","message":"","value":1628.894626777442,"unit":null,"values":[["AV",1628.894626777442,""]]})";
+    struct Case {
+        std::string name;
+        std::optional<std::string> standard, short_, text;
+    };
+    const std::vector<Case> cases = {
+        {"standard", "{in:P} grows to {out:AV} at {val:v}.", "short", "1000 grows to 1628.89 at 3 km/h."},
+        {"short when the standard does not fill", "{out:missing}", "AV = {val:AV}", "AV = 1628.89"},
+        {"short when the standard is empty", "", "{unit:v}", "km/h"},
+        {"short when the standard is absent", std::nullopt, "{in:P}", "1000"},
+        {"none when neither fills", "{in:AV}", "{unit:P}", std::nullopt},
+        {"none without templates", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kavori::Explain explain{c.standard, c.short_};
+        ComputeResult r = kavori::result_from_answer(answer, form, nullptr, &explain, request.explanation_inputs, 0);
+        EXPECT_EQ(r.explanation, c.text);
+    }
+}
+
 TEST(SolveAnswer, AnythingButSolvedKeepsOnlyOutcomeAndMessage) {
     const CapForm form{"k", {}, {}, {}, "m", false};
     const json::Value no_inputs = json::Object{};
@@ -556,6 +581,47 @@ TEST(ComputeWorker, SolvesOnItsOwnThreadAndWakesTheWindow) {
     EXPECT_EQ(page->request_text,
               R"({"key":"act_accumulated_value","inputs":{"P":"1000","i":"0.05","t":"10"},"target":null})");
     EXPECT_TRUE(page->figures.empty()); // no figures in this build
+}
+
+TEST(ComputeWorker, EveryWorkedExampleOfTheInstalledModelSolves) {
+    const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), "actuarial_science");
+    ASSERT_NE(entry, nullptr);
+    std::uint64_t generation = 0;
+    WaitingChannel rx;
+    int wakes = 0;
+    for (std::string_view key : kavori::cap_keys(*entry)) {
+        SCOPED_TRACE(key);
+        auto page = kavori::open_capability_page("actuarial_science", key, false, generation);
+        ASSERT_NE(page, nullptr);
+        const std::string expected_request = kavori::write_solve_request(page->form).text;
+        kavori::start_compute(*page, generation, rx.channel, false);
+        auto messages = rx.wait_for(++wakes);
+        ASSERT_EQ(messages.size(), 1u);
+        ASSERT_TRUE(kavori::apply_worker_message(page.get(), generation, std::move(messages[0]), {}));
+        ASSERT_TRUE(page->result.has_value());
+        EXPECT_EQ(page->result->outcome, "SOLVED") << page->result->message;
+        EXPECT_EQ(page->request_text, expected_request);
+        EXPECT_EQ(page->result->values.size(), page->cap_data->outputs.size());
+        EXPECT_EQ(page->result->assumptions.size(), page->cap_data->conditions.size());
+        EXPECT_EQ(page->result->equation_line.rfind(page->title + ": ", 0), 0u);
+    }
+
+    // The worked example of the accumulated value, value by value.
+    auto av = kavori::build_form("act_accumulated_value");
+    ASSERT_TRUE(av.has_value());
+    auto [result, request] = kavori::compute_request(installed(), *av);
+    EXPECT_EQ(request, R"({"key":"act_accumulated_value","inputs":{"P":"1000","i":"0.05","t":"10"},"target":null})");
+    ASSERT_TRUE(result.solved);
+    std::vector<std::string> rows;
+    for (const kavori::ValueRow& v : result.values) rows.push_back(v.symbol + " " + v.text + " " + v.copy_text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"AV 1628.89 1628.89462678", "PV 613.913 613.913253541",
+                                              "factor 1.62889 1.62889462678"}));
+    EXPECT_EQ(result.values[1].meaning, "present value P v^t");
+    EXPECT_EQ(result.equation_line,
+              "Accumulated and present value of a single amount: AV = P(1+i)^t; PV = P(1+i)^(-t)");
+    EXPECT_EQ(result.assumptions, (std::vector<std::string>{"0 < i < 1", "0 <= t <= 200"}));
+    ASSERT_NE(kavori::cached_answer(), nullptr);
+    EXPECT_GT(kavori::cached_answer()->steps, 0u); // the body's counted operations on this thread
 }
 
 TEST(ComputeWorker, APanicBecomesAPlainFailure) {
