@@ -22,6 +22,10 @@ std::string run_solve(const qo::Model& model, std::string_view request) {
     return qo::answer_solve_request(model, request);
 }
 
+std::string run_ask(const qo::Model& model, std::string_view question) {
+    return qo::json::write(qo::ask_question(model, question));
+}
+
 // As many hits as the search panel shows.
 std::string run_search(const qo::Model& model, std::string_view query) {
     return qo::search_capabilities(model, query, 60);
@@ -30,6 +34,7 @@ std::string run_search(const qo::Model& model, std::string_view query) {
 // A new command is one more row here.
 constexpr Command kCommands[] = {
     {"solve", run_solve},
+    {"ask", run_ask},
     {"search", run_search},
 };
 

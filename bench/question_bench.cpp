@@ -1,0 +1,29 @@
+// A question asked in words, read and answered whole, as the window does it within one frame.
+#include "act/lib.hpp"
+#include "qo/ask.hpp"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ask(benchmark::State& state, const char* question) {
+    const qo::Model& model = act::shared_model();
+    qo::ask_question(model, question); // builds the question index once, outside the timing
+    for (auto _ : state) benchmark::DoNotOptimize(qo::ask_question(model, question));
+}
+
+// A documented question: matched, read from its slots and solved.
+void BM_AskDocumented(benchmark::State& state) { ask(state, "Accumulated value: P = 2000, i = 0.06, t = 5"); }
+BENCHMARK(BM_AskDocumented);
+
+// Words only: scored, up to twelve capabilities read, one chosen.
+void BM_AskInWords(benchmark::State& state) {
+    ask(state, "What is the modified duration of cash flows [5, 5, 105] at times [1, 2, 3] with i = 0.05?");
+}
+BENCHMARK(BM_AskInWords);
+
+// Nothing to read: the refusal's cost is the scoring alone.
+void BM_AskMatchingNothing(benchmark::State& state) { ask(state, "zebra giraffe elephant"); }
+BENCHMARK(BM_AskMatchingNothing);
+
+} // namespace
