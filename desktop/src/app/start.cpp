@@ -1,5 +1,6 @@
 #include "../data.hpp"
 #include "../resources.hpp"
+#include "../selftest.hpp"
 #include "ui.hpp"
 
 #include <backends/imgui_impl_opengl2.h>
@@ -76,8 +77,9 @@ int app_main(std::span<const std::string> args) {
         return 0;
     }
     if (has_arg(args, "--selftest")) {
-        std::fputs("kavori: the self-test is not built yet\n", stderr);
-        return 1;
+        const int status = run_selftest();
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     // The window title comes from the catalogue, so it is read before the window exists.
     (void)catalogue();
