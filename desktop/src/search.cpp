@@ -14,13 +14,11 @@ namespace json = qo::json;
 
 namespace {
 
-// ---- Seam: the question reader is not part of this build yet; it answers what the reader
-// answers when it knows nothing, so every caller below already runs its real path.
-
-// The question reader's answer object for a question.
-json::Value read_question(std::string_view /*question*/) { return json::Object{}; }
-
-// ---- end of seam
+// The question reader's answer object for a question; the shared model is built first (the
+// first question may wait for the warm-up worker's build).
+json::Value read_question(std::string_view question) {
+    return qo::ask_question(find_source(kInstalledModel)->model(), question);
+}
 
 // The capability search's JSON text of at most `limit` hits, best first.
 std::string search_capabilities(std::string_view query, std::size_t limit) {

@@ -162,8 +162,8 @@ if start --theme light; then
     stop
 fi
 
-# ---- A question from the command line: the notice card above the overview
-if start --theme dark --ask "Accumulated value: P = 1000, i = 0.05, t = 10"; then
+# ---- A question from the command line that no model reads: the notice card above the overview
+if start --theme dark --ask "what colour is the sky at noon"; then
     s=$(shot ask-dark)
     check_scheme "$s" dark
     error=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#FF8A7A')
