@@ -101,64 +101,65 @@ unsigned selftest_worker_count() {
     return std::clamp(static_cast<unsigned>(n), 1u, kMaxWorkers);
 }
 
+namespace {
+
+// One capability's worked example, counted into the row. Only this capability ends on a panic.
+void evaluate_capability(SelftestRow& row, const ModelSource& source, const std::string& key, bool verbose) {
+    ++row.caps;
+    std::string label = fmt::format("{}/{}", source.id, key);
+    const Clock::time_point start = Clock::now();
+    bool crashed = false;
+    std::optional<ComputeResult> result; // none when the model lacks the capability
+    std::vector<FigureView> figures;
+    try {
+        if (std::optional<CapForm> form = build_form(key)) {
+            auto [r, request_text] = compute_request(source, *form);
+            if (r.solved) figures = make_figures(source, request_text, false, 1.0f);
+            result = std::move(r);
+        }
+    } catch (...) {
+        crashed = true;
+        if (verbose) {
+            const std::string what = exception_text(std::current_exception());
+            std::fputs(fmt::format("{} panicked: {}\n", label, what).c_str(), stderr);
+        }
+    }
+    const double ms = ms_since(start);
+    if (ms > row.slowest_ms) {
+        row.slowest_ms = ms;
+        row.slowest_label = label;
+    }
+    if (crashed) {
+        row.crashed.push_back(std::move(label));
+        return;
+    }
+    if (!result) {
+        row.not_answered.push_back(fmt::format("{}: not in the model's data", label));
+        return;
+    }
+    if (result->solved) {
+        ++row.solved;
+        if (result->explanation) ++row.explained;
+    } else {
+        row.not_answered.push_back(fmt::format("{}: {} {}", label, result->outcome, result->message));
+    }
+    if (!figures.empty()) ++row.caps_with_figures;
+    for (const FigureView& f : figures) {
+        ++row.figures;
+        if (!f.raster) row.figures_not_drawn.push_back(fmt::format("{}#{}", label, f.slug));
+    }
+}
+
+} // namespace
+
 SelftestRow evaluate_model(std::uint64_t number, const ModelSource& source, const IndexModel* entry, bool verbose) {
     SelftestRow row;
     row.model = number;
-    const Clock::time_point model_start = Clock::now();
-    if (entry) {
-        for (const IndexTopic& topic : entry->topics) {
-            for (const auto& cap : topic.caps) {
-                const std::string& key = cap[0];
-                ++row.caps;
-                std::string label = fmt::format("{}/{}", source.id, key);
-                const Clock::time_point start = Clock::now();
-                bool crashed = false;
-                bool missing = false;
-                ComputeResult result;
-                std::vector<FigureView> figures;
-                try {
-                    if (std::optional<CapForm> form = build_form(key)) {
-                        auto [r, request_text] = compute_request(source, *form);
-                        if (r.solved) figures = make_figures(source, request_text, false, 1.0f);
-                        result = std::move(r);
-                    } else {
-                        missing = true;
-                    }
-                } catch (...) {
-                    crashed = true;
-                    if (verbose)
-                        std::fputs(
-                            fmt::format("{} panicked: {}\n", label, exception_text(std::current_exception())).c_str(),
-                            stderr);
-                }
-                const double ms = ms_since(start);
-                if (ms > row.slowest_ms) {
-                    row.slowest_ms = ms;
-                    row.slowest_label = label;
-                }
-                if (crashed) {
-                    row.crashed.push_back(std::move(label));
-                    continue;
-                }
-                if (missing) {
-                    row.not_answered.push_back(fmt::format("{}: not in the model's data", label));
-                    continue;
-                }
-                if (result.solved) {
-                    ++row.solved;
-                    if (result.explanation) ++row.explained;
-                } else {
-                    row.not_answered.push_back(fmt::format("{}: {} {}", label, result.outcome, result.message));
-                }
-                if (!figures.empty()) ++row.caps_with_figures;
-                for (const FigureView& f : figures) {
-                    ++row.figures;
-                    if (!f.raster) row.figures_not_drawn.push_back(fmt::format("{}#{}", label, f.slug));
-                }
-            }
-        }
-    }
-    row.elapsed_ms = ms_since(model_start);
+    const Clock::time_point start = Clock::now();
+    if (entry)
+        for (const IndexTopic& topic : entry->topics)
+            for (const auto& cap : topic.caps) evaluate_capability(row, source, cap[0], verbose);
+    row.elapsed_ms = ms_since(start);
     return row;
 }
 
