@@ -39,7 +39,7 @@ Val bisect_root(Val f, Val lo, Val hi, Val iterations) {
         Val fm = invoke(f, mid);
         if (fm == 0) return mid;
         Val mid_positive = 0 < fm;
-        lo_positive = 0 < flo;
+        lo_positive = 0 < flo; // compared afresh: every halving costs its two comparisons
         if (mid_positive == lo_positive) {
             lo = mid;
             flo = fm;
