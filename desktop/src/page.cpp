@@ -565,7 +565,8 @@ void reading_section(std::string_view model, const CapPage& page, const Palette&
         if (!own) {
             ImFont* small = style_font(TextStyle::Small);
             row.next(text_size(small, "(your choice)").x);
-            ImGui::AlignTextToFramePadding();
+            // On the title's baseline.
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::round(bold->Ascent - small->Ascent));
             label(small, pal.muted, "(your choice)");
         }
     }

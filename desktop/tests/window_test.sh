@@ -171,10 +171,110 @@ if start --theme dark --ask "what colour is the sky at noon"; then
     stop
 fi
 
-# ---- A capability from the command line
+# ---- A capability from the command line: its worked example is computed at once
+
+# Places on the capability page, from the window's top-left corner: the outcome banner's title,
+# the first value, the header's formula box and its conditions; the field of i and the buttons.
+answer_title=400x40+360+565
+first_value=260x26+380+603
+formula_box=860x44+375+132
+conditions=150x44+375+242
+i_field="1042 410"
+compute_button="427 493"
+reset_button="529 493"
+
+at() { # WxH+X+Y from the window's corner -> the same region on the screen
+    local size=${1%%+*} rest=${1#*+}
+    echo "$size+$((wx + ${rest%%+*}))+$((wy + ${rest#*+}))"
+}
+click_at() { # x y from the window's corner
+    xdotool mousemove $((wx + $1)) $((wy + $2))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+}
+# Replaces the text of the field of i and leaves the pointer away from the page.
+type_i() {
+    click_at $i_field
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool key a
+    sleep 0.3
+    xdotool keyup ctrl
+    sleep 0.3
+    xdotool type --delay 100 "$1"
+    sleep 0.3
+}
+settle() {
+    xdotool mousemove $((wx + 1300)) $((wy + 850))
+    sleep 1
+}
+crop() { convert "$1" -crop "$(at "$2")" +repage "$out/$3.png"; }
+differing() { local d; d=$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1); echo "${d%%.*}"; }
+
+# The page's header and its answer in one scheme.
+check_page() { # shot dark|light
+    local success error text inset name
+    name=$(basename "$1" .png)
+    if [[ $2 == dark ]]; then
+        success='#3DD69B' error='#FF8A7A' text='#E8E6EF' inset=20,19,26
+    else
+        success='#128A5E' error='#B43A2A' text='#1D1B26' inset=250,249,252
+    fi
+    local n
+    n=$(count_colour "$1" "$(at $answer_title)" "$success")
+    ((n > 50)) || fail "$name: no \"Answer\" title in the success colour ($n pixels)"
+    n=$(count_colour "$1" "$(at $answer_title)" "$error")
+    ((n < 5)) || fail "$name: the banner shows the error colour ($n pixels)"
+    n=$(count_colour "$1" "$(at $formula_box)" "$text")
+    ((n > 100)) || fail "$name: no typeset formula ($n pixels)"
+    local p
+    p=$(pixel "$1" $((wx + 1200)) $((wy + 140)))
+    near "$p" "$inset" || fail "$name: the formula box is $p, not $inset"
+    n=$(count_colour "$1" "$(at $conditions)" "$text")
+    ((n > 40)) || fail "$name: no conditions under \"Holds when\" ($n pixels)"
+}
+
+if start --theme dark --open actuarial_science/act_accumulated_value; then
+    s=$(shot open-dark)
+    check_scheme "$s" dark
+    check_page "$s" dark
+    crop "$s" $first_value value-example
+
+    # Another rate, then Compute: a new value.
+    type_i 0.1
+    click_at $compute_button
+    settle
+    s=$(shot edited-dark)
+    check_page "$s" dark
+    crop "$s" $first_value value-edited
+    n=$(differing value-example value-edited)
+    ((n > 50)) || fail "edited-dark: the value did not change ($n pixels differ)"
+
+    # Reset: the worked example again.
+    click_at $reset_button
+    settle
+    s=$(shot reset-dark)
+    crop "$s" $first_value value-reset
+    n=$(differing value-example value-reset)
+    ((n == 0)) || fail "reset-dark: the worked example's value is not back ($n pixels differ)"
+
+    # A rate that is not a number is refused with a sentence; Enter in the field computes.
+    type_i abc
+    xdotool key Return
+    settle
+    s=$(shot refused-dark)
+    n=$(count_colour "$s" "$(at $answer_title)" '#FF8A7A')
+    ((n > 50)) || fail "refused-dark: no title in the error colour ($n pixels)"
+    n=$(count_colour "$s" "$(at $answer_title)" '#3DD69B')
+    ((n < 5)) || fail "refused-dark: the banner still shows an answer ($n pixels)"
+    stop
+fi
+
 if start --theme light --open actuarial_science/act_accumulated_value; then
     s=$(shot open-light)
     check_scheme "$s" light
+    check_page "$s" light
     stop
 fi
 

@@ -1,0 +1,581 @@
+// The capability page: what its cards show for each outcome, the form's editors and reset, and
+// its figures' theme re-render, which must never bring back the figures of earlier inputs.
+#include "app.hpp"
+#include "compute.hpp"
+#include "page.hpp"
+
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kavori;
+
+// ---- What the cards show
+
+TEST(Banner, TitleForEveryOutcomeCode) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SOLVED", "Answer"},
+        {"AMBIGUOUS", "More than one reading"},
+        {"OUT_OF_SCOPE", "Outside this model"},
+        {"NEEDS_INPUT", "A value is missing"},
+        {"INVALID_INPUT", "An input cannot be used"},
+        {"UNRECOGNIZED_FORMAT", "Not understood"},
+        {"INTERNAL_ERROR", "Not computed"},
+        {"solved", "Not computed"}, // codes are exact texts
+        {"", "Not computed"},
+    };
+    for (auto [code, title] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(outcome_title(code), title);
+    }
+}
+
+TEST(Banner, ElapsedTimeHasFewerDecimalsAsItGrows) {
+    const std::pair<double, const char*> cases[] = {
+        {0.5, "0.50 ms"}, {0, "0.00 ms"},     {0.994, "0.99 ms"}, {12.34, "12.3 ms"},
+        {1, "1.0 ms"},    {99.94, "99.9 ms"}, {250, "250 ms"},    {100, "100 ms"},
+    };
+    for (auto [ms, text] : cases) {
+        SCOPED_TRACE(ms);
+        EXPECT_EQ(format_elapsed(ms), text);
+    }
+}
+
+ComputeResult solved(std::vector<ValueRow> values, std::vector<std::string> assumptions = {}) {
+    ComputeResult r;
+    r.outcome = "SOLVED";
+    r.solved = true;
+    r.values = std::move(values);
+    r.equation_line = "Accumulated value: AV = P(1+i)^t";
+    r.assumptions = std::move(assumptions);
+    r.elapsed_ms = 12.34;
+    return r;
+}
+
+TEST(Banner, AnUnsolvedResultShowsItsTitleAndMessageOnly) {
+    ComputeResult r;
+    r.outcome = "NEEDS_INPUT";
+    r.message = "act_accumulated_value needs P.";
+    r.values = {{"AV", "", "1", "1", ""}}; // whatever an unsolved result carries is not shown
+    r.assumptions = {"0 < i < 1"};
+    const BannerView v = banner_view(r);
+    EXPECT_EQ(v.title, "A value is missing");
+    EXPECT_FALSE(v.success);
+    EXPECT_EQ(v.message, "act_accumulated_value needs P.");
+    EXPECT_TRUE(v.chips.empty());
+    EXPECT_FALSE(v.assumptions);
+    EXPECT_EQ(v.elapsed, "");
+}
+
+TEST(Banner, ASolvedResultShowsChipsAssumptionsAndTime) {
+    const BannerView v = banner_view(
+        solved({{"AV", "accumulated value", "1628.89", "1628.894626777442", ""}, {"L", "loan", "1000", "1000", "USD"}},
+               {"0 < i < 1", "0 <= t <= 200"}));
+    EXPECT_EQ(v.title, "Answer");
+    EXPECT_TRUE(v.success);
+    EXPECT_EQ(v.message, "");
+    ASSERT_EQ(v.chips.size(), 2u);
+    EXPECT_EQ(v.chips[0].symbol, "AV");
+    EXPECT_EQ(v.chips[0].text, "1628.89");
+    EXPECT_EQ(v.chips[0].copy, "1628.894626777442") << "a dimensionless value copies the bare number";
+    EXPECT_EQ(v.chips[0].hover, "1628.894626777442");
+    EXPECT_EQ(v.chips[0].meaning, "accumulated value");
+    EXPECT_EQ(v.chips[1].copy, "1000 USD");
+    EXPECT_EQ(v.chips[1].unit, "USD");
+    EXPECT_EQ(v.equation_line, "Accumulated value: AV = P(1+i)^t");
+    EXPECT_EQ(v.assumptions, "Assumes: 0 < i < 1; 0 <= t <= 200");
+    EXPECT_EQ(v.elapsed, "Computed in 12.3 ms on this computer.");
+
+    EXPECT_FALSE(banner_view(solved({})).assumptions) << "no assumptions, no line";
+}
+
+TEST(Banner, LongValuesAreCutForShowingButCopiedWhole) {
+    const std::string ascii(1501, '7');
+    std::string accented;
+    for (int i = 0; i < 1501; ++i) accented += "\u00e9";
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {std::string(1500, '7'), std::string(1500, '7')},
+        {ascii, std::string(1500, '7') + " \u2026"},
+        {accented, accented.substr(0, 3000) + " \u2026"}, // characters, not bytes
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(shown_value_text(c.text), c.shown);
+    }
+    const BannerView v = banner_view(solved({{"x", "", ascii, ascii + "1", ""}}));
+    EXPECT_EQ(v.chips[0].text.size(), 1500u + 4u);
+    EXPECT_EQ(v.chips[0].copy, ascii + "1");
+}
+
+TEST(Header, KickerIsDisplayNameAndTopicInCapitals) {
+    EXPECT_EQ(header_kicker(model_display_name("actuarial_science"), "Interest theory"),
+              "ACTUARIAL SCIENCE AND INSURANCE \u00B7 INTEREST THEORY");
+    EXPECT_EQ(model_display_name("no_such_model"), "no_such_model");
+    EXPECT_EQ(header_kicker("Straße", ""), "STRASSE \u00B7 ");
+}
+
+// ---- The reading of the question
+
+SearchHit hit(std::string key) {
+    SearchHit h;
+    h.key = std::move(key);
+    h.model = kInstalledModel;
+    return h;
+}
+
+TEST(Reading, CardShownOnlyForThePageTheQuestionOpened) {
+    AskReading reading;
+    reading.hit = hit("act_accumulated_value");
+    reading.alternatives = {hit("act_perpetuity")};
+    using Asked = std::optional<std::pair<std::string_view, std::string>>;
+    const Asked asked_av{std::pair{kInstalledModel, std::string("act_accumulated_value")}};
+    const Asked asked_perp{std::pair{kInstalledModel, std::string("act_perpetuity")}};
+    const Asked asked_other{std::pair{kInstalledModel, std::string("act_annuity_certain")}};
+    struct Case {
+        const char* what;
+        Asked asked;
+        bool has_reading;
+        const char* key;
+        std::optional<bool> own;
+    };
+    const Case cases[] = {
+        {"the reading's own capability", asked_av, true, "act_accumulated_value", true},
+        {"an alternative the user chose", asked_perp, true, "act_perpetuity", false},
+        {"opened from the catalogue", std::nullopt, true, "act_accumulated_value", std::nullopt},
+        {"another page than the asked one", asked_av, true, "act_perpetuity", std::nullopt},
+        {"a page the reading does not name", asked_other, true, "act_annuity_certain", std::nullopt},
+        {"no reading", asked_av, false, "act_accumulated_value", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<AskReading> r = c.has_reading ? std::optional(reading) : std::nullopt;
+        EXPECT_EQ(reading_card_own(c.asked, r, kInstalledModel, c.key), c.own);
+    }
+    EXPECT_EQ(reading_card_own(asked_av, reading, "other_model", "act_accumulated_value"), std::nullopt);
+}
+
+TEST(Reading, ReadInputsAreListedWithTheirUnits) {
+    AskReading r;
+    EXPECT_EQ(read_inputs_line(r), std::nullopt);
+    r.inputs = {{"P", "1000", "USD"}, {"i", "0.05", ""}};
+    EXPECT_EQ(read_inputs_line(r), "Read from the question: P = 1000 USD, i = 0.05.");
+}
+
+// ---- The form
+
+FormField field(std::string symbol, std::string type = "number", bool required = true, std::string unit_hint = "") {
+    FormField f;
+    f.symbol = std::move(symbol);
+    f.meaning = "meaning of " + f.symbol;
+    f.type_name = std::move(type);
+    f.required = required;
+    f.unit_hint = std::move(unit_hint);
+    return f;
+}
+
+TEST(Form, ColumnsFollowTheCardWidth) {
+    const std::pair<float, int> cases[] = {{0, 1},   {329, 1}, {330, 1}, {659, 1},
+                                           {660, 2}, {700, 2}, {990, 3}, {4000, 3}};
+    for (auto [width, columns] : cases) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(form_columns(width), columns);
+    }
+}
+
+TEST(Form, TheTargetsOwnInputIsHidden) {
+    CapForm form;
+    form.fields = {field("a"), field("b"), field("c")};
+    EXPECT_EQ(shown_fields(form), (std::vector<std::size_t>{0, 1, 2}));
+    form.target = "b";
+    EXPECT_EQ(shown_fields(form), (std::vector<std::size_t>{0, 2}));
+    form.target = "c";
+    EXPECT_EQ(shown_fields(form), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(target_text(form), "c \u2014 meaning of c");
+    form.target = "z";
+    EXPECT_EQ(target_text(form), "z");
+    form.target.reset();
+    EXPECT_EQ(target_text(form), "");
+}
+
+TEST(Form, AUnitEditorOnlyForAnInputWithAUnit) {
+    struct Case {
+        const char* hint;
+        float width;
+        bool editor;
+        float value_width;
+    };
+    const Case cases[] = {
+        {"", 400, false, 392},  {"1", 400, false, 392}, {"m/s", 400, true, 296},
+        {"m/s", 100, true, 60}, {"", 20, false, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        const FormField f = field("v", "number", true, c.hint);
+        EXPECT_EQ(has_unit_editor(f), c.editor);
+        EXPECT_FLOAT_EQ(value_editor_width(c.width, f), c.value_width);
+    }
+}
+
+TEST(Form, DropDownsOfChoicesAndBooleans) {
+    FormField kind = field("kind", "choice", false);
+    kind.choices = {"interest", "discount"};
+    EXPECT_TRUE(is_choice_field(kind));
+    EXPECT_EQ(choice_closed_text(kind), "\u2014 default \u2014");
+    const auto entries = choice_entries(kind);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "\u2014 default \u2014");
+    EXPECT_EQ(entries[0].value, "") << "the default entry empties the value";
+    EXPECT_EQ(entries[2].value, "discount");
+
+    kind.required = true;
+    EXPECT_EQ(choice_closed_text(kind), "\u2014 choose \u2014");
+    EXPECT_EQ(choice_entries(kind).size(), 2u);
+    kind.value = "interest";
+    EXPECT_EQ(choice_closed_text(kind), "interest");
+
+    const FormField flag = field("due", "boolean");
+    EXPECT_TRUE(is_choice_field(flag));
+    const auto b = choice_entries(flag);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].value, "true");
+    EXPECT_EQ(b[1].value, "false");
+    EXPECT_FALSE(is_choice_field(field("n", "integer")));
+}
+
+TEST(Form, HintsOfEmptyTextFields) {
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"vector", true, "e.g. 1, 2, 3"},
+        {"vector", false, "e.g. 1, 2, 3"},
+        {"matrix", true, "e.g. [[1, 2], [3, 4]]"},
+        {"number", false, "leave empty for the default"},
+        {"number", true, ""},
+        {"edges", true, ""},
+    };
+    for (auto [type, required, hint] : cases) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(value_hint(field("x", type, required)), hint);
+    }
+}
+
+TEST(Form, ResetRestoresTheWorkedExampleAndTheFirstTarget) {
+    CapForm form;
+    form.fields = {field("P"), field("i", "number", true, "1")};
+    form.fields[0].example_value = "1000";
+    form.fields[1].example_value = "0.05";
+    form.fields[1].example_unit = "";
+    form.fields[0].value = "";
+    form.fields[1].value = "abc";
+    form.fields[1].unit = "%";
+    form.default_target = "P";
+    form.target = "i";
+    reset_form(form);
+    EXPECT_EQ(form.fields[0].value, "1000");
+    EXPECT_EQ(form.fields[1].value, "0.05");
+    EXPECT_EQ(form.fields[1].unit, "");
+    EXPECT_EQ(form.target, "P");
+    form.default_target.reset();
+    reset_form(form);
+    EXPECT_EQ(form.target, std::nullopt);
+}
+
+// ---- Figures
+
+TEST(Figures, TwoToARowFromNineHundredPoints) {
+    EXPECT_EQ(figure_columns(899), 1);
+    EXPECT_EQ(figure_columns(900), 2);
+}
+
+TEST(Figures, PictureSizeKeepsTheRastersProportions) {
+    const ImVec2 roomy = figure_display_size(1040, 680, 2000);
+    EXPECT_FLOAT_EQ(roomy.x, 832);
+    EXPECT_FLOAT_EQ(roomy.y, 544);
+    const ImVec2 narrow = figure_display_size(1040, 680, 416);
+    EXPECT_FLOAT_EQ(narrow.x, 416);
+    EXPECT_FLOAT_EQ(narrow.y, 272);
+}
+
+const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="52" height="34">)"
+                   R"(<rect width="52" height="34" fill="#e0306f"/></svg>)";
+
+FigureView view(std::string slug, std::string svg = kSvg) {
+    FigureView v{std::move(slug), "title", "caption", std::move(svg), nullptr};
+    if (auto r = rasterise_svg(v.svg, true, 2.0f)) v.raster = std::make_shared<const RasterImage>(std::move(*r));
+    return v;
+}
+
+// A page showing the figures of the computation of generation `set`, drawn dark.
+CapPage* page_with_figures(DesktopApp& app, std::uint64_t set, std::vector<std::string> slugs) {
+    auto page = std::make_unique<CapPage>();
+    page->key = "act_accumulated_value";
+    for (std::string& s : slugs) page->figures.push_back({nullptr, view(std::move(s))});
+    page->figures_dark = true;
+    page->figures_set = set;
+    CapPage* p = page.get();
+    app.page = std::move(page);
+    app.request_generation = set;
+    return p;
+}
+
+std::vector<std::string> slugs(const CapPage& page) {
+    std::vector<std::string> out;
+    for (const PageFigure& f : page.figures) out.push_back(f.view.slug);
+    return out;
+}
+
+TEST(Rerender, OnlyFiguresDrawnForTheOtherSchemeAreDrawnAgain) {
+    DesktopApp home;
+    home.dark = false;
+    EXPECT_FALSE(rerender_job(home)) << "Home";
+
+    DesktopApp app;
+    CapPage* page = page_with_figures(app, 3, {"a-live-1"});
+    app.dark = true;
+    EXPECT_FALSE(rerender_job(app)) << "already drawn for this scheme";
+    app.dark = false;
+    page->redraw_pending = false;
+    EXPECT_FALSE(rerender_job(app)) << "a re-render for this scheme is under way";
+    page->redraw_pending = true;
+    auto job = rerender_job(app);
+    ASSERT_TRUE(job) << "an earlier re-render for the other scheme does not count";
+    EXPECT_EQ(job->generation, 3u);
+    EXPECT_EQ(job->source_set, 3u);
+    EXPECT_FALSE(job->dark);
+    ASSERT_EQ(job->figures.size(), 1u);
+    EXPECT_EQ(job->figures[0].raster, page->figures[0].view.raster) << "the raster is shared, not copied";
+
+    page->figures.clear();
+    EXPECT_FALSE(rerender_job(app)) << "no figures";
+}
+
+TEST(Rerender, DrawsEveryViewAgainKeepingItsTexts) {
+    auto channel = std::make_shared<ResultChannel>();
+    FigureView bad = view("b-live-2", "<svg");
+    const FigureView good = view("b-live-1");
+    rerender_figures({channel, {good, bad}, 7, 5, false});
+    auto message = channel->try_receive();
+    ASSERT_TRUE(message);
+    auto* redrawn = std::get_if<FiguresRedrawn>(&*message);
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(redrawn->generation, 7u);
+    EXPECT_EQ(redrawn->source_set, 5u);
+    EXPECT_FALSE(redrawn->dark);
+    ASSERT_EQ(redrawn->figures.size(), 2u);
+    EXPECT_EQ(redrawn->figures[0].slug, "b-live-1");
+    EXPECT_EQ(redrawn->figures[0].title, "title");
+    EXPECT_EQ(redrawn->figures[0].caption, "caption");
+    ASSERT_TRUE(redrawn->figures[0].raster);
+    EXPECT_NE(redrawn->figures[0].raster, good.raster) << "rasterised afresh";
+    EXPECT_EQ(redrawn->figures[0].raster->width, 104u);
+    EXPECT_FALSE(redrawn->figures[1].raster) << "an SVG that does not parse has no picture";
+}
+
+Computed computed(std::uint64_t generation, std::vector<std::string> figure_slugs, bool dark) {
+    Computed m;
+    m.result.outcome = "SOLVED";
+    m.result.solved = true;
+    for (std::string& s : figure_slugs) m.figures.push_back(view(std::move(s)));
+    m.generation = generation;
+    m.dark = dark;
+    return m;
+}
+
+// Waits for the next message a worker sends on the application's channel, then applies it.
+struct Woken {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int wakes = 0;
+    explicit Woken(DesktopApp& app) {
+        app.result_tx->set_wake([this] {
+            std::lock_guard lock(mutex);
+            ++wakes;
+            cv.notify_all();
+        });
+    }
+    bool wait_for(int count) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return wakes >= count; });
+    }
+};
+
+// A theme switch while a newer computation runs: the re-render copies the figures of the earlier
+// inputs but carries the running computation's generation. Whatever the order of arrival, the new
+// inputs' figures stay on the page and end up drawn for the scheme the window shows.
+TEST(Rerender, NeverBringsBackTheFiguresOfEarlierInputs) {
+    for (bool rerender_first : {false, true}) {
+        SCOPED_TRACE(rerender_first ? "re-render arrives first" : "computation arrives first");
+        DesktopApp app;
+        Woken woken(app);
+        CapPage* page = page_with_figures(app, 1, {"old-live-1", "old-live-2"});
+        app.dark = true;
+        // Compute with new inputs (generation 2), then switch to light while it runs.
+        app.request_generation = 2;
+        page->computing = true;
+        app.dark = false;
+        auto job = rerender_job(app);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->generation, 2u) << "the switch does not advance the generation";
+        if (!rerender_first) app.result_tx->send(computed(2, {"new-live-1"}, true));
+        rerender_figures(std::move(*job));
+        if (rerender_first) app.result_tx->send(computed(2, {"new-live-1"}, true));
+        const int wakes = woken.wakes;
+
+        apply_worker_messages(app);
+        EXPECT_FALSE(page->computing);
+        EXPECT_EQ(slugs(*page), std::vector<std::string>{"new-live-1"});
+        EXPECT_EQ(page->figures_set, 2u);
+        // The new figures were drawn dark: they are drawn again for the light scheme.
+        EXPECT_TRUE(page->figures_dark);
+        ASSERT_EQ(page->redraw_pending, false);
+        ASSERT_TRUE(woken.wait_for(wakes + 1));
+        apply_worker_messages(app);
+        EXPECT_EQ(slugs(*page), std::vector<std::string>{"new-live-1"});
+        EXPECT_FALSE(page->figures_dark);
+        EXPECT_EQ(page->redraw_pending, std::nullopt);
+    }
+}
+
+TEST(Rerender, OfTheShownSetReplacesOnlyTheFiguresAndTheirScheme) {
+    DesktopApp app;
+    CapPage* page = page_with_figures(app, 4, {"a-live-1"});
+    page->computing = true;
+    page->result = solved({});
+    app.dark = false;
+    auto job = rerender_job(app);
+    ASSERT_TRUE(job);
+    page->redraw_pending = false;
+    rerender_figures(std::move(*job));
+    apply_worker_messages(app);
+    EXPECT_FALSE(page->figures_dark);
+    EXPECT_EQ(page->redraw_pending, std::nullopt);
+    EXPECT_TRUE(page->computing) << "a computation of this generation still runs";
+    ASSERT_TRUE(page->result);
+    EXPECT_EQ(page->result->equation_line, "Accumulated value: AV = P(1+i)^t");
+}
+
+TEST(Rerender, ForAnotherPageIsDropped) {
+    // A page opened without a computation keeps the generation; the figures it never showed stay away.
+    DesktopApp app;
+    CapPage* page = page_with_figures(app, 6, {"a-live-1"});
+    app.dark = false;
+    auto job = rerender_job(app);
+    ASSERT_TRUE(job);
+    auto other = std::make_unique<CapPage>();
+    other->key = "act_perpetuity";
+    page = other.get();
+    app.page = std::move(other);
+    app.request_generation = 6;
+    rerender_figures(std::move(*job));
+    apply_worker_messages(app);
+    EXPECT_TRUE(page->figures.empty());
+}
+
+// ---- The page drawn headless
+
+class PageFrames : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+        io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+        io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
+        install_fonts(*io.Fonts);
+    }
+    static void TearDownTestSuite() { ImGui::DestroyContext(context_); }
+
+    void SetUp() override {
+        ImGui::SetCurrentContext(context_);
+        app_ = std::make_unique<DesktopApp>();
+        apply_theme(true);
+        open_capability(*app_, kInstalledModel, "act_accumulated_value", false);
+        page_ = capability_page(*app_);
+        ASSERT_NE(page_, nullptr);
+        frame();
+    }
+
+    void frame(const char* typed = nullptr, int key = -1) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60;
+        if (typed) io.AddInputCharactersUTF8(typed);
+        if (key >= 0) io.KeysDown[key] = true;
+        ImGui::NewFrame();
+        per_frame_update(*app_, FrameKeys{.enter = key == SDL_SCANCODE_RETURN ? 1 : 0});
+        ImGui::Render();
+        if (key >= 0) io.KeysDown[key] = false;
+    }
+
+    FormField& form_field(std::string_view symbol) {
+        for (FormField& f : page_->form.fields)
+            if (f.symbol == symbol) return f;
+        ADD_FAILURE() << "no field " << symbol;
+        return page_->form.fields.front();
+    }
+
+    static inline ImGuiContext* context_ = nullptr;
+    std::unique_ptr<DesktopApp> app_;
+    CapPage* page_ = nullptr;
+};
+
+TEST_F(PageFrames, TheNoticeFocusesItsFieldAndEnterThereComputes) {
+    form_field("i").value.clear();
+    app_->page_notice = "i";
+    frame();
+    EXPECT_FALSE(app_->page_notice) << "taken by the first frame that draws the page";
+    frame(); // the focus arrives
+    frame("0.07");
+    EXPECT_EQ(form_field("i").value, "0.07");
+    EXPECT_EQ(form_field("P").value, "1000");
+    const std::uint64_t before = app_->request_generation;
+    frame(nullptr, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(app_->request_generation, before + 1) << "one computation, from the field";
+    EXPECT_TRUE(page_->computing);
+    frame("9");
+    EXPECT_EQ(form_field("i").value, "0.07") << "the field gave up its focus";
+}
+
+TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {
+    // Drawing never changes what is drawn: the page's state is the same after each frame.
+    ComputeResult unsolved;
+    unsolved.outcome = "INVALID_INPUT";
+    unsolved.message = "i='abc' is not a number.";
+    ComputeResult with_explanation = solved({{"AV", "accumulated value", "1628.89", "1628.89462678", ""}}, {"a"});
+    with_explanation.explanation = "What it means.";
+    const std::optional<ComputeResult> results[] = {std::nullopt, unsolved, solved({}), with_explanation};
+    // With the reading of a question that opened the page.
+    AskReading reading;
+    reading.hit = make_search_hit(1, kInstalledModel, "act_accumulated_value", "", "");
+    reading.alternatives = {make_search_hit(0, kInstalledModel, "act_perpetuity", "", "")};
+    reading.inputs = {{"P", "1000", "USD"}};
+    reading.message = "act_accumulated_value needs i.";
+    app_->ask_reading = reading;
+    app_->asked_capability.emplace(kInstalledModel, "act_accumulated_value");
+    for (const auto& result : results) {
+        for (int figures : {0, 1, 3}) {
+            SCOPED_TRACE(figures);
+            page_->result = result;
+            page_->figures.clear();
+            for (int k = 0; k < figures; ++k) page_->figures.push_back({nullptr, view("f-live-" + std::to_string(k))});
+            const std::uint64_t generation = app_->request_generation;
+            frame();
+            frame();
+            EXPECT_EQ(app_->request_generation, generation);
+            EXPECT_EQ(page_->figures.size(), static_cast<std::size_t>(figures));
+            EXPECT_EQ(page_->result.has_value(), result.has_value());
+        }
+    }
+}
+
+} // namespace
