@@ -154,6 +154,15 @@ bool note_key_event(const SDL_Event& event, FrameKeys& keys) {
     }
 }
 
+void apply_key_modifiers(const SDL_Event& event, ImGuiIO& io) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+}
+
 // =============================================================================================
 // The window
 
@@ -284,6 +293,7 @@ int run_window(LaunchOptions opts) {
                 running = false;
             if (note_key_event(e, keys)) continue; // the frame loop's own keys never reach a widget
             ImGui_ImplSDL2_ProcessEvent(&e);
+            apply_key_modifiers(e, ImGui::GetIO());
         }
         if (!running) break;
         // The toolkit keeps no queue of input: a few frames after any event let a click or
