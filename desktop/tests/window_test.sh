@@ -159,6 +159,20 @@ fi
 if start --theme light; then
     s=$(shot home-light)
     check_scheme "$s" light
+
+    # Ctrl+K, a few letters and Enter: the best hit of the model's search opens, computed.
+    xdotool key --delay 0 ctrl+k
+    sleep 0.5
+    xdotool type --delay 20 "perpetuity"
+    sleep 0.5
+    s=$(shot search-light)
+    n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
+    ((n < 5)) || fail "search-light: an answer before Enter ($n pixels)"
+    xdotool key Return
+    sleep 1
+    s=$(shot search-opened-light)
+    n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
+    ((n > 50)) || fail "search-opened-light: Enter in the search box opened no computed page ($n pixels of an answer)"
     stop
 fi
 
