@@ -184,6 +184,8 @@ struct DesktopApp {
     bool about_open = false;
     bool scroll_to_top = false;
     UiMemory ui;
+    // How computations start: on a detached worker of their own unless a test hands its own.
+    Spawner spawn;
 };
 
 CapPage* capability_page(DesktopApp& app);
@@ -216,6 +218,18 @@ void apply_worker_messages(DesktopApp& app);
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now);
 // Opens the page that the stored question reading names, filled from the reading.
 void open_with_request(DesktopApp& app, std::string_view model, std::string_view key);
+
+// What a page opened for a question does once its form holds the reading: compute at once, or
+// focus the input the question still needs (none: focus nothing).
+struct RequestFill {
+    bool compute = false;
+    std::optional<std::string> notice;
+};
+// Fills the form from the reading: its target, the read values (and their units where the input
+// has one), every other input emptied. `same` is true on the page of the reading's own
+// capability. A form that takes none of the read inputs on another capability's page keeps its
+// worked example and computes it.
+RequestFill fill_form_from_reading(CapForm& form, const AskReading& reading, bool same);
 // Starts a computation of the capability page on show; nothing on any other page.
 void start_compute(DesktopApp& app);
 // Gives a message's figures their textures (UI thread only).
@@ -248,5 +262,9 @@ std::size_t frame_batch_length(std::span<const SDL_Event> events);
 // Folds one event into the frame's keys; true when the event is the frame loop's own (Ctrl+K,
 // Ctrl+Enter) and must not reach the widgets.
 bool note_key_event(const SDL_Event& event, FrameKeys& keys);
+// After a key event has reached the widgets: the modifiers as the event carries them. The
+// toolkit's backend reads them from the keyboard's state at the time it handles the event, which
+// is the state after every event already waiting, so a quick Ctrl+A would lose its Ctrl.
+void apply_key_modifiers(const SDL_Event& event, ImGuiIO& io);
 
 } // namespace kavori

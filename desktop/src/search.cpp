@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace kavori {
@@ -14,16 +15,16 @@ namespace json = qo::json;
 
 namespace {
 
-// ---- Seam: the question reader is not part of this build yet; it answers what the reader
-// answers when it knows nothing, so every caller below already runs its real path.
-
-// The question reader's answer object for a question.
-json::Value read_question(std::string_view /*question*/) { return json::Object{}; }
-
-// ---- end of seam
+// The question reader's answer object for a question; the model and the reader's index are
+// built first (the first question may wait for the warm-up worker's build).
+json::Value read_question(std::string_view question) {
+    prepare_reader();
+    return qo::ask_question(find_source(kInstalledModel)->model(), question);
+}
 
 // The capability search's JSON text of at most `limit` hits, best first.
 std::string search_capabilities(std::string_view query, std::size_t limit) {
+    prepare_reader();
     return qo::search_capabilities(find_source(kInstalledModel)->model(), query, limit);
 }
 
@@ -113,6 +114,13 @@ void merge_sort(SearchHit* v, SearchHit* tmp, std::size_t n) {
 
 } // namespace
 
+void prepare_reader() {
+    static std::once_flag once;
+    // The search's only lasting effect is the reader's index, which it builds on first use. A
+    // build that panics leaves the flag unset, so the next caller tries again.
+    std::call_once(once, [] { (void)qo::search_capabilities(find_source(kInstalledModel)->model(), "energy", 1); });
+}
+
 std::string_view trim_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -193,9 +201,7 @@ std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t lim
 
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
     static SearchCache cache;
-    return cache.hits(query, limit, [](std::string_view q, std::size_t n) {
-        return qo::search_capabilities(find_source(kInstalledModel)->model(), q, n);
-    });
+    return cache.hits(query, limit, search_capabilities);
 }
 
 std::vector<std::string> string_items(const json::Value* list) {

@@ -62,6 +62,11 @@ std::string_view trim_space(std::string_view text);
 // True when the text is empty or only white space.
 bool is_blank(std::string_view text);
 
+// The shared model and the question reader's index, built once by whoever comes first (the
+// warm-up worker, a question or a search). A caller that arrives while another thread builds them
+// waits for that build rather than building a second index beside it.
+void prepare_reader();
+
 // The side panel's and the Home notice's search: at most `limit` hits, best first. The last
 // query is cached, so an unchanged search box costs one comparison and one copy per frame.
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit);

@@ -4,9 +4,11 @@
 #include "math.hpp"
 
 #include <SDL2/SDL_events.h>
+#include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,7 +175,7 @@ SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_N
     return e;
 }
 SDL_Event down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) { return key(SDL_KEYDOWN, sym, sc, mod); }
-SDL_Event up(SDL_Keycode sym, SDL_Scancode sc) { return key(SDL_KEYUP, sym, sc); }
+SDL_Event up(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) { return key(SDL_KEYUP, sym, sc, mod); }
 SDL_Event mouse(Uint32 type, Uint8 button) {
     SDL_Event e{};
     e.type = type;
@@ -265,8 +267,13 @@ class Frames : public ::testing::Test {
 
     void SetUp() override {
         app_ = std::make_unique<DesktopApp>();
+        app_->spawn = [this](std::function<void()>) {
+            ++computations_;
+            return true;
+        };
         apply_theme(true);
-        frame(); // settle the layout
+        ImGui::ClearActiveID(); // no field keeps the focus (and its text) from the test before
+        frame();                // settle the layout
     }
 
     // One frame: the keys as the loop counted them, the same presses as the widgets see them.
@@ -305,8 +312,17 @@ class Frames : public ::testing::Test {
         app_->page = std::move(page);
     }
 
+    // Key events as the window's loop hands them to the widgets.
+    static void key_events(std::initializer_list<SDL_Event> events) {
+        for (const SDL_Event& e : events) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            apply_key_modifiers(e, ImGui::GetIO());
+        }
+    }
+
     static inline ImGuiContext* context_ = nullptr;
     std::unique_ptr<DesktopApp> app_;
+    int computations_ = 0; // started, not run
 };
 
 TEST_F(Frames, CtrlKFocusesTheSearchBoxAndTypingGoesThere) {
@@ -382,6 +398,48 @@ TEST_F(Frames, EnterComputesOnACapabilityPageOnlyWithoutAFocusedWidget) {
     EXPECT_EQ(app_->request_generation, 2u) << "Enter belongs to the focused field";
     frame({.ctrl_enter = true});
     EXPECT_EQ(app_->request_generation, 3u) << "Ctrl+Enter computes whatever has the focus";
+    EXPECT_EQ(computations_, 3);
+}
+
+// Ctrl's press and release have both reached SDL before the frame's events are handed on, so
+// SDL's keyboard state already says no modifier is down; the events say Ctrl was down for the A.
+TEST_F(Frames, AQuickCtrlAReachesTheFieldWithItsCtrl) {
+    ImGui::GetIO().KeyMap[ImGuiKey_A] = SDL_SCANCODE_A;
+    click(question_field());
+    frame({}, "abc");
+    key_events({down(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL), down(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL)});
+    frame();
+    key_events({up(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL), up(SDLK_LCTRL, SDL_SCANCODE_LCTRL)});
+    frame({}, "x");
+    EXPECT_EQ(app_->question_text, "x") << "Ctrl+A selected everything";
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+}
+
+TEST(Events, ModifiersComeFromTheKeyEvent) {
+    ImGuiContext* context = ImGui::CreateContext();
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        bool ctrl, shift, alt, super;
+    };
+    const Case cases[] = {
+        {"ctrl+a", down(SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL), true, false, false, false},
+        {"shift and alt", down(SDLK_b, SDL_SCANCODE_B, KMOD_LSHIFT | KMOD_RALT), false, true, true, false},
+        {"super", down(SDLK_c, SDL_SCANCODE_C, KMOD_LGUI), false, false, false, true},
+        {"release of ctrl", up(SDLK_LCTRL, SDL_SCANCODE_LCTRL), false, false, false, false},
+        {"a mouse event leaves them", mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = true;
+        apply_key_modifiers(c.event, io);
+        EXPECT_EQ(io.KeyCtrl, c.ctrl);
+        EXPECT_EQ(io.KeyShift, c.shift);
+        EXPECT_EQ(io.KeyAlt, c.alt);
+        EXPECT_EQ(io.KeySuper, c.super);
+    }
+    ImGui::DestroyContext(context);
 }
 
 TEST_F(Frames, TheBrandGoesHomeAndKeepsTheQuestionAndNotice) {
@@ -478,15 +536,34 @@ TEST(Messages, AreDroppedWhileNoCapabilityPageIsShown) {
 
 TEST(Compute, StartsOnlyOnACapabilityPage) {
     DesktopApp app;
+    std::vector<std::function<void()>> workers;
+    app.spawn = [&](std::function<void()> body) {
+        workers.push_back(std::move(body));
+        return true;
+    };
     start_compute(app);
     app.page = ModelOverviewPage{"actuarial_science"};
     start_compute(app);
     EXPECT_EQ(app.request_generation, 0u);
+    EXPECT_TRUE(workers.empty());
     app.page = std::make_unique<CapPage>();
     start_compute(app);
     start_compute(app);
     EXPECT_EQ(app.request_generation, 2u);
     EXPECT_TRUE(capability_page(app)->computing);
+    ASSERT_EQ(workers.size(), 2u);
+
+    // This page belongs to no model: each worker still answers, with a plain failure (its panic
+    // report is not wanted here), and only the newer answer is applied.
+    set_panic_reports(false);
+    for (auto& worker : workers) worker();
+    set_panic_reports(true);
+    apply_worker_messages(app);
+    const CapPage* page = capability_page(app);
+    EXPECT_FALSE(page->computing);
+    ASSERT_TRUE(page->result);
+    EXPECT_EQ(page->result->outcome, "INTERNAL_ERROR");
+    EXPECT_EQ(page->result->message, kComputePanicMessage);
 }
 
 // ---- The application creator

@@ -12,7 +12,7 @@ if ! command -v Xvfb >/dev/null; then
     echo "Xvfb is not installed: the window test is skipped"
     exit 77
 fi
-for tool in xdotool xprop xwininfo import convert compare; do
+for tool in xdotool xprop xwininfo xclip import convert compare; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
@@ -159,15 +159,68 @@ fi
 if start --theme light; then
     s=$(shot home-light)
     check_scheme "$s" light
+
+    # Ctrl+K, a few letters and Enter: the best hit of the model's search opens, computed.
+    xdotool key --delay 0 ctrl+k
+    sleep 0.5
+    xdotool type --delay 20 "perpetuity"
+    sleep 0.5
+    s=$(shot search-light)
+    n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
+    ((n < 5)) || fail "search-light: an answer before Enter ($n pixels)"
+    xdotool key Return
+    sleep 1
+    s=$(shot search-opened-light)
+    n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
+    ((n > 50)) || fail "search-opened-light: Enter in the search box opened no computed page ($n pixels of an answer)"
     stop
 fi
 
-# ---- A question from the command line: the notice card above the overview
-if start --theme dark --ask "Accumulated value: P = 1000, i = 0.05, t = 10"; then
+# ---- A question from the command line that no model reads: the notice card above the overview
+question_field=900x20+110+12
+if start --theme dark --ask "what colour is the sky at noon"; then
     s=$(shot ask-dark)
     check_scheme "$s" dark
     error=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#FF8A7A')
     ((error > 200)) || fail "ask-dark: no notice in the error colour ($error pixels)"
+    n=$(count_colour "$s" 940x30+$((wx + 340))+$((wy + 130)) '#FF5C93')
+    ((n > 40)) || fail "ask-dark: the notice offers no capability ($n pixels of links)"
+
+    # A quick Ctrl+A selects the whole question (the key events carry their Ctrl), so BackSpace
+    # leaves the field as empty as at start.
+    xdotool mousemove $((wx + 500)) $((wy + 22))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+    xdotool key --delay 0 ctrl+a BackSpace
+    sleep 0.3
+    xdotool mousemove $((wx + 1300)) $((wy + 850))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.5
+    s=$(shot ask-cleared-dark)
+    convert "$s" -crop "${question_field%%+*}+$((wx + 110))+$((wy + 12))" +repage "$out/field-cleared.png"
+    convert "$out/home-dark.png" -crop "${question_field%%+*}+$((wx + 110))+$((wy + 12))" +repage "$out/field-home.png"
+    d=$(compare -metric AE "$out/field-cleared.png" "$out/field-home.png" null: 2>&1)
+    ((${d%%.*} == 0)) || fail "ask-cleared-dark: Ctrl+A and BackSpace left text in the question field (${d%%.*} pixels differ)"
+
+    # A question typed and asked with Enter that lacks a value: its page opens without an answer
+    # and says what it needs, and the notice is gone.
+    xdotool mousemove $((wx + 500)) $((wy + 22))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+    xdotool type --delay 20 "Accumulated value: P = 1000, t = 10"
+    sleep 0.3
+    xdotool key Return
+    sleep 1
+    s=$(shot ask-incomplete-dark)
+    n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
+    ((n > 100)) || fail "ask-incomplete-dark: no reading card with the capability's name ($n pixels)"
+    n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 118)) '#FF8A7A')
+    ((n > 200)) || fail "ask-incomplete-dark: the reading card does not say what is missing ($n pixels)"
+    n=$(count_colour "$s" 940x780+$((wx + 340))+$((wy + 60)) '#3DD69B')
+    ((n < 5)) || fail "ask-incomplete-dark: an incomplete question was computed ($n pixels of an answer)"
     stop
 fi
 
@@ -268,6 +321,33 @@ if start --theme dark --open actuarial_science/act_accumulated_value; then
     ((n > 50)) || fail "refused-dark: no title in the error colour ($n pixels)"
     n=$(count_colour "$s" "$(at $answer_title)" '#3DD69B')
     ((n < 5)) || fail "refused-dark: the banner still shows an answer ($n pixels)"
+    stop
+fi
+
+# ---- A complete question from the command line: its page, read, filled and computed at once.
+# Below the reading card the page is the one --open showed, with the worked example's value.
+copy_button="1230 612"
+if start --theme dark --ask "Accumulated value: P = 1000, i = 0.05, t = 10"; then
+    s=$(shot ask-solved-dark)
+    check_scheme "$s" dark
+    n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
+    ((n > 100)) || fail "ask-solved-dark: no reading card with the capability's name ($n pixels)"
+    shift_down=
+    for dy in $(seq 40 200); do
+        crop "$s" "${first_value%%+*}+380+$((603 + dy))" value-asked
+        if (($(differing value-example value-asked) == 0)); then
+            shift_down=$dy
+            break
+        fi
+    done
+    if [[ -z $shift_down ]]; then
+        fail "ask-solved-dark: the worked example's value is not shown below the reading card"
+    else
+        # The value's copy button hands over every digit the answer has.
+        click_at ${copy_button% *} $((${copy_button#* } + shift_down))
+        copied=$(timeout 5 xclip -o -selection clipboard 2>&1)
+        [[ $copied == 1628.89462678 ]] || fail "ask-solved-dark: AV copied as '$copied'"
+    fi
     stop
 fi
 

@@ -13,12 +13,15 @@ namespace kavori {
 using namespace ui;
 
 // =============================================================================================
-// Seams: the parts of the window that later work fills in. Each keeps the behaviour the rest of
-// the frame expects when its subsystem is absent.
+// Warm-up, opening pages and computing
 
 void warm_up() {
-    // Seam: builds the shared model and runs one capability search ("energy", limit 1) once the
-    // model and the question reader exist.
+    // A model that cannot be built is a defect that its first user on the window's thread meets
+    // again and reports; this thread has no one to tell.
+    try {
+        prepare_reader();
+    } catch (...) {
+    }
 }
 
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now) {
@@ -31,13 +34,60 @@ void open_capability(DesktopApp& app, std::string_view model, std::string_view k
     if (compute_now) start_compute(app);
 }
 
+RequestFill fill_form_from_reading(CapForm& form, const AskReading& reading, bool same) {
+    if (form.choose_target && reading.target &&
+        std::any_of(form.fields.begin(), form.fields.end(),
+                    [&](const FormField& f) { return f.symbol == *reading.target; }))
+        form.target = *reading.target;
+
+    auto takes_part = [&](const FormField& f) { return !(form.target && f.symbol == *form.target); };
+    auto read_input = [&](const FormField& f) -> const AskInput* {
+        for (const AskInput& in : reading.inputs)
+            if (in.symbol == f.symbol) return &in;
+        return nullptr;
+    };
+    const auto read_count = std::count_if(form.fields.begin(), form.fields.end(),
+                                          [&](const FormField& f) { return takes_part(f) && read_input(f); });
+    // A question that gave nothing this capability takes: its worked example, as from the list.
+    if (read_count == 0 && !same) return {true, std::nullopt};
+
+    std::optional<std::string> missing;
+    for (FormField& f : form.fields) {
+        if (!takes_part(f)) continue;
+        if (const AskInput* in = read_input(f)) {
+            f.value = in->value;
+            if (!f.unit_hint.empty() && f.unit_hint != "1") f.unit = in->unit;
+        } else {
+            f.value.clear(); // the worked example's value is not the question's
+        }
+        if (f.required && is_blank(f.value) && !missing) missing = f.symbol;
+    }
+
+    if (same) {
+        if (reading.has_answer) return {true, std::nullopt};
+        return {false, !reading.needs.empty() ? std::optional<std::string>(reading.needs.front()) : missing};
+    }
+    if (!missing) return {true, std::nullopt};
+    return {false, missing};
+}
+
 void open_with_request(DesktopApp& app, std::string_view model, std::string_view key) {
     if (!app.ask_reading) {
         open_capability(app, model, key, true);
         return;
     }
-    // Seam: fills the opened page's form from the stored reading.
+    const bool same = app.ask_reading->hit.model == model && app.ask_reading->hit.key == key;
     open_capability(app, model, key, false);
+    CapPage* page = capability_page(app);
+    // A key that opens nothing leaves the page shown before, which the question did not name.
+    if (!page || page->key != key || page_model(*page) != model) return;
+    // The page's own model id: the caller's text may not outlive this call.
+    app.asked_capability.emplace(page_model(*page), page->key);
+    const RequestFill fill = fill_form_from_reading(page->form, *app.ask_reading, same);
+    if (fill.compute)
+        start_compute(app);
+    else
+        app.page_notice = fill.notice;
 }
 
 CapPage* capability_page(DesktopApp& app) {
@@ -48,7 +98,8 @@ CapPage* capability_page(DesktopApp& app) {
 std::string_view page_model(const CapPage& page) { return page.source ? page.source->id : kInstalledModel; }
 
 void start_compute(DesktopApp& app) {
-    if (CapPage* page = capability_page(app)) start_compute(*page, app.request_generation, app.result_tx, app.dark);
+    if (CapPage* page = capability_page(app))
+        start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn);
 }
 
 // =============================================================================================

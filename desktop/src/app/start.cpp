@@ -1,5 +1,6 @@
 #include "../data.hpp"
 #include "../resources.hpp"
+#include "../selftest.hpp"
 #include "ui.hpp"
 
 #include <backends/imgui_impl_opengl2.h>
@@ -76,8 +77,9 @@ int app_main(std::span<const std::string> args) {
         return 0;
     }
     if (has_arg(args, "--selftest")) {
-        std::fputs("kavori: the self-test is not built yet\n", stderr);
-        return 1;
+        const int status = run_selftest();
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     // The window title comes from the catalogue, so it is read before the window exists.
     (void)catalogue();
@@ -150,6 +152,15 @@ bool note_key_event(const SDL_Event& event, FrameKeys& keys) {
     case SDLK_ESCAPE: ++keys.escape; return false;
     default: return false;
     }
+}
+
+void apply_key_modifiers(const SDL_Event& event, ImGuiIO& io) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
 }
 
 // =============================================================================================
@@ -282,6 +293,7 @@ int run_window(LaunchOptions opts) {
                 running = false;
             if (note_key_event(e, keys)) continue; // the frame loop's own keys never reach a widget
             ImGui_ImplSDL2_ProcessEvent(&e);
+            apply_key_modifiers(e, ImGui::GetIO());
         }
         if (!running) break;
         // The toolkit keeps no queue of input: a few frames after any event let a click or

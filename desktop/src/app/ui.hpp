@@ -1,6 +1,6 @@
 #pragma once
-// What the files of the window share: drawing helpers, the contents of the panels, and the seams
-// that later parts of the window fill in.
+// What the files of the window share: drawing helpers, the contents of the panels, and the
+// capability page's entry points (page.cpp).
 #include "app.hpp"
 
 #include <imgui.h>
@@ -104,7 +104,7 @@ void about_window(const Palette& pal);
 void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
 void central_panel(DesktopApp& app, const Palette& pal);
 
-// ---- Seams
+// ---- The capability page (page.cpp)
 
 // The capability page's sections (header, reading, form, outcome, figures).
 void capability_sections(DesktopApp& app, const Palette& pal, float width);
