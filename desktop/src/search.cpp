@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "data.hpp"
 #include "qo/ask.hpp"
+#include "qo/stable_sort.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -83,35 +84,6 @@ bool hit_before(const SearchHit& a, const SearchHit& b) {
     return a.key < b.key;
 }
 
-// Our own stable sorts: the order above is not a strict weak order when a NaN meets a number,
-// which the standard algorithms do not allow.
-void insertion_sort(SearchHit* v, std::size_t n) {
-    for (std::size_t i = 1; i < n; ++i) {
-        SearchHit x = std::move(v[i]);
-        std::size_t j = i;
-        while (j > 0 && hit_before(x, v[j - 1])) {
-            v[j] = std::move(v[j - 1]);
-            --j;
-        }
-        v[j] = std::move(x);
-    }
-}
-
-void merge_sort(SearchHit* v, SearchHit* tmp, std::size_t n) {
-    if (n <= 20) {
-        insertion_sort(v, n);
-        return;
-    }
-    const std::size_t h = n / 2;
-    merge_sort(v, tmp, h);
-    merge_sort(v + h, tmp, n - h);
-    std::size_t i = 0, j = h, k = 0;
-    while (i < h && j < n) tmp[k++] = hit_before(v[j], v[i]) ? std::move(v[j++]) : std::move(v[i++]);
-    while (i < h) tmp[k++] = std::move(v[i++]);
-    while (j < n) tmp[k++] = std::move(v[j++]);
-    for (std::size_t m = 0; m < n; ++m) v[m] = std::move(tmp[m]);
-}
-
 } // namespace
 
 void prepare_reader() {
@@ -173,14 +145,9 @@ std::vector<SearchHit> hits_from_search_json(std::string_view text) {
     return hits;
 }
 
-void sort_hits(std::vector<SearchHit>& hits) {
-    if (hits.size() <= 20) {
-        insertion_sort(hits.data(), hits.size());
-        return;
-    }
-    std::vector<SearchHit> tmp(hits.size());
-    merge_sort(hits.data(), tmp.data(), hits.size());
-}
+// Our own stable sort: the order above is not a strict weak order when a NaN meets a number,
+// which the standard algorithms do not allow.
+void sort_hits(std::vector<SearchHit>& hits) { qo::stable_sort_items(hits, hit_before); }
 
 std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t limit, const CapabilitySearch& search) {
     const std::string_view q = trim_space(query);

@@ -4,42 +4,17 @@
 
 #include "qo/ask.hpp"
 #include "qo/panic.hpp"
+#include "qo/stable_sort.hpp"
 
 namespace qo {
 
 namespace {
-
-constexpr std::size_t insertion_limit = 20;
 
 // Higher score first, then key in byte order. A NaN score compares as neither, which is harmless
 // in our own sorts.
 bool before(const Reading& a, const Reading& b) {
     if (a.score != b.score) return a.score > b.score;
     return a.key < b.key;
-}
-
-void insertion_sort(std::vector<Reading>& v) {
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        Reading x = std::move(v[i]);
-        std::size_t j = i;
-        for (; j > 0 && before(x, v[j - 1]); --j) v[j] = std::move(v[j - 1]);
-        v[j] = std::move(x);
-    }
-}
-
-// Bottom-up merge sort; a later item passes an earlier one only when strictly before it.
-void merge_sort(std::vector<Reading>& v) {
-    std::vector<Reading> buffer(v.size());
-    for (std::size_t width = 1; width < v.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < v.size(); lo += 2 * width) {
-            std::size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
-            std::size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi) buffer[out++] = std::move(before(v[b], v[a]) ? v[b++] : v[a++]);
-            while (a < mid) buffer[out++] = std::move(v[a++]);
-            while (b < hi) buffer[out++] = std::move(v[b++]);
-        }
-        v.swap(buffer);
-    }
 }
 
 const ProcedureSpec* find_procedure(std::span<const ProcedureSpec> procedures, std::string_view key) {
@@ -58,12 +33,7 @@ bool same_quantity(const Reading& a, const Reading& b, const Model& model) {
 
 } // namespace
 
-void sort_readings(std::vector<Reading>& readings) {
-    if (readings.size() <= insertion_limit)
-        insertion_sort(readings);
-    else
-        merge_sort(readings);
-}
+void sort_readings(std::vector<Reading>& readings) { stable_sort_items(readings, before); }
 
 void keep_procedure_readings(std::vector<Reading>& readings, std::span<const ProcedureSpec> procedures) {
     std::erase_if(readings, [&](const Reading& r) { return find_procedure(procedures, r.key) == nullptr; });

@@ -1,4 +1,4 @@
-#include "ask/stable_sort.hpp"
+#include "qo/stable_sort.hpp"
 #include "qo/ask.hpp"
 
 namespace qo {
@@ -58,7 +58,7 @@ std::vector<Candidate> score_capabilities(const QuestionIndex& index, std::span<
         }
     }
 
-    ask_detail::stable_sort_items(candidates, [&](const Candidate& a, const Candidate& b) {
+    stable_sort_items(candidates, [&](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) return a.score > b.score;
         return index.entries[a.index].key < index.entries[b.index].key;
     });

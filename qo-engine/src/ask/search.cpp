@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ask/stable_sort.hpp"
+#include "qo/stable_sort.hpp"
 #include "ask/text.hpp"
 #include "qo/ask.hpp"
 #include "utext.hpp"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace qo::ask_detail {
+namespace qo {
 
-template <class T, class Less> void insertion_sort(std::vector<T>& v, const Less& less) {
+template <class T, class Less> void insertion_sort_items(std::vector<T>& v, const Less& less) {
     for (std::size_t i = 1; i < v.size(); ++i) {
         T x = std::move(v[i]);
         std::size_t j = i;
@@ -18,7 +18,7 @@ template <class T, class Less> void insertion_sort(std::vector<T>& v, const Less
 }
 
 template <class T, class Less> void stable_sort_items(std::vector<T>& v, const Less& less) {
-    if (v.size() <= 20) return insertion_sort(v, less);
+    if (v.size() <= 20) return insertion_sort_items(v, less);
     // Bottom-up merge sort; a later item moves before an earlier one only when strictly less.
     std::vector<T> tmp(v.size());
     std::vector<T>* from = &v;
@@ -38,4 +38,4 @@ template <class T, class Less> void stable_sort_items(std::vector<T>& v, const L
     if (from != &v) v = std::move(*from);
 }
 
-} // namespace qo::ask_detail
+} // namespace qo
