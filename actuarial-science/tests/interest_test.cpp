@@ -220,8 +220,8 @@ TEST(Interest, TemplatesCostTheStepsOfTheirFormulas) {
         {"act_nominal_to_effective_rate", {{"rate", 0.08}, {"m", I(4)}, {"kind", std::string("discount")}}, 15},
         {"act_annuity_certain", {{"n", I(10)}, {"i", 0.05}}, 22},
         {"act_annuity_certain", {{"n", I(25)}, {"i", 0.08}}, 22},
-        {"act_increasing_decreasing_annuity", {{"n", I(10)}, {"i", 0.05}}, 81},
-        {"act_increasing_decreasing_annuity", {{"n", I(5)}, {"i", 0.1}}, 83},
+        {"act_increasing_decreasing_annuity", {{"n", I(10)}, {"i", 0.05}}, 89},
+        {"act_increasing_decreasing_annuity", {{"n", I(5)}, {"i", 0.1}}, 86},
         {"act_perpetuity", {{"i", 0.05}}, 9},
         {"act_perpetuity", {{"i", 0.04}}, 9},
         // Each halving evaluates the equation, whose series grow longer as the rate falls
@@ -671,6 +671,33 @@ TEST(Interest, SmallRatesKeepTheirDigits) {
             ASSERT_TRUE(value.is_number());
             EXPECT_NEAR(value.as_double(), c.outputs[j], 1e-9 * std::abs(c.outputs[j]));
         }
+    }
+}
+
+// The shared forms unrounded, on each side of the points where n - a_n changes from a series to
+// a plain difference (i = 0.1, and n ln(1+i) = 0.1), and at the largest rates and terms;
+// expected values in 60-digit arithmetic.
+TEST(Interest, SharedVaryingAnnuitiesAgreeOnBothSidesOfTheirSeries) {
+    struct Case {
+        std::int64_t n;
+        double i, Da, Ia;
+    } cases[] = {
+        {1, 0.0999, 0.9091735612328393, 0.9091735612328393},
+        {1, 0.1001, 0.909008271975275, 0.909008271975275},
+        {1, 0.105, 0.9049773755656109, 0.9049773755656109},
+        {1, 0.106, 0.9041591320072333, 0.9041591320072333},
+        {2, 0.0512, 2.807547335914134, 2.761213393289455},
+        {2, 0.0513, 2.80719420920694, 2.760778601996112},
+        {360, 0.5, 716.0, 6.0},
+        {1000, 0.99, 1009.080706050403, 2.030405060708091},
+        {1000, 1e-15, 500499.9999998328, 500499.9999996662},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " years at " + std::to_string(c.i));
+        const double Da = act::decreasing_annuity(c.n, c.i).get().as_float();
+        const double Ia = act::increasing_annuity(c.n, c.i).get().as_float();
+        EXPECT_NEAR(Da, c.Da, 1e-14 * c.Da);
+        EXPECT_NEAR(Ia, c.Ia, 1e-14 * c.Ia);
     }
 }
 

@@ -64,10 +64,11 @@ Val annuity_shortfall(Val n, Val i) {
 Val decreasing_annuity(Val n, Val i) { return annuity_shortfall(n, i) / i; }
 
 Val increasing_annuity(Val n, Val i) {
-    Val v = 1.0 / (1.0 + i);
+    // v^k as e^(-k delta): 1 + i rounded at i = 1e-15 would put an error of k parts in 1e16 into v^k.
+    Val delta = log1p(i);
     Val total = 0.0;
     const std::int64_t count = to_i64(n);
-    for (std::int64_t k = 1; k <= count; ++k) total += k * pow(v, k);
+    for (std::int64_t k = 1; k <= count; ++k) total += k * exp(-k * delta);
     return total;
 }
 
