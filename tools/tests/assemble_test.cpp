@@ -91,14 +91,17 @@ const CapCounts kCapabilities[] = {
     {"act_constant_force_mortality", 4, 2, 1, 1, 0, 5, 2, 2, 2, 4, 15},
     {"act_de_moivre_law", 4, 2, 1, 1, 0, 5, 2, 2, 3, 6, 10},
     {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1, 3, 6, 13},
+    {"act_exponential_mle", 4, 2, 1, 1, 0, 3, 3, 2, 3, 6, 6},
     {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1, 1, 2, 6},
     {"act_fractional_age", 6, 3, 1, 1, 1, 3, 2, 2, 3, 6, 23},
     {"act_gompertz_law", 4, 2, 1, 1, 0, 5, 4, 4, 4, 8, 19},
     {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2, 2, 4, 18},
     {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2, 2, 6, 9},
+    {"act_kaplan_meier", 5, 2, 1, 1, 1, 3, 3, 2, 3, 6, 7},
     {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3, 4, 8, 15},
     {"act_makeham_law", 5, 2, 1, 1, 1, 5, 5, 5, 5, 10, 19},
     {"act_multiple_decrement_to_single", 4, 2, 1, 1, 0, 3, 3, 2, 2, 4, 12},
+    {"act_nelson_aalen", 4, 2, 1, 1, 0, 2, 3, 2, 3, 6, 8},
     {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2, 3, 6, 9},
     {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1, 1, 2, 7},
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2, 3, 6, 8},
@@ -195,7 +198,9 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
+    // Interest theory's, and the times and events of the three survival estimators.
+    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4 + 3 * 2 * 2);
+    EXPECT_EQ(seen["act_kaplan_meier.events.max_length"], "500");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
