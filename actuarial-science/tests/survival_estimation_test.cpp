@@ -34,6 +34,14 @@ std::string answer(const char* key, const qo::ArgMap& args) {
     return qo::json::write(qo::json::Value(std::move(o)));
 }
 
+// Observed data, a time t and what they give: a risk-set table, or an estimator's outputs.
+struct DataCase {
+    const char* what; // the case, or the estimator's key
+    std::vector<double> times, events;
+    double t;
+    const char* expected;
+};
+
 constexpr const char* kEstimators[] = {"act_kaplan_meier", "act_nelson_aalen", "act_exponential_mle"};
 
 TEST(SurvivalData, RefusedInCheckOrderByEveryEstimator) {
@@ -70,12 +78,7 @@ TEST(SurvivalData, RefusedInCheckOrderByEveryEstimator) {
 }
 
 TEST(SurvivalData, RiskSetTables) {
-    struct Case {
-        const char* name;
-        std::vector<double> times, events;
-        double t;
-        const char* table;
-    } cases[] = {
+    const DataCase cases[] = {
         {"censored at 2 and 5: at risk then",
          {1, 2, 2, 3, 5},
          {1, 1, 0, 1, 0},
@@ -89,19 +92,14 @@ TEST(SurvivalData, RiskSetTables) {
         {"indicators as 1.0 and 0.0", {2.5, 1}, {1.0, 0.0}, 2.5, "[(2.5, 1, 1)]"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         Val table = act::risk_set_tallies(list(c.times), list(c.events), c.t);
-        EXPECT_EQ(qo::value_repr(table.get()), c.table);
+        EXPECT_EQ(qo::value_repr(table.get()), c.expected);
     }
 }
 
 TEST(SurvivalEstimators, Estimates) {
-    struct Case {
-        const char* key;
-        std::vector<double> times, events;
-        double t;
-        const char* outputs;
-    } cases[] = {
+    const DataCase cases[] = {
         {"act_kaplan_meier", {1, 2, 2, 3, 5}, {1, 1, 0, 1, 0}, 3, R"({"S":0.3,"F":0.7,"deaths":3})"},
         {"act_kaplan_meier",
          {2, 3, 3, 5, 6, 8, 9},
@@ -152,8 +150,8 @@ TEST(SurvivalEstimators, Estimates) {
         {"act_kaplan_meier", {2, 2}, {1, 0}, 2, R"({"S":0.5,"F":0.5,"deaths":1})"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.t));
-        EXPECT_EQ(answer(c.key, data(c.times, c.events, c.t)), c.outputs);
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.t));
+        EXPECT_EQ(answer(c.what, data(c.times, c.events, c.t)), c.expected);
     }
 }
 
