@@ -34,16 +34,24 @@ std::string_view trim(std::string_view s) {
 
 // A decimal as documents write it: optional "-", digits, optional fraction. No exponent, so
 // that a documented value always reads the way it is written.
+// Digits with an optional fraction and an optional exponent, as 2.7e-06 is written.
 bool is_decimal(std::string_view s) {
     if (!s.empty() && s[0] == '-') s.remove_prefix(1);
     std::size_t i = 0;
     while (i < s.size() && is_digit(s[i])) ++i;
     if (i == 0) return false;
-    if (i == s.size()) return true;
-    if (s[i] != '.') return false;
-    std::size_t j = ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    return i > j && i == s.size();
+    if (i < s.size() && s[i] == '.') {
+        std::size_t j = ++i;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        if (i == j) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        if (++i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        std::size_t j = i;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        if (i == j) return false;
+    }
+    return i == s.size();
 }
 
 bool is_whole(std::string_view s) {

@@ -76,25 +76,44 @@ const Built& built() {
     return b;
 }
 
-// Forms of each interest-theory capability: templates, further questions, and how many of
-// them the procedure answers.
+// Forms of each capability: templates, further questions, and how many of them the procedure
+// answers; the documents' totals are the sums of these rows.
 struct CapCounts {
     std::string key;
-    std::size_t forms, answered, needs_input, unrecognized, invalid, outputs, conditions, trees;
+    std::size_t forms, answered, needs_input, unrecognized, invalid, outputs, conditions, trees, inputs, checks,
+        segments;
 };
-const CapCounts kInterest[] = {
-    {"act_accumulated_value", 4, 2, 1, 1, 0, 3, 2, 2},
-    {"act_annuity_certain", 6, 3, 1, 1, 1, 5, 2, 2},
-    {"act_annuity_yield", 5, 2, 1, 1, 1, 2, 2, 1},
-    {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1},
-    {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
-    {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
-    {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
-    {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
-    {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
-    {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
-    {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
+const CapCounts kCapabilities[] = {
+    {"act_accumulated_value", 4, 2, 1, 1, 0, 3, 2, 2, 3, 6, 4},
+    {"act_annuity_certain", 6, 3, 1, 1, 1, 5, 2, 2, 2, 6, 21},
+    {"act_annuity_yield", 5, 2, 1, 1, 1, 2, 2, 1, 3, 6, 5},
+    {"act_central_death_rate", 4, 2, 1, 1, 0, 2, 2, 2, 2, 2, 11},
+    {"act_constant_force_mortality", 4, 2, 1, 1, 0, 5, 2, 2, 2, 4, 15},
+    {"act_de_moivre_law", 4, 2, 1, 1, 0, 5, 2, 2, 3, 6, 10},
+    {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1, 3, 6, 13},
+    {"act_exponential_mle", 4, 2, 1, 1, 0, 3, 3, 2, 3, 6, 6},
+    {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1, 1, 2, 6},
+    {"act_fractional_age", 6, 3, 1, 1, 1, 3, 2, 2, 3, 6, 23},
+    {"act_gompertz_law", 4, 2, 1, 1, 0, 5, 4, 4, 4, 8, 19},
+    {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2, 2, 4, 18},
+    {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2, 2, 6, 9},
+    {"act_kaplan_meier", 5, 2, 1, 1, 1, 3, 3, 2, 3, 6, 7},
+    {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3, 4, 8, 15},
+    {"act_makeham_law", 5, 2, 1, 1, 1, 5, 5, 5, 5, 10, 19},
+    {"act_multiple_decrement_to_single", 4, 2, 1, 1, 0, 3, 3, 2, 2, 4, 12},
+    {"act_nelson_aalen", 4, 2, 1, 1, 0, 2, 3, 2, 3, 6, 8},
+    {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2, 3, 6, 9},
+    {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1, 1, 2, 7},
+    {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2, 3, 6, 8},
+    {"act_single_to_multiple_decrement", 4, 2, 1, 1, 0, 3, 2, 1, 2, 4, 13},
 };
+
+// The sum of one column over every capability.
+std::size_t total(std::size_t CapCounts::*column) {
+    std::size_t sum = 0;
+    for (const CapCounts& c : kCapabilities) sum += c.*column;
+    return sum;
+}
 
 TEST(Package, IsTheEmbeddedDocument) {
     ASSERT_FALSE(built().package_text.empty());
@@ -139,11 +158,11 @@ TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object
 
 TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
     const json::Array& procs = at(built().package, "procedures").as_array();
-    ASSERT_EQ(procs.size(), std::size(kInterest));
+    ASSERT_EQ(procs.size(), std::size(kCapabilities));
     for (std::size_t k = 0; k < procs.size(); ++k) {
         const json::Value& p = procs[k];
         SCOPED_TRACE(str(p, "key"));
-        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
+        EXPECT_EQ(str(p, "key"), kCapabilities[k].key); // ascending key order
         EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
                                                      "keywords", "method", "name", "native", "outputs", "primary",
                                                      "questions", "structured_example", "templates", "topic"}));
@@ -154,10 +173,10 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         const json::Array& questions = at(p, "questions").as_array();
         const json::Array& templates = at(p, "templates").as_array();
         ASSERT_EQ(templates.size(), 2u);
-        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        ASSERT_EQ(questions.size(), kCapabilities[k].forms);
         EXPECT_EQ(templates[0], questions[0]);
         EXPECT_EQ(templates[1], questions[1]);
-        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
+        EXPECT_EQ(at(p, "outputs").as_array().size(), kCapabilities[k].outputs);
         for (const json::Value& in : at(p, "inputs").as_array()) {
             EXPECT_EQ(str(in, "kind"), "number");
             EXPECT_TRUE(at(in, "required").as_bool());
@@ -179,7 +198,9 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
+    // Interest theory's, and the times and events of the three survival estimators.
+    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4 + 3 * 2 * 2);
+    EXPECT_EQ(seen["act_kaplan_meier.events.max_length"], "500");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -191,8 +212,8 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
     const json::Array& forms = at(p, "forms").as_array();
     std::size_t f = 0;
     std::map<std::string, std::size_t> outcomes;
-    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
-        const CapCounts& c = kInterest[k];
+    for (std::size_t k = 0; k < std::size(kCapabilities); ++k) {
+        const CapCounts& c = kCapabilities[k];
         SCOPED_TRACE(c.key);
         std::map<std::string, std::size_t> mine;
         for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
@@ -214,9 +235,11 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 51u);
-    EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
+    EXPECT_EQ(forms.size(), total(&CapCounts::forms));
+    EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{{"INVALID_INPUT", total(&CapCounts::invalid)},
+                                                            {"NEEDS_INPUT", total(&CapCounts::needs_input)},
+                                                            {"SOLVED", total(&CapCounts::answered)},
+                                                            {"UNRECOGNIZED_FORMAT", total(&CapCounts::unrecognized)}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -233,6 +256,7 @@ TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
         {"Effective rate from a nominal rate: rate = 0.08, m = 4, kind = discount",
          R"~({"kind":"discount","m":"4","rate":0.08})~", 2},
         {"Yield of an annuity: PV = 7721.73, R = 1000, n = 10", R"~({"PV":7721.73,"R":1000.0,"n":"10"})~", 3},
+        {"Gompertz's law: B = 2.7e-06, c = 1.124, x = 70, t = 5", R"~({"B":2.7e-6,"c":1.124,"t":5.0,"x":70.0})~", 4},
         {"Present value of cash flows: amounts = [-1000, 400, 400, 400], times = [0, 1, 2, 3], i = 0.08",
          R"~({"amounts":"[-1000, 400, 400, 400]","i":0.08,"times":"[0, 1, 2, 3]"})~", 3},
     };
@@ -249,6 +273,10 @@ TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
 // Each check restates its question with one value changed, and its inputs change that value
 // alone.
 TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
+    std::set<std::string> choice_inputs; // key.symbol
+    for (const json::Value& p : at(built().package, "procedures").as_array())
+        for (const json::Value& in : at(p, "inputs").as_array())
+            if (str(in, "type") == "choice") choice_inputs.insert(str(p, "key") + "." + str(in, "symbol"));
     std::size_t checks = 0;
     for (const json::Value& form : at(built().package, "forms").as_array()) {
         if (str(form, "outcome") != "SOLVED") continue;
@@ -268,9 +296,10 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             EXPECT_TRUE(changed.insert(diff[0]).second) << diff[0] << " changed by two checks";
         }
         // Every stated value but a choice word has its check.
-        for (const auto& [k, v] : inputs.as_object()) EXPECT_EQ(changed.contains(k), k != "kind") << k;
+        for (const auto& [k, v] : inputs.as_object())
+            EXPECT_EQ(changed.contains(k), !choice_inputs.contains(str(form, "key") + "." + k)) << k;
     }
-    EXPECT_EQ(checks, 58u);
+    EXPECT_EQ(checks, total(&CapCounts::checks));
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -283,7 +312,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), std::size(kCapabilities));
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -292,7 +321,7 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
     std::map<std::string, const json::Value*> procs;
     for (const json::Value& p : at(built().package, "procedures").as_array()) procs[str(p, "key")] = &p;
     std::size_t conditions = 0, trees = 0, nulls = 0, outputs = 0, examples = 0, segments = 0;
-    for (const CapCounts& c : kInterest) {
+    for (const CapCounts& c : kCapabilities) {
         SCOPED_TRACE(c.key);
         const json::Value& d = at(at(x, "caps"), c.key);
         const json::Value& p = *procs.at(c.key);
@@ -346,12 +375,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 23u);
-    EXPECT_EQ(trees, 19u);
-    EXPECT_EQ(nulls, 4u);
-    EXPECT_EQ(outputs, 40u);
-    EXPECT_EQ(examples, 27u);
-    EXPECT_EQ(segments, 115u);
+    EXPECT_EQ(conditions, total(&CapCounts::conditions));
+    EXPECT_EQ(trees, total(&CapCounts::trees));
+    EXPECT_EQ(nulls, conditions - trees);
+    EXPECT_EQ(outputs, total(&CapCounts::outputs));
+    EXPECT_EQ(examples, total(&CapCounts::inputs));
+    EXPECT_EQ(segments, total(&CapCounts::segments));
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -395,9 +424,9 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 11u);
+    EXPECT_EQ(catalogue_keys.size(), std::size(kCapabilities));
     EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
-    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+    EXPECT_EQ(catalogue_keys.back(), "act_makeham_law"); // "Makeham's law of mortality", in "Survival models"
 }
 
 // A minimal capability source; `patch` replaces one member's JSON text.
@@ -468,6 +497,8 @@ TEST(Sources, MistakesNameTheFileAndThePlace) {
          w + ": \"Test: a = 1, n = 2, w = sideways\": the value of `w` (sideways) is not one of its choices"},
         {{{"questions", R"~([{"q": "Test: a = 1, n = 2.5, w = up", "outcome": "SOLVED"}])~"}},
          w + ": \"Test: a = 1, n = 2.5, w = up\": the value of `n` (2.5) is not a whole number"},
+        {{{"questions", R"~([{"q": "Test: a = 2.7e, n = 2, w = up", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 2.7e, n = 2, w = up\": the value of `a` (2.7e) is not a plain decimal"},
         {{{"questions", R"~([{"q": "Test: a = 1, b = 2, n = 2, w = up", "outcome": "SOLVED"}])~"}},
          w + ": \"Test: a = 1, b = 2, n = 2, w = up\": `b` is not an input"},
         {{{"questions", R"~([{"q": "Test: a = 1", "outcome": "SOLVED?"}])~"}}, w + ": unknown outcome SOLVED?"},

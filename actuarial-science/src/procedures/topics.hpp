@@ -7,5 +7,8 @@
 namespace act {
 
 std::span<const Procedure> interest_procedures();
+std::span<const Procedure> survival_model_procedures();
+std::span<const Procedure> multiple_decrement_procedures();
+std::span<const Procedure> survival_estimation_procedures();
 
 } // namespace act
