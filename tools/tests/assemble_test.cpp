@@ -139,11 +139,19 @@ TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object
 
 TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
     const json::Array& procs = at(built().package, "procedures").as_array();
-    ASSERT_EQ(procs.size(), std::size(kInterest));
-    for (std::size_t k = 0; k < procs.size(); ++k) {
-        const json::Value& p = procs[k];
+    ASSERT_EQ(procs.size(), built().sources.caps.size());
+    std::vector<std::string> order;
+    for (const json::Value& p : procs) order.push_back(str(p, "key"));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    for (const CapCounts& c : kInterest) {
+        auto found = std::find(order.begin(), order.end(), c.key);
+        ASSERT_NE(found, order.end()) << c.key;
+        const json::Value& p = procs[found - order.begin()];
+        ASSERT_EQ(at(p, "questions").as_array().size(), c.forms) << c.key;
+        EXPECT_EQ(at(p, "outputs").as_array().size(), c.outputs) << c.key;
+    }
+    for (const json::Value& p : procs) {
         SCOPED_TRACE(str(p, "key"));
-        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
         EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
                                                      "keywords", "method", "name", "native", "outputs", "primary",
                                                      "questions", "structured_example", "templates", "topic"}));
@@ -154,10 +162,9 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         const json::Array& questions = at(p, "questions").as_array();
         const json::Array& templates = at(p, "templates").as_array();
         ASSERT_EQ(templates.size(), 2u);
-        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        ASSERT_GE(questions.size(), 2u);
         EXPECT_EQ(templates[0], questions[0]);
         EXPECT_EQ(templates[1], questions[1]);
-        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
         for (const json::Value& in : at(p, "inputs").as_array()) {
             EXPECT_EQ(str(in, "kind"), "number");
             EXPECT_TRUE(at(in, "required").as_bool());
@@ -179,7 +186,10 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
+    std::size_t bounds = 0;
+    for (const assemble::Capability& c : built().sources.caps)
+        for (const assemble::Input& in : c.inputs) bounds += !!in.min + !!in.max + !!in.min_length + !!in.max_length;
+    EXPECT_EQ(seen.size(), bounds);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -190,12 +200,14 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
     const json::Value& p = built().package;
     const json::Array& forms = at(p, "forms").as_array();
     std::size_t f = 0;
-    std::map<std::string, std::size_t> outcomes;
-    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
-        const CapCounts& c = kInterest[k];
-        SCOPED_TRACE(c.key);
+    std::map<std::string, std::size_t> outcomes, declared;
+    for (const assemble::Capability& c : built().sources.caps)
+        for (const assemble::Question& q : c.questions) ++declared[q.outcome];
+    for (const json::Value& proc : at(p, "procedures").as_array()) {
+        const std::string key = str(proc, "key");
+        SCOPED_TRACE(key);
         std::map<std::string, std::size_t> mine;
-        for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
+        for (const json::Value& q : at(proc, "questions").as_array()) {
             ASSERT_LT(f, forms.size());
             const json::Value& form = forms[f++];
             EXPECT_EQ(str(form, "q"), q.as_string());
@@ -203,20 +215,21 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
             ++outcomes[str(form, "outcome")];
             if (str(form, "outcome") == "SOLVED") {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"checks", "inputs", "key", "outcome", "q"}));
-                EXPECT_EQ(str(form, "key"), c.key);
+                EXPECT_EQ(str(form, "key"), key);
             } else {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"outcome", "q"}));
             }
         }
-        EXPECT_EQ(mine["SOLVED"], c.answered);
-        EXPECT_EQ(mine["NEEDS_INPUT"], c.needs_input);
-        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c.unrecognized);
-        EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
+        auto c =
+            std::find_if(std::begin(kInterest), std::end(kInterest), [&](const CapCounts& x) { return x.key == key; });
+        if (c == std::end(kInterest)) continue;
+        EXPECT_EQ(mine["SOLVED"], c->answered);
+        EXPECT_EQ(mine["NEEDS_INPUT"], c->needs_input);
+        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c->unrecognized);
+        EXPECT_EQ(mine["INVALID_INPUT"], c->invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 51u);
-    EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
+    EXPECT_EQ(outcomes, declared);
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -249,28 +262,45 @@ TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
 // Each check restates its question with one value changed, and its inputs change that value
 // alone.
 TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
+    // The documented question of each form and the checks its source lists, if any.
+    std::map<std::string, const assemble::Question*> questions;
+    std::size_t expected = 0;
+    for (const assemble::Capability& c : built().sources.caps)
+        for (const assemble::Question& q : c.questions) {
+            questions[q.q] = &q;
+            if (q.checks)
+                expected += q.checks->size();
+            else
+                for (const assemble::Stated& s : q.stated) expected += s.symbol != "kind";
+        }
     std::size_t checks = 0;
     for (const json::Value& form : at(built().package, "forms").as_array()) {
         if (str(form, "outcome") != "SOLVED") continue;
         SCOPED_TRACE(str(form, "q"));
+        const bool listed = questions.at(str(form, "q"))->checks.has_value();
         const json::Value& inputs = at(form, "inputs");
         std::set<std::string> changed;
         for (const json::Value& check : at(form, "checks").as_array()) {
             ++checks;
             EXPECT_EQ(keys(check), (std::vector<std::string>{"inputs", "q"}));
-            EXPECT_EQ(str(check, "q").size(), str(form, "q").size());
+            // A generated check changes one digit in place.
+            if (!listed) {
+                EXPECT_EQ(str(check, "q").size(), str(form, "q").size());
+            }
             EXPECT_NE(str(check, "q"), str(form, "q"));
             ASSERT_EQ(keys(at(check, "inputs")), keys(inputs));
             std::vector<std::string> diff;
             for (const auto& [k, v] : at(check, "inputs").as_object())
                 if (!(v == at(inputs, k))) diff.push_back(k);
             ASSERT_EQ(diff.size(), 1u);
-            EXPECT_TRUE(changed.insert(diff[0]).second) << diff[0] << " changed by two checks";
+            EXPECT_TRUE(changed.insert(diff[0]).second || listed) << diff[0] << " changed by two checks";
         }
-        // Every stated value but a choice word has its check.
-        for (const auto& [k, v] : inputs.as_object()) EXPECT_EQ(changed.contains(k), k != "kind") << k;
+        // Every stated value but a choice word has its generated check.
+        if (!listed) {
+            for (const auto& [k, v] : inputs.as_object()) EXPECT_EQ(changed.contains(k), k != "kind") << k;
+        }
     }
-    EXPECT_EQ(checks, 58u);
+    EXPECT_EQ(checks, expected);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -283,7 +313,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), built().sources.caps.size());
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -395,9 +425,11 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 11u);
-    EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
-    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+    EXPECT_EQ(catalogue_keys.size(), built().sources.caps.size());
+    const json::Array& interest = at(topics[1], "caps").as_array();
+    ASSERT_FALSE(interest.empty());
+    EXPECT_EQ(interest.front().as_array()[0].as_string(), "act_accumulated_value");
+    EXPECT_EQ(interest.back().as_array()[0].as_string(), "act_annuity_yield"); // "Yield rate of a level annuity"
 }
 
 // A minimal capability source; `patch` replaces one member's JSON text.
@@ -517,6 +549,43 @@ TEST(Sources, ValuesOfTheTestCapability) {
     Sources s = with_caps({source("act_t", "T", {{"cond_math", "[null, null]"}})});
     json::Value x = parse(assemble::index_document(s));
     EXPECT_EQ(at(at(x, "caps"), "act_t").find("cond_math"), nullptr);
+}
+
+// Checks a source lists replace the generated ones, each read as its own question; one that
+// changes anything but a single stated value is a mistake in the source.
+TEST(Sources, ListedChecks) {
+    auto cap = assemble::read_capability(
+        source("act_t", "T",
+               {{"checks", R"~([["Test: a = 2.5, n = 2, w = up", "Test: a = 1.5, n = 3, w = up"], []])~"}}),
+        "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    EXPECT_EQ(json::write(at(assemble::form(*cap, cap->questions[0]), "checks")),
+              R"~([{"inputs":{"a":2.5,"n":"2","w":"up"},"q":"Test: a = 2.5, n = 2, w = up"},)~"
+              R"~({"inputs":{"a":1.5,"n":"3","w":"up"},"q":"Test: a = 1.5, n = 3, w = up"}])~");
+    EXPECT_TRUE(at(assemble::form(*cap, cap->questions[1]), "checks").as_array().empty());
+
+    const std::string w = "t.json (act_t)";
+    const std::pair<std::string, std::string> bad[] = {
+        {R"~([["Test: a = 1.5, n = 2, w = up"]])~", w + ": \"checks\" must hold one list for each template"},
+        {R"~([["Test: a = 2.5, n = 3, w = up"], []])~",
+         w + ": the check \"Test: a = 2.5, n = 3, w = up\" must change exactly one stated value of \"Test: a = "
+             "1.5, n = 2, w = up\""},
+        {R"~([["Test: a = 1.5, n = 2, w = up"], []])~",
+         w + ": the check \"Test: a = 1.5, n = 2, w = up\" must change exactly one stated value of \"Test: a = "
+             "1.5, n = 2, w = up\""},
+        {R"~([["Tests: a = 2.5, n = 2, w = up"], []])~",
+         w + ": the check \"Tests: a = 2.5, n = 2, w = up\" must change exactly one stated value of \"Test: a = "
+             "1.5, n = 2, w = up\""},
+        {R"~([["Test: n = 2, a = 2.5, w = up"], []])~",
+         w + ": the check \"Test: n = 2, a = 2.5, w = up\" must change exactly one stated value of \"Test: a = "
+             "1.5, n = 2, w = up\""},
+    };
+    for (const auto& [checks, error] : bad) {
+        SCOPED_TRACE(checks);
+        auto r = assemble::read_capability(source("act_t", "T", {{"checks", checks}}), "t.json");
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), error);
+    }
 }
 
 TEST(Sources, CatalogueTitlesIgnoreCase) {
