@@ -1,0 +1,223 @@
+// The chain-ladder bodies through the field's dispatcher: the worked values, every refusal in
+// its order of checks, the work each answer costs, and the triangle routines on their own.
+#include "act/procedures.hpp"
+#include "act/triangle.hpp"
+#include "qo/json.hpp"
+#include "qo/py_builtins.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using act::Val;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+using Matrix = qo::ArgMatrix;
+qo::ArgValue M(Matrix rows) { return rows; }
+
+const Matrix kT3 = {{100, 150, 175}, {110, 168, 0}, {120, 0, 0}};
+const Matrix kT4 = {{1000, 1800, 2100, 2200}, {1100, 2000, 2300, 0}, {1200, 2100, 0, 0}, {1300, 0, 0, 0}};
+const Matrix kT5 = {{500, 900, 1100, 1150, 1160},
+                    {550, 1000, 1250, 1300, 0},
+                    {600, 1050, 1350, 0, 0},
+                    {620, 1200, 0, 0, 0},
+                    {700, 0, 0, 0, 0}};
+const Matrix kT2 = {{100, 150}, {120, 0}};
+// Every row constant along its known cells: every factor is 1.
+const Matrix kFlat = {{100, 100, 100}, {200, 200, 0}, {300, 0, 0}};
+// Amounts falling with age: factors below 1.
+const Matrix kFalling = {{100, 90, 80}, {100, 90, 0}, {100, 0, 0}};
+
+// The 30 x 30 triangle at the size limit: known cells 1000 + 37 i + j (400 - 10 j) + (7 i + 3 j) mod 13.
+Matrix largest() {
+    Matrix t(30, std::vector<double>(30, 0.0));
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; i + j <= 29; ++j) t[i][j] = 1000 + 37 * i + j * (400 - 10 * j) + (7 * i + 3 * j) % 13;
+    return t;
+}
+
+std::string outputs(const act::NativeResult& r) {
+    if (!r) return r.error().message ? "refused: " + *r.error().message : "no result";
+    qo::json::Object o;
+    for (const auto& [k, v] : r->entries) o.emplace_back(k, v);
+    return qo::json::write(qo::json::Value(std::move(o)));
+}
+
+struct Worked {
+    const char* name;
+    const char* key;
+    qo::ArgMap args;
+    const char* outputs;
+};
+
+TEST(Reserving, WorkedValues) {
+    const Worked cases[] = {
+        {"factors 3x3",
+         "act_chain_ladder_factors",
+         {{"T", M(kT3)}},
+         R"({"ldf":[1.51428571429,1.16666666667],"cdf":[1.76666666667,1.16666666667,1.0]})"},
+        {"factors 4x4",
+         "act_chain_ladder_factors",
+         {{"T", M(kT4)}},
+         R"({"ldf":[1.78787878788,1.15789473684,1.04761904762],"cdf":[2.16875522139,1.21303258145,1.04761904762,1.0]})"},
+        {"factors 2x2", "act_chain_ladder_factors", {{"T", M(kT2)}}, R"({"ldf":[1.5],"cdf":[1.5,1.0]})"},
+        {"reserve 3x3",
+         "act_chain_ladder_reserve",
+         {{"T", M(kT3)}},
+         R"({"ultimate":[175.0,196.0,212.0],"reserve":[0.0,28.0,92.0],"total_reserve":120.0})"},
+        {"reserve 4x4",
+         "act_chain_ladder_reserve",
+         {{"T", M(kT4)}},
+         R"({"ultimate":[2200.0,2409.52380952,2547.36842105,2819.3817878],)"
+         R"("reserve":[0.0,109.523809524,447.368421053,1519.3817878],"total_reserve":2076.27401838})"},
+        {"reserve 2x2",
+         "act_chain_ladder_reserve",
+         {{"T", M(kT2)}},
+         R"({"ultimate":[150.0,180.0],"reserve":[0.0,60.0],"total_reserve":60.0})"},
+        {"reserve with falling amounts",
+         "act_chain_ladder_reserve",
+         {{"T", M(kFalling)}},
+         R"({"ultimate":[80.0,80.0,80.0],"reserve":[0.0,-10.0,-20.0],"total_reserve":-30.0})"},
+        {"simple average 3x3",
+         "act_chain_ladder_simple_average",
+         {{"T", M(kT3)}},
+         R"({"ldf":[1.51363636364,1.16666666667],"ultimate":[175.0,196.0,211.909090909],"total_reserve":119.909090909})"},
+        {"simple average 4x4",
+         "act_chain_ladder_simple_average",
+         {{"T", M(kT4)}},
+         R"({"ldf":[1.78939393939,1.15833333333,1.04761904762],)"
+         R"("ultimate":[2200.0,2409.52380952,2548.33333333,2822.83994709],"total_reserve":2080.69708995})"},
+        {"simple average 2x2",
+         "act_chain_ladder_simple_average",
+         {{"T", M(kT2)}},
+         R"({"ldf":[1.5],"ultimate":[150.0,180.0],"total_reserve":60.0})"},
+    };
+    for (const Worked& c : cases) {
+        SCOPED_TRACE(c.name);
+        act::NativeResult r = act::dispatch_native(c.key, c.args);
+        ASSERT_TRUE(r.has_value()) << outputs(r);
+        EXPECT_EQ(outputs(r), c.outputs);
+        EXPECT_EQ(r->residual, 0.0);
+    }
+}
+
+// The largest triangle, against exact rational arithmetic.
+TEST(Reserving, LargestTriangle) {
+    act::NativeResult reserve = act::dispatch_native("act_chain_ladder_reserve", {{"T", largest()}});
+    ASSERT_TRUE(reserve.has_value());
+    EXPECT_EQ(qo::json::write(reserve->entries.back().second), "10273.1105494");
+}
+
+struct Refusal {
+    const char* name;
+    const char* key;
+    qo::ArgMap args;
+    const char* sentence;
+};
+
+Matrix with(Matrix t, std::size_t i, std::size_t j, double x) {
+    t[i][j] = x;
+    return t;
+}
+
+TEST(Reserving, RefusesInItsOwnWordsInCheckOrder) {
+    const char* const size = "the triangle needs between 2 and 30 origin years";
+    const char* const square = "the triangle must be square (unknown cells written as 0)";
+    const char* const cell = "every cell must be a number";
+    const char* const known = "every known cumulative amount must be positive";
+    const char* const below = "the cells below the latest diagonal must be written as 0";
+    Matrix big = largest();
+    big.push_back(std::vector<double>(30, 0.0));
+    for (auto& row : big) row.push_back(0.0);
+    const Refusal cases[] = {
+        {"no rows", "act_chain_ladder_factors", {{"T", M({})}}, size},
+        {"one row", "act_chain_ladder_reserve", {{"T", M({{100}})}}, size},
+        {"31 rows", "act_chain_ladder_simple_average", {{"T", M(big)}}, size},
+        {"rows longer than the count",
+         "act_chain_ladder_factors",
+         {{"T", M({{1, 2, 3, 4}, {1, 2, 3, 0}, {1, 2, 0, 0}})}},
+         square},
+        {"a bad cell of a row comes before a short row below it",
+         "act_chain_ladder_factors",
+         {{"T", M({{100, -1, 0}, {100, 0}, {100}})}},
+         known},
+        {"a short second row", "act_chain_ladder_factors", {{"T", M({{100, 150, 175}, {100, 0}, {100}})}}, square},
+        {"a NaN below the diagonal", "act_chain_ladder_reserve", {{"T", M(with(kT3, 2, 2, kNaN))}}, cell},
+        {"an infinite known cell", "act_chain_ladder_reserve", {{"T", M(with(kT3, 1, 1, kInf))}}, cell},
+        {"a known zero", "act_chain_ladder_reserve", {{"T", M(with(kT3, 2, 0, 0.0))}}, known},
+        {"a negative known cell", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 0, 2, -175.0))}}, known},
+        {"a 5 below the diagonal", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 1, 2, 5.0))}}, below},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outputs(act::dispatch_native(c.key, c.args)), std::string("refused: ") + c.sentence);
+    }
+}
+
+// A zero written as -0.0 below the diagonal is still a zero; 2 and 30 rows are accepted.
+TEST(Reserving, TriangleBoundsThatPass) {
+    const qo::ArgMap cases[] = {{{"T", M(with(kT3, 2, 2, -0.0))}}, {{"T", M(kT2)}}, {{"T", largest()}}};
+    for (const qo::ArgMap& args : cases) {
+        act::NativeResult r = act::dispatch_native("act_chain_ladder_factors", args);
+        EXPECT_TRUE(r.has_value()) << outputs(r);
+    }
+}
+
+// The work of one run of each body, checks and cleaning included: each +, -, *, /, < and <=, the
+// index arithmetic too, counts one step, so a step written twice or left out shows here.
+TEST(Reserving, BodiesCostTheStepsOfTheirFormulas) {
+    struct Case {
+        const char* key;
+        qo::ArgMap args;
+        std::uint64_t steps;
+    } cases[] = {
+        {"act_chain_ladder_factors", {{"T", M(kT3)}}, 53},
+        {"act_chain_ladder_factors", {{"T", M(kT4)}}, 87},
+        {"act_chain_ladder_reserve", {{"T", M(kT3)}}, 75},
+        {"act_chain_ladder_reserve", {{"T", M(kT4)}}, 116},
+        {"act_chain_ladder_simple_average", {{"T", M(kT3)}}, 79},
+        {"act_chain_ladder_simple_average", {{"T", M(kT4)}}, 122},
+        {"act_chain_ladder_reserve", {{"T", largest()}}, 3990},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const act::Procedure* p = act::field_procedures().find(c.key);
+        ASSERT_NE(p, nullptr);
+        std::vector<qo::ScriptValue> args;
+        for (std::string_view symbol : p->inputs()) args.push_back(qo::arg_to_value(c.args.at(std::string(symbol))));
+        const std::uint64_t before = qo::read_step_counter();
+        qo::Result<qo::ScriptValue> result = p->body(args);
+        const std::uint64_t steps = qo::read_step_counter() - before;
+        ASSERT_TRUE(result.has_value()) << qo::describe(result.error());
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+qo::ScriptValue triangle(const Matrix& t) { return qo::arg_to_value(t); }
+
+// The routines return their values unrounded; the bodies round what they return.
+TEST(TriangleRoutines, FactorsAndProjectionUnrounded) {
+    Val T = triangle(kT3);
+    EXPECT_EQ(qo::value_repr(act::check_triangle(T).get()), "3");
+    Val weighted = act::development_factors(T, false);
+    EXPECT_EQ(qo::value_repr(weighted.get()),
+              "([1.5142857142857142, 1.1666666666666667], [1.7666666666666668, 1.1666666666666667, 1.0])");
+    Val simple = act::development_factors(T, true);
+    EXPECT_EQ(qo::value_repr(simple.get()),
+              "([1.5136363636363637, 1.1666666666666667], [1.765909090909091, 1.1666666666666667, 1.0])");
+    auto [f, F] = act::unpack<2>(weighted);
+    EXPECT_EQ(qo::value_repr(act::chain_ladder_project(T, F).get()),
+              "([175.0, 168.0, 120.0], [175.0, 196.0, 212.00000000000003])");
+    // The triangle is read, never changed.
+    EXPECT_EQ(qo::value_repr(T.get()), "[[100.0, 150.0, 175.0], [110.0, 168.0, 0.0], [120.0, 0.0, 0.0]]");
+}
+
+} // namespace
