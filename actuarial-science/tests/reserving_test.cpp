@@ -1,4 +1,4 @@
-// The chain-ladder bodies through the field's dispatcher: the worked values, every refusal in
+// The loss-reserving bodies through the field's dispatcher: the worked values, every refusal in
 // its order of checks, the work each answer costs, and the triangle routines on their own.
 #include "act/procedures.hpp"
 #include "act/triangle.hpp"
@@ -22,6 +22,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Matrix = qo::ArgMatrix;
 qo::ArgValue M(Matrix rows) { return rows; }
+qo::ArgValue V(std::vector<double> xs) { return xs; }
 
 const Matrix kT3 = {{100, 150, 175}, {110, 168, 0}, {120, 0, 0}};
 const Matrix kT4 = {{1000, 1800, 2100, 2200}, {1100, 2000, 2300, 0}, {1200, 2100, 0, 0}, {1300, 0, 0, 0}};
@@ -99,6 +100,63 @@ TEST(Reserving, WorkedValues) {
          "act_chain_ladder_simple_average",
          {{"T", M(kT2)}},
          R"({"ldf":[1.5],"ultimate":[150.0,180.0],"total_reserve":60.0})"},
+        {"expected claims, three origins",
+         "act_expected_claims_method",
+         {{"P", V({1000, 1100, 1200})}, {"elr", 0.7}, {"paid", V({650, 500, 300})}},
+         R"({"ultimate":[700.0,770.0,840.0],"reserve":[50.0,270.0,540.0],"total_reserve":860.0})"},
+        {"expected claims, one origin",
+         "act_expected_claims_method",
+         {{"P", V({5000})}, {"elr", 0.65}, {"paid", V({1000})}},
+         R"({"ultimate":[3250.0],"reserve":[2250.0],"total_reserve":2250.0})"},
+        {"expected claims, paid equals ultimate",
+         "act_expected_claims_method",
+         {{"P", V({1000})}, {"elr", 0.5}, {"paid", V({500})}},
+         R"({"ultimate":[500.0],"reserve":[0.0],"total_reserve":0.0})"},
+        {"expected claims, nothing paid and paid above ultimate",
+         "act_expected_claims_method",
+         {{"P", V({1000, 1000})}, {"elr", 5.0}, {"paid", V({0, 6000})}},
+         R"({"ultimate":[5000.0,5000.0],"reserve":[5000.0,-1000.0],"total_reserve":4000.0})"},
+        {"Bornhuetter-Ferguson 3x3",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT3)}, {"P", V({200, 210, 220})}, {"elr", 0.8}},
+         R"({"ultimate":[175.0,192.0,196.377358491],"reserve":[0.0,24.0,76.3773584906],"total_reserve":100.377358491})"},
+        {"Bornhuetter-Ferguson 4x4",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}, {"elr", 0.7}},
+         R"({"ultimate":[2200.0,2401.81818182,2517.97520661,2658.0431433],)"
+         R"("reserve":[0.0,101.818181818,417.975206612,1358.0431433],"total_reserve":1877.83653173})"},
+        // P[1] elr (1 - 1/f[0]) = 210 x 0.8 / 3.
+        {"Bornhuetter-Ferguson 2x2 at the largest ratio",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT2)}, {"P", V({200, 210})}, {"elr", 5.0}},
+         R"({"ultimate":[150.0,470.0],"reserve":[0.0,350.0],"total_reserve":350.0})"},
+        {"Bornhuetter-Ferguson without development",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kFlat)}, {"P", V({1, 2, 3})}, {"elr", 0.9}},
+         R"({"ultimate":[100.0,200.0,300.0],"reserve":[0.0,0.0,0.0],"total_reserve":0.0})"},
+        {"Bornhuetter-Ferguson with falling amounts",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kFalling)}, {"P", V({100, 100, 100})}, {"elr", 1.0}},
+         R"({"ultimate":[80.0,77.5,75.0],"reserve":[0.0,-12.5,-25.0],"total_reserve":-37.5})"},
+        {"Cape Cod 3x3",
+         "act_cape_cod",
+         {{"T", M(kT3)}, {"P", V({200, 210, 220})}},
+         R"({"elr":0.917688855647,"ultimate":[175.0,195.530665669,207.613313388],)"
+         R"("reserve":[0.0,27.5306656694,87.6133133882],"total_reserve":115.143979058})"},
+        {"Cape Cod 4x4",
+         "act_cape_cod",
+         {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}},
+         R"({"elr":0.751137899047,"ultimate":[2200.0,2409.25642168,2548.5100265,2757.25381925],)"
+         R"("reserve":[0.0,109.25642168,448.510026497,1457.25381925],"total_reserve":2015.02026742})"},
+        // elr = (150 + 120) / (100 + 20 / 1.5); the ratio is not bounded.
+        {"Cape Cod 2x2 with a ratio above 500%",
+         "act_cape_cod",
+         {{"T", M(kT2)}, {"P", V({20, 20})}},
+         R"({"elr":8.1,"ultimate":[150.0,174.0],"reserve":[0.0,54.0],"total_reserve":54.0})"},
+        {"Cape Cod without development",
+         "act_cape_cod",
+         {{"T", M(kFlat)}, {"P", V({100, 200, 300})}},
+         R"({"elr":1.0,"ultimate":[100.0,200.0,300.0],"reserve":[0.0,0.0,0.0],"total_reserve":0.0})"},
     };
     for (const Worked& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +192,11 @@ TEST(Reserving, RefusesInItsOwnWordsInCheckOrder) {
     const char* const cell = "every cell must be a number";
     const char* const known = "every known cumulative amount must be positive";
     const char* const below = "the cells below the latest diagonal must be written as 0";
+    const char* const count = "give one premium (exposure) for every origin year";
+    const char* const premium = "every premium must be positive";
+    const char* const ratio = "the expected loss ratio must lie between 0 and 500%";
+    const char* const lengths = "give one premium and one paid amount for every origin year";
+    const char* const paid = "every paid amount must be zero or positive";
     Matrix big = largest();
     big.push_back(std::vector<double>(30, 0.0));
     for (auto& row : big) row.push_back(0.0);
@@ -155,6 +218,43 @@ TEST(Reserving, RefusesInItsOwnWordsInCheckOrder) {
         {"a known zero", "act_chain_ladder_reserve", {{"T", M(with(kT3, 2, 0, 0.0))}}, known},
         {"a negative known cell", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 0, 2, -175.0))}}, known},
         {"a 5 below the diagonal", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 1, 2, 5.0))}}, below},
+        {"a bad triangle before a bad ratio",
+         "act_bornhuetter_ferguson",
+         {{"T", M(with(kT3, 2, 0, 0.0))}, {"P", V({200, 210})}, {"elr", kNaN}},
+         known},
+        {"a premium short", "act_bornhuetter_ferguson", {{"T", M(kT3)}, {"P", V({200, 210})}, {"elr", 0.0}}, count},
+        {"a premium long", "act_cape_cod", {{"T", M(kT3)}, {"P", V({200, 210, 220, 230})}}, count},
+        {"a zero premium", "act_cape_cod", {{"T", M(kT3)}, {"P", V({200, 0, 220})}}, premium},
+        {"an infinite premium",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT3)}, {"P", V({200, 210, kInf})}, {"elr", 0.8}},
+         premium},
+        {"a NaN premium", "act_cape_cod", {{"T", M(kT3)}, {"P", V({kNaN, 210, 220})}}, premium},
+        {"a zero ratio", "act_bornhuetter_ferguson", {{"T", M(kT3)}, {"P", V({200, 210, 220})}, {"elr", 0.0}}, ratio},
+        {"a ratio just above 5",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT3)}, {"P", V({200, 210, 220})}, {"elr", std::nextafter(5.0, 6.0)}},
+         ratio},
+        {"an infinite ratio",
+         "act_bornhuetter_ferguson",
+         {{"T", M(kT3)}, {"P", V({200, 210, 220})}, {"elr", kInf}},
+         ratio},
+        {"lists of different lengths",
+         "act_expected_claims_method",
+         {{"P", V({1000, 1100, 1200})}, {"elr", kNaN}, {"paid", V({650, 500})}},
+         lengths},
+        {"two empty lists", "act_expected_claims_method", {{"P", V({})}, {"elr", kNaN}, {"paid", V({})}}, lengths},
+        {"a negative ratio", "act_expected_claims_method", {{"P", V({1000})}, {"elr", -0.7}, {"paid", V({0})}}, ratio},
+        {"a NaN ratio", "act_expected_claims_method", {{"P", V({1000})}, {"elr", kNaN}, {"paid", V({0})}}, ratio},
+        {"a zero premium", "act_expected_claims_method", {{"P", V({0})}, {"elr", 0.7}, {"paid", V({0})}}, premium},
+        {"an earlier bad paid amount before a later bad premium",
+         "act_expected_claims_method",
+         {{"P", V({100, 0})}, {"elr", 0.7}, {"paid", V({-1, 5})}},
+         paid},
+        {"an infinite paid amount",
+         "act_expected_claims_method",
+         {{"P", V({100})}, {"elr", 0.7}, {"paid", V({kInf})}},
+         paid},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +285,11 @@ TEST(Reserving, BodiesCostTheStepsOfTheirFormulas) {
         {"act_chain_ladder_reserve", {{"T", M(kT4)}}, 116},
         {"act_chain_ladder_simple_average", {{"T", M(kT3)}}, 79},
         {"act_chain_ladder_simple_average", {{"T", M(kT4)}}, 122},
+        {"act_expected_claims_method", {{"P", V({1000, 1100, 1200})}, {"elr", 0.7}, {"paid", V({650, 500, 300})}}, 28},
+        {"act_bornhuetter_ferguson", {{"T", M(kT3)}, {"P", V({200, 210, 220})}, {"elr", 0.8}}, 89},
+        {"act_bornhuetter_ferguson", {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}, {"elr", 0.7}}, 134},
+        {"act_cape_cod", {{"T", M(kT3)}, {"P", V({200, 210, 220})}}, 104},
+        {"act_cape_cod", {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}}, 154},
         {"act_chain_ladder_reserve", {{"T", largest()}}, 3990},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-// Loss reserving: the triangle routines and the chain ladder with volume-weighted and
-// simple-average factors.
+// Loss reserving: the triangle routines, the chain ladder with volume-weighted and simple-average
+// factors, and the expected claims, Bornhuetter-Ferguson and Cape Cod methods.
 #include "act/triangle.hpp"
 
 #include "procedures/topics.hpp"
@@ -84,11 +84,30 @@ Val chain_ladder_project(Val T, Val F) {
 
 namespace {
 
+constexpr std::string_view kLossRatioMessage = "the expected loss ratio must lie between 0 and 500%";
+
 // The sum of a list's items from 0.0, in order.
 Val running_total(Val xs) {
     Val total = 0.0;
     for (Val x : each(xs)) total += x;
     return total;
+}
+
+// A ratio, not a percentage: 0 < elr <= 5.
+void check_loss_ratio(Val elr) { require(is_finite(elr) && 0 < elr && elr <= 5, kLossRatioMessage); }
+
+// (ultimate, reserve, total): each origin reserves the share of its expected losses P[i] elr
+// that is still unreported at its age, 1 - 1/F, and its ultimate is its latest amount plus that.
+Val unreported_share(Val latest, Val P, Val elr, Val F) {
+    Val n = len(latest);
+    const std::int64_t count = to_i64(n);
+    Val reserve = list_of();
+    for (std::int64_t i = 0; i < count; ++i)
+        eval(reserve.method("append", (P[i] * elr) * (1.0 - 1.0 / F[(n - 1) - i])));
+    Val total = running_total(reserve);
+    Val ultimate = list_of();
+    for (std::int64_t i = 0; i < count; ++i) eval(ultimate.method("append", latest[i] + reserve[i]));
+    return tuple_of(ultimate, reserve, total);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -124,10 +143,63 @@ Val act_chain_ladder_simple_average(Val T) {
     return clean_result({{"ldf", f}, {"ultimate", ultimate}, {"total_reserve", total_reserve}});
 }
 
+// ---------------------------------------------------------------------------------------------
+// Expected claims, Bornhuetter-Ferguson and Cape Cod
+
+Val act_expected_claims_method(Val P, Val elr, Val paid) {
+    require(len(P) == len(paid) && 1 <= len(P), "give one premium and one paid amount for every origin year");
+    check_loss_ratio(elr);
+    Val ultimate = list_of();
+    Val reserve = list_of();
+    Val total_reserve = 0.0;
+    // Origin by origin: a bad paid amount is reported before a bad premium of a later origin.
+    for (Val pair : each(zip(P, paid))) {
+        auto [p, c] = unpack<2>(pair);
+        require(is_finite(p) && 0 < p, kPremiumPositiveMessage);
+        require(is_finite(c) && 0 <= c, "every paid amount must be zero or positive");
+        Val u = p * elr;
+        eval(ultimate.method("append", u));
+        eval(reserve.method("append", u - c));
+        total_reserve += u - c;
+    }
+    return clean_result({{"ultimate", ultimate}, {"reserve", reserve}, {"total_reserve", total_reserve}});
+}
+
+Val act_bornhuetter_ferguson(Val T, Val P, Val elr) {
+    Val n = check_triangle(T);
+    check_premiums(P, n);
+    check_loss_ratio(elr);
+    auto [f, F] = unpack<2>(development_factors(T, false));
+    Val latest = latest_diagonal(T);
+    auto [ultimate, reserve, total_reserve] = unpack<3>(unreported_share(latest, P, elr, F));
+    return clean_result({{"ultimate", ultimate}, {"reserve", reserve}, {"total_reserve", total_reserve}});
+}
+
+Val act_cape_cod(Val T, Val P) {
+    Val n = check_triangle(T);
+    check_premiums(P, n);
+    // The ratio is the data's own and is not bounded.
+    auto [f, F] = unpack<2>(development_factors(T, false));
+    Val latest = latest_diagonal(T);
+    Val reported = 0.0;
+    Val used = 0.0;
+    const std::int64_t count = to_i64(n);
+    for (std::int64_t i = 0; i < count; ++i) {
+        reported += latest[i];
+        used += P[i] / F[(n - 1) - i];
+    }
+    Val elr = reported / used;
+    auto [ultimate, reserve, total_reserve] = unpack<3>(unreported_share(latest, P, elr, F));
+    return clean_result({{"elr", elr}, {"ultimate", ultimate}, {"reserve", reserve}, {"total_reserve", total_reserve}});
+}
+
 constexpr Procedure kReservingProcedures[] = {
     procedure<act_chain_ladder_factors>("act_chain_ladder_factors", {"T"}),
     procedure<act_chain_ladder_reserve>("act_chain_ladder_reserve", {"T"}),
     procedure<act_chain_ladder_simple_average>("act_chain_ladder_simple_average", {"T"}),
+    procedure<act_expected_claims_method>("act_expected_claims_method", {"P", "elr", "paid"}),
+    procedure<act_bornhuetter_ferguson>("act_bornhuetter_ferguson", {"T", "P", "elr"}),
+    procedure<act_cape_cod>("act_cape_cod", {"T", "P"}),
 };
 
 } // namespace
