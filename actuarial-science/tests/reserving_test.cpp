@@ -157,6 +157,25 @@ TEST(Reserving, WorkedValues) {
          "act_cape_cod",
          {{"T", M(kFlat)}, {"P", V({100, 200, 300})}},
          R"({"elr":1.0,"ultimate":[100.0,200.0,300.0],"reserve":[0.0,0.0,0.0],"total_reserve":0.0})"},
+        {"Mack 4x4",
+         "act_mack_standard_error",
+         {{"T", M(kT4)}},
+         R"({"se":[0.0,15.2267485994,34.5563923039,72.2173151114],"total_se":90.6808325843,)"
+         R"("sigma2":[1.43939393939,0.263157894737,0.0481119696749]})"},
+        {"Mack 5x5",
+         "act_mack_standard_error",
+         {{"T", M(kT5)}},
+         R"({"se":[0.0,0.920569091089,6.21333668409,43.5180914566,89.6552167478],"total_se":105.917008511,)"
+         R"("sigma2":[3.75268601892,0.990382028518,0.0174081237911,0.000305985736009]})"},
+        {"Mack with every ratio equal to its factor",
+         "act_mack_standard_error",
+         {{"T", M({{100, 200, 300, 400}, {200, 400, 600, 0}, {300, 600, 0, 0}, {400, 0, 0, 0}})}},
+         R"({"se":[0.0,0.0,0.0,0.0],"total_se":0.0,"sigma2":[0.0,0.0,0.0]})"},
+        // sigma2[0] = 0 stops the extrapolation of sigma2[2] whatever sigma2[1] is.
+        {"Mack with the first ratios all 1.8",
+         "act_mack_standard_error",
+         {{"T", M({{1000, 1800, 2100, 2200}, {1100, 1980, 2300, 0}, {1200, 2160, 0, 0}, {1300, 0, 0, 0}})}},
+         R"({"se":[0.0,0.0,9.46532088758,9.99997429051],"total_se":16.1300854819,"sigma2":[0.0,0.02405002405,0.0]})"},
     };
     for (const Worked& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +186,16 @@ TEST(Reserving, WorkedValues) {
     }
 }
 
-// The largest triangle, against exact rational arithmetic.
+// The largest triangle, against exact rational arithmetic (and its square root for Mack).
 TEST(Reserving, LargestTriangle) {
     act::NativeResult reserve = act::dispatch_native("act_chain_ladder_reserve", {{"T", largest()}});
     ASSERT_TRUE(reserve.has_value());
     EXPECT_EQ(qo::json::write(reserve->entries.back().second), "10273.1105494");
+    act::NativeResult mack = act::dispatch_native("act_mack_standard_error", {{"T", largest()}});
+    ASSERT_TRUE(mack.has_value());
+    EXPECT_EQ(qo::json::write(mack->entries[1].second), "539.284689778");
+    EXPECT_EQ(qo::json::write(mack->entries[0].second.as_array().back()), "333.589536629");
+    EXPECT_EQ(mack->entries[2].second.as_array().size(), 29u);
 }
 
 struct Refusal {
@@ -218,6 +242,11 @@ TEST(Reserving, RefusesInItsOwnWordsInCheckOrder) {
         {"a known zero", "act_chain_ladder_reserve", {{"T", M(with(kT3, 2, 0, 0.0))}}, known},
         {"a negative known cell", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 0, 2, -175.0))}}, known},
         {"a 5 below the diagonal", "act_chain_ladder_simple_average", {{"T", M(with(kT3, 1, 2, 5.0))}}, below},
+        {"a triangle too small for Mack",
+         "act_mack_standard_error",
+         {{"T", M(kT3)}},
+         "Mack's method needs at least 4 origin years"},
+        {"a bad small triangle for Mack", "act_mack_standard_error", {{"T", M(with(kT3, 2, 1, 1.0))}}, below},
         {"a bad triangle before a bad ratio",
          "act_bornhuetter_ferguson",
          {{"T", M(with(kT3, 2, 0, 0.0))}, {"P", V({200, 210})}, {"elr", kNaN}},
@@ -271,6 +300,16 @@ TEST(Reserving, TriangleBoundsThatPass) {
     }
 }
 
+// A projected ultimate beyond about 1.34e154 overflows its square: the runtime's Overflow error
+// ends the body, and the runner says so in its own words.
+TEST(Reserving, MackSquareBeyondTheFloatRangeIsRefused) {
+    Matrix t = kT4;
+    for (auto& row : t)
+        for (double& x : row) x *= 1e151;
+    EXPECT_EQ(outputs(act::dispatch_native("act_mack_standard_error", {{"T", M(t)}})),
+              "refused: these inputs are too extreme to compute with");
+}
+
 // The work of one run of each body, checks and cleaning included: each +, -, *, /, < and <=, the
 // index arithmetic too, counts one step, so a step written twice or left out shows here.
 TEST(Reserving, BodiesCostTheStepsOfTheirFormulas) {
@@ -290,7 +329,10 @@ TEST(Reserving, BodiesCostTheStepsOfTheirFormulas) {
         {"act_bornhuetter_ferguson", {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}, {"elr", 0.7}}, 134},
         {"act_cape_cod", {{"T", M(kT3)}, {"P", V({200, 210, 220})}}, 104},
         {"act_cape_cod", {{"T", M(kT4)}, {"P", V({3000, 3200, 3400, 3600})}}, 154},
+        {"act_mack_standard_error", {{"T", M(kT4)}}, 305},
+        {"act_mack_standard_error", {{"T", M(kT5)}}, 458},
         {"act_chain_ladder_reserve", {{"T", largest()}}, 3990},
+        {"act_mack_standard_error", {{"T", largest()}}, 14033},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

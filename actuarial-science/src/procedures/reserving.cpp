@@ -1,5 +1,6 @@
 // Loss reserving: the triangle routines, the chain ladder with volume-weighted and simple-average
-// factors, and the expected claims, Bornhuetter-Ferguson and Cape Cod methods.
+// factors, the expected claims, Bornhuetter-Ferguson and Cape Cod methods, and Mack's standard
+// error of the chain-ladder reserve.
 #include "act/triangle.hpp"
 
 #include "procedures/topics.hpp"
@@ -85,6 +86,7 @@ Val chain_ladder_project(Val T, Val F) {
 namespace {
 
 constexpr std::string_view kLossRatioMessage = "the expected loss ratio must lie between 0 and 500%";
+constexpr std::string_view kMackSizeMessage = "Mack's method needs at least 4 origin years";
 
 // The sum of a list's items from 0.0, in order.
 Val running_total(Val xs) {
@@ -193,6 +195,76 @@ Val act_cape_cod(Val T, Val P) {
     return clean_result({{"elr", elr}, {"ultimate", ultimate}, {"reserve", reserve}, {"total_reserve", total_reserve}});
 }
 
+// ---------------------------------------------------------------------------------------------
+// Mack's standard error
+
+Val act_mack_standard_error(Val T) {
+    Val N = check_triangle(T);
+    require(4 <= N, kMackSizeMessage);
+    auto [f, F] = unpack<2>(development_factors(T, false));
+    const std::int64_t n = to_i64(N);
+
+    // sigma^2 of each age from the spread of its link ratios; the last age, with one ratio, by
+    // Mack's extrapolation from the two before it.
+    Val sigma2 = list_of();
+    for (std::int64_t k = 0, ages = to_i64(N - 1); k < ages; ++k) {
+        Val m = (N - 1) - k;
+        if (2 <= m) {
+            Val s = 0.0;
+            for (std::int64_t i = 0, rows = to_i64(m); i < rows; ++i)
+                s += T[i][k] * pow(T[i][ix(k) + 1] / T[i][k] - f[k], 2);
+            eval(sigma2.method("append", s / (m - 1)));
+        } else {
+            Val last = sigma2[-1];
+            Val prev = sigma2[-2];
+            if (0 < prev)
+                eval(sigma2.method("append", min(last * last / prev, last, prev)));
+            else
+                eval(sigma2.method("append", 0.0));
+        }
+    }
+
+    // The denominators of the factors: the amounts at age k of the origins that know age k + 1.
+    Val S = list_of();
+    for (std::int64_t k = 0, ages = to_i64(N - 1); k < ages; ++k) {
+        Val s = 0.0;
+        for (std::int64_t i = 0, rows = to_i64((N - 1) - k); i < rows; ++i) s += T[i][k];
+        eval(S.method("append", s));
+    }
+
+    // The triangle completed by the factors; the last cell of each row is its ultimate.
+    Val C = list_of();
+    for (std::int64_t i = 0; i < n; ++i) {
+        Val row = list_of();
+        for (std::int64_t j = 0, known = to_i64(N - i); j < known; ++j) eval(row.method("append", T[i][j]));
+        for (std::int64_t j = to_i64(N - i); j < n; ++j) eval(row.method("append", row[-1] * f[ix(j) - 1]));
+        eval(C.method("append", row));
+    }
+
+    Val mse = list_of();
+    for (std::int64_t i = 0; i < n; ++i) {
+        Val acc = 0.0;
+        for (std::int64_t k = to_i64((N - 1) - i), end = to_i64(N - 1); k < end; ++k)
+            acc += sigma2[k] / (f[k] * f[k]) * (1.0 / C[i][k] + 1.0 / S[k]);
+        eval(mse.method("append", pow(C[i][N - 1], 2) * acc));
+    }
+
+    // The total adds the covariances of each origin with the younger ones.
+    Val total = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        Val rest = 0.0;
+        for (std::int64_t j = to_i64(ix(i) + 1); j < n; ++j) rest += C[j][N - 1];
+        Val cov = 0.0;
+        for (std::int64_t k = to_i64((N - 1) - i), end = to_i64(N - 1); k < end; ++k)
+            cov += ((2.0 * sigma2[k]) / (f[k] * f[k])) / S[k];
+        total += mse[i] + C[i][N - 1] * rest * cov;
+    }
+
+    Val se = list_of();
+    for (Val x : each(mse)) eval(se.method("append", sqrt(x)));
+    return clean_result({{"se", se}, {"total_se", sqrt(total)}, {"sigma2", sigma2}});
+}
+
 constexpr Procedure kReservingProcedures[] = {
     procedure<act_chain_ladder_factors>("act_chain_ladder_factors", {"T"}),
     procedure<act_chain_ladder_reserve>("act_chain_ladder_reserve", {"T"}),
@@ -200,6 +272,7 @@ constexpr Procedure kReservingProcedures[] = {
     procedure<act_expected_claims_method>("act_expected_claims_method", {"P", "elr", "paid"}),
     procedure<act_bornhuetter_ferguson>("act_bornhuetter_ferguson", {"T", "P", "elr"}),
     procedure<act_cape_cod>("act_cape_cod", {"T", "P"}),
+    procedure<act_mack_standard_error>("act_mack_standard_error", {"T"}),
 };
 
 } // namespace
