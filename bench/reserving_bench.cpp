@@ -1,10 +1,7 @@
 // The cost of one solve of each loss-reserving capability (the triangle read and coerced, the
 // body run and its self-check) on its first documented template and on a 30 x 30 triangle, the
 // largest the bodies accept: it should stay well inside one 60 Hz frame.
-#include "act/lib.hpp"
-#include "qo/engine.hpp"
-
-#include <benchmark/benchmark.h>
+#include "solve_bench.hpp"
 
 #include <fmt/format.h>
 
@@ -12,16 +9,6 @@
 #include <string_view>
 
 namespace {
-
-void BM_Solve(benchmark::State& state, const std::string& request) {
-    const qo::Model& model = act::shared_model();
-    qo::SolveRequest r = *qo::read_solve_request(request);
-    if (qo::solve(model, r.key, r.inputs, r.target).outcome != qo::kSolved) {
-        state.SkipWithError("the request is not answered");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(qo::solve(model, r.key, r.inputs, r.target));
-}
 
 // A 30 x 30 triangle as the form writes it, rows split by ";", and 30 premiums.
 std::string largest_triangle() {

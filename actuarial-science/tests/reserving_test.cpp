@@ -2,6 +2,7 @@
 // its order of checks, the work each answer costs, and the triangle routines on their own.
 #include "act/procedures.hpp"
 #include "act/triangle.hpp"
+#include "bodies.hpp"
 #include "qo/json.hpp"
 #include "qo/py_builtins.hpp"
 
@@ -336,15 +337,9 @@ TEST(Reserving, BodiesCostTheStepsOfTheirFormulas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const act::Procedure* p = act::field_procedures().find(c.key);
-        ASSERT_NE(p, nullptr);
-        std::vector<qo::ScriptValue> args;
-        for (std::string_view symbol : p->inputs()) args.push_back(qo::arg_to_value(c.args.at(std::string(symbol))));
-        const std::uint64_t before = qo::read_step_counter();
-        qo::Result<qo::ScriptValue> result = p->body(args);
-        const std::uint64_t steps = qo::read_step_counter() - before;
-        ASSERT_TRUE(result.has_value()) << qo::describe(result.error());
-        EXPECT_EQ(steps, c.steps);
+        testbodies::CountedRun run = testbodies::run_counted(c.key, c.args);
+        ASSERT_TRUE(run.result.has_value()) << qo::describe(run.result.error());
+        EXPECT_EQ(run.steps, c.steps);
     }
 }
 
