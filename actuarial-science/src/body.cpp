@@ -87,6 +87,11 @@ Each::Each(const Val& iterable) {
 
 ScriptValue ops::Invoke::operator()(const Val& f, const Val& x) const { return must(qo::value_call(f.get(), x.get())); }
 
+void set_item(const Val& container, const Val& key, const Val& value) {
+    qo::Result<void> r = qo::value_setitem(container.get(), key.get(), value.get());
+    if (!r) raise(std::move(r.error()));
+}
+
 std::vector<Val> unpack_items(const Val& value, std::size_t count) {
     qo::Result<qo::Items> items = qo::value_iter(value.get());
     if (!items) raise(std::move(items.error()));

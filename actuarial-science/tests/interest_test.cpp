@@ -2,6 +2,7 @@
 // in its order, the work each answer costs, and the root finder on its own.
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
+#include "bodies.hpp"
 #include "qo/py_builtins.hpp"
 
 #include <gtest/gtest.h>
@@ -239,15 +240,9 @@ TEST(Interest, TemplatesCostTheStepsOfTheirFormulas) {
     };
     for (const Answer& c : cases) {
         SCOPED_TRACE(c.key);
-        const act::Procedure* p = act::field_procedures().find(c.key);
-        ASSERT_NE(p, nullptr);
-        std::vector<qo::ScriptValue> args;
-        for (std::string_view symbol : p->inputs()) args.push_back(qo::arg_to_value(c.args.at(std::string(symbol))));
-        const std::uint64_t before = qo::read_step_counter();
-        qo::Result<qo::ScriptValue> result = p->body(args);
-        const std::uint64_t steps = qo::read_step_counter() - before;
-        ASSERT_TRUE(result.has_value()) << qo::describe(result.error());
-        EXPECT_EQ(steps, c.steps);
+        testbodies::CountedRun run = testbodies::run_counted(c.key, c.args);
+        ASSERT_TRUE(run.result.has_value()) << qo::describe(run.result.error());
+        EXPECT_EQ(run.steps, c.steps);
         // The whole call: the runner's check accepts every template.
         act::NativeResult r = act::dispatch_native(c.key, c.args);
         ASSERT_TRUE(r.has_value());

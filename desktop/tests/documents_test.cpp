@@ -33,6 +33,7 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     auto keys = kavori::cap_keys(*model);
     std::vector<std::string> catalogue_keys(keys.begin(), keys.end());
     EXPECT_EQ(index_keys, catalogue_keys);
+    EXPECT_EQ(kavori::cap_count(*model), catalogue_keys.size());
 
     auto package = json::parse(act::package_text());
     ASSERT_TRUE(package.has_value());

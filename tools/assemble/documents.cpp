@@ -170,7 +170,10 @@ json::Value form(const Capability& cap, const Question& q) {
     // One check per stated number or list: the same question with that value alone changed.
     // Choice words have nothing to vary.
     json::Array checks;
-    for (std::size_t k = 0; k < q.stated.size(); ++k) {
+    if (q.checks)
+        for (const Check& c : *q.checks)
+            checks.push_back(json::Object{{"inputs", stated_inputs(cap, c.stated)}, {"q", text(c.q)}});
+    for (std::size_t k = 0; k < q.stated.size() && !q.checks; ++k) {
         const Stated& s = q.stated[k];
         if (input_named(cap, s.symbol).type == "choice") continue;
         std::vector<Stated> changed = q.stated;

@@ -311,11 +311,41 @@ void check_eq(const json::Value& eq, std::string_view where) {
     }
 }
 
+// "checks": one list per template, each check the template with exactly one stated value
+// changed; for checks that follow no digit rule (every cell of a matrix raised by 1, say).
+void read_listed_checks(Capability& cap, const json::Value& lists, std::string_view where) {
+    if (!lists.is_array() || lists.as_array().size() != 2)
+        bad(fmt::format("{}: \"checks\" must hold one list for each template", where));
+    for (std::size_t t = 0; t < 2; ++t) {
+        Question& q = cap.questions[t];
+        std::vector<Check> checks;
+        for (const std::string& text : text_list(lists.as_array()[t], fmt::format("{}: \"checks\"", where))) {
+            std::string at = fmt::format("{}: the check \"{}\"", where, text);
+            Check c{text, parse_question(cap, text, at)};
+            std::vector<std::size_t> diff;
+            bool same_symbols = c.stated.size() == q.stated.size();
+            for (std::size_t k = 0; same_symbols && k < c.stated.size(); ++k) {
+                same_symbols = c.stated[k].symbol == q.stated[k].symbol;
+                if (c.stated[k].text != q.stated[k].text) diff.push_back(k);
+            }
+            bool one = same_symbols && diff.size() == 1;
+            if (one) {
+                const Stated& s = q.stated[diff[0]];
+                one = q.q.substr(0, s.at) + c.stated[diff[0]].text + q.q.substr(s.at + s.text.size()) == text;
+            }
+            if (!one) bad(fmt::format("{} must change exactly one stated value of \"{}\"", at, q.q));
+            checks.push_back(std::move(c));
+        }
+        q.checks = std::move(checks);
+    }
+}
+
 Capability read_capability_or_throw(std::string_view text, std::string_view file) {
     json::Value src = parse_source(text, file);
     check_keys(src,
                {"key", "name", "kind", "catalogue_topic", "topic", "method", "primary", "inputs", "outputs",
-                "assumptions", "structured_example", "templates", "questions", "purpose", "eq", "math", "cond_math"},
+                "assumptions", "structured_example", "templates", "checks", "questions", "purpose", "eq", "math",
+                "cond_math"},
                file);
     Capability cap;
     cap.file = file;
@@ -352,11 +382,11 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
 
     std::vector<std::string> templates = text_list(member(src, "templates", where), where + ": \"templates\"");
     if (templates.size() != 2) bad(fmt::format("{}: a capability has exactly two templates", where));
-    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}});
+    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}, {}});
     for (const json::Value& v : list_member(src, "questions", where).as_array()) {
         if (!v.is_object()) bad(fmt::format("{}: a further question is an object with \"q\" and \"outcome\"", where));
         check_keys(v, {"q", "outcome"}, where);
-        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}};
+        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}, {}};
         if (!kOutcomes.contains(q.outcome)) bad(fmt::format("{}: unknown outcome {}", where, q.outcome));
         cap.questions.push_back(std::move(q));
     }
@@ -365,6 +395,8 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
             if (&o != &q && o.q == q.q) bad(fmt::format("{}: the question \"{}\" is listed twice", where, q.q));
         if (q.outcome == "SOLVED") q.stated = parse_question(cap, q.q, fmt::format("{}: \"{}\"", where, q.q));
     }
+
+    if (const json::Value* checks = src.find("checks")) read_listed_checks(cap, *checks, where);
 
     cap.purpose = text_member(src, "purpose", where);
     cap.eq = member(src, "eq", where);

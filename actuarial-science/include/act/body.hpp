@@ -401,6 +401,9 @@ template <class Fn> Val function_of(Fn fn) {
     }));
 }
 
+// container[key] = value, in place: every holder of the list sees it. Counts no step.
+void set_item(const Val& container, const Val& key, const Val& value);
+
 // `a, b, c = value`: the value's items, exactly N of them, else the Value error "unpack".
 std::vector<Val> unpack_items(const Val& value, std::size_t count);
 template <std::size_t N> std::array<Val, N> unpack(const Val& value) {
