@@ -96,6 +96,14 @@ const CapCounts kInterest[] = {
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
 };
 
+// The documented counts of an interest-theory capability; none for the other topics, whose
+// totals the tests take from the sources.
+const CapCounts* interest(std::string_view key) {
+    for (const CapCounts& c : kInterest)
+        if (c.key == key) return &c;
+    return nullptr;
+}
+
 TEST(Package, IsTheEmbeddedDocument) {
     ASSERT_FALSE(built().package_text.empty());
     EXPECT_EQ(act::package_text(), built().package_text);
@@ -139,11 +147,15 @@ TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object
 
 TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
     const json::Array& procs = at(built().package, "procedures").as_array();
-    ASSERT_EQ(procs.size(), std::size(kInterest));
+    ASSERT_EQ(procs.size(), built().sources.caps.size());
+    std::vector<std::string> order;
+    std::size_t documented = 0;
     for (std::size_t k = 0; k < procs.size(); ++k) {
         const json::Value& p = procs[k];
         SCOPED_TRACE(str(p, "key"));
-        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
+        order.push_back(str(p, "key"));
+        const CapCounts* counts = interest(str(p, "key"));
+        documented += counts != nullptr;
         EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
                                                      "keywords", "method", "name", "native", "outputs", "primary",
                                                      "questions", "structured_example", "templates", "topic"}));
@@ -154,10 +166,13 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         const json::Array& questions = at(p, "questions").as_array();
         const json::Array& templates = at(p, "templates").as_array();
         ASSERT_EQ(templates.size(), 2u);
-        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        ASSERT_GE(questions.size(), 2u);
         EXPECT_EQ(templates[0], questions[0]);
         EXPECT_EQ(templates[1], questions[1]);
-        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
+        if (counts) {
+            EXPECT_EQ(questions.size(), counts->forms);
+            EXPECT_EQ(at(p, "outputs").as_array().size(), counts->outputs);
+        }
         for (const json::Value& in : at(p, "inputs").as_array()) {
             EXPECT_EQ(str(in, "kind"), "number");
             EXPECT_TRUE(at(in, "required").as_bool());
@@ -170,6 +185,8 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         for (const json::Value& in : at(p, "inputs").as_array())
             EXPECT_NE(str(p, "structured_example").find(str(in, "symbol") + "="), std::string::npos);
     }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())); // ascending key order
+    EXPECT_EQ(documented, std::size(kInterest));
 }
 
 TEST(Package, DocumentedBoundsKeepTheirText) {
@@ -177,8 +194,9 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
     for (const json::Value& p : at(built().package, "procedures").as_array())
         for (const json::Value& in : at(p, "inputs").as_array())
             for (const char* b : {"min", "max", "min_length", "max_length"})
-                if (const json::Value* v = in.find(b))
-                    seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
+                if (interest(str(p, "key")))
+                    if (const json::Value* v = in.find(b))
+                        seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
     EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
@@ -189,32 +207,35 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
 TEST(Package, FormsFollowProceduresAndQuestions) {
     const json::Value& p = built().package;
     const json::Array& forms = at(p, "forms").as_array();
-    std::size_t f = 0;
+    std::size_t f = 0, questions = 0;
     std::map<std::string, std::size_t> outcomes;
-    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
-        const CapCounts& c = kInterest[k];
-        SCOPED_TRACE(c.key);
+    for (const json::Value& proc : at(p, "procedures").as_array()) {
+        const std::string key = str(proc, "key");
+        SCOPED_TRACE(key);
+        const CapCounts* c = interest(key);
         std::map<std::string, std::size_t> mine;
-        for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
+        for (const json::Value& q : at(proc, "questions").as_array()) {
             ASSERT_LT(f, forms.size());
             const json::Value& form = forms[f++];
             EXPECT_EQ(str(form, "q"), q.as_string());
             ++mine[str(form, "outcome")];
-            ++outcomes[str(form, "outcome")];
+            if (c) ++outcomes[str(form, "outcome")];
             if (str(form, "outcome") == "SOLVED") {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"checks", "inputs", "key", "outcome", "q"}));
-                EXPECT_EQ(str(form, "key"), c.key);
+                EXPECT_EQ(str(form, "key"), key);
             } else {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"outcome", "q"}));
             }
         }
-        EXPECT_EQ(mine["SOLVED"], c.answered);
-        EXPECT_EQ(mine["NEEDS_INPUT"], c.needs_input);
-        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c.unrecognized);
-        EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
+        if (!c) continue;
+        EXPECT_EQ(mine["SOLVED"], c->answered);
+        EXPECT_EQ(mine["NEEDS_INPUT"], c->needs_input);
+        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c->unrecognized);
+        EXPECT_EQ(mine["INVALID_INPUT"], c->invalid);
     }
+    for (const assemble::Capability& cap : built().sources.caps) questions += cap.questions.size();
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 51u);
+    EXPECT_EQ(forms.size(), questions);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
                             {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
 }
@@ -256,7 +277,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         const json::Value& inputs = at(form, "inputs");
         std::set<std::string> changed;
         for (const json::Value& check : at(form, "checks").as_array()) {
-            ++checks;
+            if (interest(str(form, "key"))) ++checks;
             EXPECT_EQ(keys(check), (std::vector<std::string>{"inputs", "q"}));
             EXPECT_EQ(str(check, "q").size(), str(form, "q").size());
             EXPECT_NE(str(check, "q"), str(form, "q"));
@@ -283,7 +304,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), built().sources.caps.size());
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -395,9 +416,11 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 11u);
-    EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
-    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+    EXPECT_EQ(catalogue_keys.size(), built().sources.caps.size());
+    const json::Array& interest_caps = at(topics[1], "caps").as_array();
+    ASSERT_EQ(interest_caps.size(), std::size(kInterest));
+    EXPECT_EQ(interest_caps.front().as_array()[0].as_string(), "act_accumulated_value");
+    EXPECT_EQ(interest_caps.back().as_array()[0].as_string(), "act_annuity_yield"); // "Yield rate of a level annuity"
 }
 
 // A minimal capability source; `patch` replaces one member's JSON text.
