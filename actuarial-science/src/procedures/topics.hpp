@@ -7,5 +7,6 @@
 namespace act {
 
 std::span<const Procedure> interest_procedures();
+std::span<const Procedure> life_table_procedures();
 
 } // namespace act
