@@ -20,6 +20,7 @@ using act::Val;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+qo::ArgValue I(std::int64_t n) { return n; }
 qo::ArgValue V(std::vector<double> xs) { return xs; }
 
 Val list(std::vector<double> xs) { return Val(qo::arg_to_value(V(std::move(xs)))); }
@@ -145,6 +146,36 @@ TEST(LifeTables, AnswerAtTheEdgesOfTheirTables) {
         {"act_life_table_functions",
          {{"lx", V({10.5, 3.25, 0.125, 0})}},
          R"({"dx":[7.25,3.125,0.125],"qx":[0.690476190476,0.961538461538,1.0],"px":[0.309523809524,0.0384615384615,0.0]})"},
+
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"t", I(2)}},
+         R"({"tpx":0.821052631579,"tqx":0.178947368421,"deaths":170.0})"},
+        {"act_survival_probability",
+         {{"lx", V({100000, 99500, 98900, 98200, 97300})}, {"x0", I(40)}, {"x", I(40)}, {"t", I(4)}},
+         R"({"tpx":0.973,"tqx":0.027,"deaths":2700.0})"},
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(63)}, {"t", I(0)}},
+         R"({"tpx":1.0,"tqx":0.0,"deaths":0.0})"},
+        // To a closing 0 at the last age; and a death probability of 1e-12 kept whole.
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 0})}, {"x0", I(60)}, {"x", I(60)}, {"t", I(2)}},
+         R"({"tpx":0.0,"tqx":1.0,"deaths":1000.0})"},
+        {"act_survival_probability",
+         {{"lx", V({1e12, 999999999999})}, {"x0", I(0)}, {"x", I(0)}, {"t", I(1)}},
+         R"({"tpx":0.999999999999,"tqx":1e-12,"deaths":1.0})"},
+
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(2)}, {"t", I(2)}},
+         R"({"prob":0.23,"upx":0.88})"},
+        {"act_deferred_death_probability",
+         {{"lx", V({100000, 99500, 98900, 98200, 97300})}, {"x0", I(40)}, {"x", I(41)}, {"u", I(1)}, {"t", I(1)}},
+         R"({"prob":0.0070351758794,"upx":0.993969849246})"},
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(0)}, {"t", I(2)}},
+         R"({"prob":0.12,"upx":1.0})"},
+        {"act_deferred_death_probability",
+         {{"lx", V({1e12, 999999999999, 999999999998})}, {"x0", I(0)}, {"x", I(0)}, {"u", I(1)}, {"t", I(1)}},
+         R"({"prob":1e-12,"upx":0.999999999999})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.result);
@@ -158,6 +189,36 @@ TEST(LifeTables, RefuseInTheirOwnWordsInCheckOrder) {
         {"act_life_table_functions", {{"lx", V({1000, 1050, 900})}}, refused(act::kSurvivorsIncrease)},
         {"act_life_table_functions", {{"lx", V({1000, 1050, -5})}}, refused(act::kSurvivorsNegative)},
         {"act_life_table_functions", {{"lx", V({100, 0, 0})}}, refused(act::kZeroBeforeLast)},
+
+        {"act_survival_probability",
+         {{"lx", V({1000, 1050})}, {"x0", I(-1)}, {"x", I(61)}, {"t", I(9)}},
+         refused(act::kSurvivorsIncrease)},
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"t", I(3)}},
+         refused(act::kPastTheTable)},
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(64)}, {"t", I(0)}},
+         refused(act::kAgeOutsideTable)},
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 0})}, {"x0", I(60)}, {"x", I(63)}, {"t", I(0)}},
+         refused(act::kNobodyAlive)},
+        {"act_survival_probability",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"t", I(-1)}},
+         refused("every number of years must be a whole number of at least 0")},
+
+        // The interval check comes last: a deferment past the table is reported first.
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(2)}, {"t", I(0)}},
+         refused("the death interval t must be at least one year")},
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(5)}, {"t", I(0)}},
+         refused(act::kPastTheTable)},
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(3)}, {"t", I(2)}},
+         refused(act::kPastTheTable)},
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", 60.0}, {"u", I(2)}, {"t", I(0)}},
+         refused("the age x must be a whole number of at least 0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -176,6 +237,11 @@ TEST(LifeTables, TemplatesCostTheStepsOfTheirFormulas) {
         // The table check 1 + 4 + 1 + 3 x 3, the columns 1 + 3 x 5, nine floats cleaned.
         {"act_life_table_functions", {{"lx", V({1000, 950, 880, 780})}}, 40},
         {"act_life_table_functions", {{"lx", V({100000, 99500, 98900, 98200, 97300})}}, 52},
+        // The table 15, the age 10 (a whole-number check is one comparison), the formulas 7, three floats.
+        {"act_survival_probability", {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"t", I(2)}}, 35},
+        {"act_deferred_death_probability",
+         {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(2)}, {"t", I(2)}},
+         41},
     };
     for (const Work& c : cases) {
         SCOPED_TRACE(c.key);

@@ -52,8 +52,29 @@ Val act_life_table_functions(Val lx) {
     return clean_result({{"dx", dx}, {"qx", qx}, {"px", px}});
 }
 
+Val act_survival_probability(Val lx, Val x0, Val x, Val t) {
+    check_life_table(lx, false);
+    Val p = life_table_age(lx, x0, x, tuple_of(t));
+    Val tpx = lx[p + t] / lx[p];
+    // The deaths over l_x, not 1 - tpx, which would lose the digits of a small probability.
+    Val tqx = (lx[p] - lx[p + t]) / lx[p];
+    Val deaths = lx[p] - lx[p + t];
+    return clean_result({{"tpx", tpx}, {"tqx", tqx}, {"deaths", deaths}});
+}
+
+Val act_deferred_death_probability(Val lx, Val x0, Val x, Val u, Val t) {
+    check_life_table(lx, false);
+    Val p = life_table_age(lx, x0, x, tuple_of(u, t));
+    require(1 <= t, "the death interval t must be at least one year");
+    Val prob = (lx[p + u] - lx[(p + u) + t]) / lx[p];
+    Val upx = lx[p + u] / lx[p];
+    return clean_result({{"prob", prob}, {"upx", upx}});
+}
+
 constexpr Procedure kLifeTableProcedures[] = {
     procedure<act_life_table_functions>("act_life_table_functions", {"lx"}),
+    procedure<act_survival_probability>("act_survival_probability", {"lx", "x0", "x", "t"}),
+    procedure<act_deferred_death_probability>("act_deferred_death_probability", {"lx", "x0", "x", "u", "t"}),
 };
 
 } // namespace
