@@ -34,6 +34,13 @@ template <class F> std::string outcome_of(F f) {
     }
 }
 
+// 1000, 999, ..., 871: the most ages a table may list.
+std::vector<double> long_table() {
+    std::vector<double> lx;
+    for (int k = 0; k < 130; ++k) lx.push_back(1000 - k);
+    return lx;
+}
+
 std::string value_error(std::string_view sentence) { return "ValueError: " + std::string(sentence); }
 
 TEST(CheckLifeTable, RefusesWithTheFirstFailingCheck) {
@@ -176,6 +183,83 @@ TEST(LifeTables, AnswerAtTheEdgesOfTheirTables) {
         {"act_deferred_death_probability",
          {{"lx", V({1e12, 999999999999, 999999999998})}, {"x0", I(0)}, {"x", I(0)}, {"u", I(1)}, {"t", I(1)}},
          R"({"prob":1e-12,"upx":0.999999999999})"},
+
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}},
+         R"({"e_curtate":2.0,"e_complete":2.5})"},
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(97)}},
+         R"({"e_curtate":0.571428571429,"e_complete":1.07142857143})"},
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(98)}},
+         R"({"e_curtate":0.0,"e_complete":0.5})"},
+        {"act_life_expectancy",
+         {{"lx", V({100, 0})}, {"x0", I(0)}, {"x", I(0)}},
+         R"({"e_curtate":0.0,"e_complete":0.5})"},
+        {"act_life_expectancy",
+         {{"lx", V({10.5, 3.25, 0.125, 0})}, {"x0", I(7)}, {"x", I(7)}},
+         R"({"e_curtate":0.321428571429,"e_complete":0.821428571429})"},
+
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"n", I(2)}},
+         R"({"e_curtate":1.6,"e_complete":1.75})"},
+        {"act_temporary_expectation",
+         {{"lx", V({100000, 99500, 98900, 98200, 97300})}, {"x0", I(40)}, {"x", I(40)}, {"n", I(4)}},
+         R"({"e_curtate":3.939,"e_complete":3.9525})"},
+        // A term to the closing 0 gives the whole-life values; a table need not close.
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"n", I(4)}},
+         R"({"e_curtate":2.0,"e_complete":2.5})"},
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(62)}, {"n", I(1)}},
+         R"({"e_curtate":0.886363636364,"e_complete":0.943181818182})"},
+
+        {"act_pure_endowment",
+         {{"lx", V({100000, 99500, 98900, 98200, 97300})}, {"x0", I(40)}, {"x", I(40)}, {"n", I(4)}, {"i", 0.05}},
+         R"({"nEx":0.800489507973,"accumulation":1.24923561151})"},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"n", I(2)}, {"i", 0.06}},
+         R"({"nEx":0.73073391917,"accumulation":1.36848717949})"},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 0})}, {"x0", I(60)}, {"x", I(62)}, {"n", I(0)}, {"i", 0.999}},
+         R"({"nEx":1.0,"accumulation":1.0})"},
+        // The longest table at both ends of the rate.
+        {"act_pure_endowment",
+         {{"lx", V(long_table())}, {"x0", I(0)}, {"x", I(0)}, {"n", I(129)}, {"i", 1e-12}},
+         R"({"nEx":0.870999999888,"accumulation":1.14810562587})"},
+        {"act_pure_endowment",
+         {{"lx", V(long_table())}, {"x0", I(0)}, {"x", I(0)}, {"n", I(129)}, {"i", 0.999}},
+         R"({"nEx":1.36511020656e-39,"accumulation":7.32541589094e+38})"},
+
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"i", 0.05}},
+         R"({"D_x":9.7054703765,"N_x":27.5402284876,"C_x":0.924330512048,"M_x":8.39403092471,)"
+         R"("A_x":0.864876260406,"a_due_x":2.83759853148})"},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(96)}, {"i", 0.06}},
+         R"({"D_x":3.34872468872,"N_x":7.1304615608,"C_x":0.70203871881,"M_x":2.94511365698,)"
+         R"("A_x":0.879473211667,"a_due_x":2.12930659388})"},
+        // Fifty years younger: the columns grow by v^-50, the insurance and the annuity stay.
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(45)}, {"x", I(45)}, {"i", 0.05}},
+         R"({"D_x":111.296508916,"N_x":315.814810259,"C_x":10.5996675158,"M_x":96.2577084276,)"
+         R"("A_x":0.864876260406,"a_due_x":2.83759853148})"},
+        // The last age with survivors: A_x = v and the annuity is 1.
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(98)}, {"i", 0.05}},
+         R"({"D_x":3.35358008906,"N_x":3.35358008906,"C_x":3.19388579911,"M_x":3.19388579911,)"
+         R"("A_x":0.952380952381,"a_due_x":1.0})"},
+        {"act_commutation_functions",
+         {{"lx", V({250, 0})}, {"x0", I(0)}, {"x", I(0)}, {"i", 0.05}},
+         R"({"D_x":250.0,"N_x":250.0,"C_x":238.095238095,"M_x":238.095238095,"A_x":0.952380952381,"a_due_x":1.0})"},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"i", 1e-12}},
+         R"({"D_x":999.999999905,"N_x":2999.99999971,"C_x":99.9999999904,"M_x":999.999999902,)"
+         R"("A_x":0.999999999997,"a_due_x":3.0})"},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"i", 0.999}},
+         R"({"D_x":2.64718661835e-26,"N_x":4.43529584372e-26,"C_x":1.32425543689e-27,"M_x":4.30648075142e-27,)"
+         R"("A_x":0.162681418891,"a_due_x":1.67547531896})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.result);
@@ -219,10 +303,97 @@ TEST(LifeTables, RefuseInTheirOwnWordsInCheckOrder) {
         {"act_deferred_death_probability",
          {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", 60.0}, {"u", I(2)}, {"t", I(0)}},
          refused("the age x must be a whole number of at least 0")},
+
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700})}, {"x0", I(95)}, {"x", I(95)}},
+         refused(act::kTableNotComplete)},
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(99)}},
+         refused(act::kNobodyAlive)},
+        {"act_life_expectancy",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(96)}, {"x", I(95)}},
+         refused(act::kAgeOutsideTable)},
+
+        // The term is checked after the table and before every age.
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 1050})}, {"x0", I(95)}, {"x", I(95)}, {"n", I(0)}},
+         refused(act::kSurvivorsIncrease)},
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(10)}, {"n", I(0)}},
+         refused("the term n must be at least one year")},
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(96)}, {"n", I(4)}},
+         refused(act::kPastTheTable)},
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"n", 2.0}},
+         refused("every number of years must be a whole number of at least 0")},
+
+        // The table, then the rate, then the ages, then the survivors at x + n.
+        {"act_pure_endowment",
+         {{"lx", V({1000, -1})}, {"x0", I(60)}, {"x", I(99)}, {"n", I(0)}, {"i", 0.0}},
+         refused(act::kSurvivorsNegative)},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(99)}, {"n", I(0)}, {"i", 1.0}},
+         refused(act::kInterestRateMessage)},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"n", I(2)}, {"i", 5.0}},
+         refused(act::kInterestRateMessage)},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"n", I(2)}, {"i", kNaN}},
+         refused(act::kInterestRateMessage)},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 780})}, {"x0", I(60)}, {"x", I(61)}, {"n", I(3)}, {"i", 0.05}},
+         refused(act::kPastTheTable)},
+        {"act_pure_endowment",
+         {{"lx", V({1000, 950, 880, 0})}, {"x0", I(60)}, {"x", I(61)}, {"n", I(2)}, {"i", 0.05}},
+         refused("nobody survives to age x+n in the table")},
+
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 1})}, {"x0", I(95)}, {"x", I(95)}, {"i", 0.0}},
+         refused(act::kTableNotComplete)},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(96)}, {"x", I(95)}, {"i", 0.0}},
+         refused(act::kInterestRateMessage)},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(96)}, {"x", I(95)}, {"i", 0.05}},
+         refused(act::kAgeOutsideTable)},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(99)}, {"i", 0.05}},
+         refused(act::kNobodyAlive)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         EXPECT_EQ(answer(c.key, c.args), c.result);
+    }
+}
+
+double output(const act::NativeResult& r, std::string_view symbol) {
+    for (const auto& [k, v] : r->entries)
+        if (k == symbol) return v.as_double();
+    ADD_FAILURE() << "no output " << symbol;
+    return kNaN;
+}
+
+// Nothing in the bodies enforces A_x = 1 - d a_due_x or nEx = 1 / accumulation: both follow
+// from the formulas, so a term in the wrong place shows here for tables no case above lists.
+TEST(LifeTables, InsuranceAndAnnuityAgreeAtEveryAgeAndRate) {
+    const std::vector<double> tables[] = {{1000, 900, 700, 400, 0}, {5, 5, 5, 0}, long_table()};
+    for (std::vector<double> lx : tables) {
+        lx.back() = 0;
+        for (double i : {1e-12, 0.05, 0.999})
+            for (std::int64_t x = 20; x < 20 + static_cast<std::int64_t>(lx.size()) - 1; x += 7) {
+                SCOPED_TRACE(testing::Message() << lx.size() << " ages, i = " << i << ", x = " << x);
+                act::NativeResult c = act::dispatch_native("act_commutation_functions",
+                                                           {{"lx", V(lx)}, {"x0", I(20)}, {"x", I(x)}, {"i", i}});
+                ASSERT_TRUE(c.has_value());
+                EXPECT_NEAR(output(c, "A_x") + i / (1 + i) * output(c, "a_due_x"), 1.0, 2e-11);
+                // To the last age with survivors; each of the two keeps 12 digits.
+                const std::int64_t n = static_cast<std::int64_t>(lx.size()) - 2 - (x - 20);
+                act::NativeResult e = act::dispatch_native(
+                    "act_pure_endowment", {{"lx", V(lx)}, {"x0", I(20)}, {"x", I(x)}, {"n", I(n)}, {"i", i}});
+                ASSERT_TRUE(e.has_value());
+                EXPECT_NEAR(output(e, "nEx") * output(e, "accumulation"), 1.0, 1e-11);
+            }
     }
 }
 
@@ -242,6 +413,16 @@ TEST(LifeTables, TemplatesCostTheStepsOfTheirFormulas) {
         {"act_deferred_death_probability",
          {{"lx", V({1000, 950, 880, 780, 650})}, {"x0", I(60)}, {"x", I(60)}, {"u", I(2)}, {"t", I(2)}},
          41},
+        {"act_life_expectancy", {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}}, 36},
+        {"act_temporary_expectation",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"n", I(2)}},
+         51},
+        {"act_pure_endowment",
+         {{"lx", V({100000, 99500, 98900, 98200, 97300})}, {"x0", I(40)}, {"x", I(40)}, {"n", I(4)}, {"i", 0.05}},
+         39},
+        {"act_commutation_functions",
+         {{"lx", V({1000, 900, 700, 400, 0})}, {"x0", I(95)}, {"x", I(95)}, {"i", 0.05}},
+         79},
     };
     for (const Work& c : cases) {
         SCOPED_TRACE(c.key);
