@@ -3,6 +3,7 @@
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
 #include "qo/py_builtins.hpp"
+#include "work.hpp"
 
 #include <gtest/gtest.h>
 
@@ -239,15 +240,7 @@ TEST(Interest, TemplatesCostTheStepsOfTheirFormulas) {
     };
     for (const Answer& c : cases) {
         SCOPED_TRACE(c.key);
-        const act::Procedure* p = act::field_procedures().find(c.key);
-        ASSERT_NE(p, nullptr);
-        std::vector<qo::ScriptValue> args;
-        for (std::string_view symbol : p->inputs()) args.push_back(qo::arg_to_value(c.args.at(std::string(symbol))));
-        const std::uint64_t before = qo::read_step_counter();
-        qo::Result<qo::ScriptValue> result = p->body(args);
-        const std::uint64_t steps = qo::read_step_counter() - before;
-        ASSERT_TRUE(result.has_value()) << qo::describe(result.error());
-        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(testwork::body_steps(c.key, c.args), c.steps);
         // The whole call: the runner's check accepts every template.
         act::NativeResult r = act::dispatch_native(c.key, c.args);
         ASSERT_TRUE(r.has_value());
