@@ -2,14 +2,13 @@
 // in its order, the work each answer costs, and the root finder on its own.
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
+#include "procedure_test.hpp"
 #include "qo/py_builtins.hpp"
-#include "work.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,10 @@ namespace {
 
 using act::Val;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-qo::ArgValue I(std::int64_t n) { return n; }
-qo::ArgValue V(std::vector<double> xs) { return xs; }
+using testwork::I;
+using testwork::kInf;
+using testwork::kNaN;
+using testwork::V;
 
 struct Refusal {
     const char* key;

@@ -3,14 +3,12 @@
 // 50 digits and reduced to the 12 that a result keeps.
 #include "act/life_tables.hpp"
 #include "act/procedures.hpp"
+#include "procedure_test.hpp"
 #include "qo/json.hpp"
-#include "work.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,10 @@ namespace {
 
 using act::Val;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-qo::ArgValue I(std::int64_t n) { return n; }
-qo::ArgValue V(std::vector<double> xs) { return xs; }
+using testwork::I;
+using testwork::kInf;
+using testwork::kNaN;
+using testwork::V;
 
 Val list(std::vector<double> xs) { return Val(qo::arg_to_value(V(std::move(xs)))); }
 
