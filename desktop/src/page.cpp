@@ -502,11 +502,12 @@ bool draw_runs(const RunsLayout& layout) {
     return hovered;
 }
 
-void wrapped_tooltip(std::string_view text) {
+// Wrapped at spaces only, as the chips are: ImGui's own wrapping also breaks after a full stop,
+// which splits a number across two lines.
+void wrapped_tooltip(std::string_view text, Rgba colour) {
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 36.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    const TextRun run[] = {{FontFamily::Proportional, text_style(TextStyle::Body).size, colour, text}};
+    draw_runs(layout_runs(run, ImGui::GetFontSize() * 36.0f));
     ImGui::EndTooltip();
 }
 
@@ -772,7 +773,7 @@ void value_chip(const ValueChip& chip, const Palette& pal, float width) {
         {FontFamily::Proportional, 16, pal.text, unit},
     };
     const ImVec2 top = ImGui::GetCursorScreenPos();
-    if (draw_runs(layout_runs(runs, width - 60))) wrapped_tooltip(chip.hover);
+    if (draw_runs(layout_runs(runs, width - 60))) wrapped_tooltip(chip.hover, pal.text);
     const float bottom = ImGui::GetItemRectMax().y;
 
     // The copy button sits at the row's right end, level with its top.
