@@ -11,5 +11,6 @@ std::span<const Procedure> survival_model_procedures();
 std::span<const Procedure> multiple_decrement_procedures();
 std::span<const Procedure> survival_estimation_procedures();
 std::span<const Procedure> reserving_procedures();
+std::span<const Procedure> life_table_procedures();
 
 } // namespace act
