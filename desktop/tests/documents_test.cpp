@@ -19,7 +19,6 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     ASSERT_EQ(model->topics.size(), 15u);
     EXPECT_EQ(model->topics[1].name, "Interest theory");
     EXPECT_EQ(model->topics[1].caps.size(), 11u);
-    EXPECT_EQ(kavori::cap_count(*model), 11u);
     auto t = kavori::cap_title(*model, "act_accumulated_value");
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->title, "Accumulated and present value of a single amount");
@@ -41,6 +40,7 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     for (const json::Value& p : package->find("procedures")->as_array())
         package_keys.insert(p.find("key")->as_string());
     EXPECT_EQ(package_keys, std::set<std::string>(catalogue_keys.begin(), catalogue_keys.end()));
+    EXPECT_EQ(kavori::cap_count(*model), package_keys.size());
 }
 
 } // namespace

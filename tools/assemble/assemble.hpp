@@ -40,6 +40,9 @@ struct Question {
     std::string q;
     std::string outcome;        // SOLVED, NEEDS_INPUT, UNRECOGNIZED_FORMAT or INVALID_INPUT
     std::vector<Stated> stated; // SOLVED questions only, in the order the question states them
+    // Checks the source writes out (a list entry changed, say), in its order; when empty the
+    // checks are made by the one-digit rule.
+    std::vector<std::pair<std::string, std::vector<Stated>>> checks;
 };
 
 struct Capability {

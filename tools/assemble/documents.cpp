@@ -167,10 +167,12 @@ std::string vary_value(std::string_view value) {
 
 json::Value form(const Capability& cap, const Question& q) {
     if (q.outcome != "SOLVED") return json::Object{{"outcome", text(q.outcome)}, {"q", text(q.q)}};
-    // One check per stated number or list: the same question with that value alone changed.
-    // Choice words have nothing to vary.
+    // The checks the source writes out, or else one per stated number or list: the same
+    // question with that value alone changed. Choice words have nothing to vary.
     json::Array checks;
-    for (std::size_t k = 0; k < q.stated.size(); ++k) {
+    for (const auto& [cq, stated] : q.checks)
+        checks.push_back(json::Object{{"inputs", stated_inputs(cap, stated)}, {"q", text(cq)}});
+    for (std::size_t k = 0; k < q.stated.size() && q.checks.empty(); ++k) {
         const Stated& s = q.stated[k];
         if (input_named(cap, s.symbol).type == "choice") continue;
         std::vector<Stated> changed = q.stated;

@@ -303,11 +303,37 @@ void check_eq(const json::Value& eq, std::string_view where) {
     }
 }
 
+// "checks": {answered question: [the question with one stated value changed, ...]}.
+void read_checks(Capability& cap, const json::Value& checks, const std::string& where) {
+    if (!checks.is_object()) bad(fmt::format("{}: \"checks\" must map answered questions to their checks", where));
+    for (const auto& [text, list] : checks.as_object()) {
+        auto q = std::find_if(cap.questions.begin(), cap.questions.end(),
+                              [&](const Question& x) { return x.q == text && x.outcome == "SOLVED"; });
+        if (q == cap.questions.end())
+            bad(fmt::format("{}: \"checks\" for \"{}\", which is no answered question", where, text));
+        for (const std::string& c : text_list(list, fmt::format("{}: the checks of \"{}\"", where, text))) {
+            std::string at = fmt::format("{}: check \"{}\"", where, c);
+            std::vector<Stated> stated = parse_question(cap, c, at);
+            std::size_t changed = 0;
+            for (std::size_t k = 0; k < stated.size(); ++k)
+                if (k >= q->stated.size() || stated[k].symbol != q->stated[k].symbol) {
+                    bad(fmt::format("{}: states its values in another order", at));
+                } else if (stated[k].text != q->stated[k].text) {
+                    ++changed;
+                }
+            if (changed != 1 || c.substr(0, c.find(": ")) != text.substr(0, text.find(": ")))
+                bad(fmt::format("{}: a check changes exactly one stated value", at));
+            q->checks.emplace_back(c, std::move(stated));
+        }
+    }
+}
+
 Capability read_capability_or_throw(std::string_view text, std::string_view file) {
     json::Value src = parse_source(text, file);
     check_keys(src,
                {"key", "name", "kind", "catalogue_topic", "topic", "method", "primary", "inputs", "outputs",
-                "assumptions", "structured_example", "templates", "questions", "purpose", "eq", "math", "cond_math"},
+                "assumptions", "structured_example", "templates", "questions", "checks", "purpose", "eq", "math",
+                "cond_math"},
                file);
     Capability cap;
     cap.file = file;
@@ -344,11 +370,11 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
 
     std::vector<std::string> templates = text_list(member(src, "templates", where), where + ": \"templates\"");
     if (templates.size() != 2) bad(fmt::format("{}: a capability has exactly two templates", where));
-    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}});
+    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}, {}});
     for (const json::Value& v : list_member(src, "questions", where).as_array()) {
         if (!v.is_object()) bad(fmt::format("{}: a further question is an object with \"q\" and \"outcome\"", where));
         check_keys(v, {"q", "outcome"}, where);
-        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}};
+        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}, {}};
         if (!kOutcomes.contains(q.outcome)) bad(fmt::format("{}: unknown outcome {}", where, q.outcome));
         cap.questions.push_back(std::move(q));
     }
@@ -357,6 +383,7 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
             if (&o != &q && o.q == q.q) bad(fmt::format("{}: the question \"{}\" is listed twice", where, q.q));
         if (q.outcome == "SOLVED") q.stated = parse_question(cap, q.q, fmt::format("{}: \"{}\"", where, q.q));
     }
+    if (const json::Value* checks = src.find("checks")) read_checks(cap, *checks, where);
 
     cap.purpose = text_member(src, "purpose", where);
     cap.eq = member(src, "eq", where);

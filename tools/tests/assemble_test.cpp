@@ -96,6 +96,17 @@ const CapCounts kInterest[] = {
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
 };
 
+// The interest-theory row of a key, or none for a capability of another topic.
+const CapCounts* interest_counts(const std::string& key) {
+    for (const CapCounts& c : kInterest)
+        if (c.key == key) return &c;
+    return nullptr;
+}
+
+bool is_interest(const json::Value& procedure) {
+    return at(procedure, "topic").as_string().starts_with("interest theory");
+}
+
 TEST(Package, IsTheEmbeddedDocument) {
     ASSERT_FALSE(built().package_text.empty());
     EXPECT_EQ(act::package_text(), built().package_text);
@@ -139,11 +150,17 @@ TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object
 
 TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
     const json::Array& procs = at(built().package, "procedures").as_array();
-    ASSERT_EQ(procs.size(), std::size(kInterest));
+    ASSERT_EQ(procs.size(), built().sources.caps.size());
+    std::size_t interest = 0;
     for (std::size_t k = 0; k < procs.size(); ++k) {
         const json::Value& p = procs[k];
         SCOPED_TRACE(str(p, "key"));
-        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
+        if (k > 0) {
+            EXPECT_LT(str(procs[k - 1], "key"), str(p, "key")); // ascending key order
+        }
+        const CapCounts* counts = interest_counts(str(p, "key"));
+        EXPECT_EQ(counts != nullptr, is_interest(p));
+        interest += counts != nullptr;
         EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
                                                      "keywords", "method", "name", "native", "outputs", "primary",
                                                      "questions", "structured_example", "templates", "topic"}));
@@ -154,10 +171,12 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         const json::Array& questions = at(p, "questions").as_array();
         const json::Array& templates = at(p, "templates").as_array();
         ASSERT_EQ(templates.size(), 2u);
-        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        if (counts) {
+            ASSERT_EQ(questions.size(), counts->forms);
+            EXPECT_EQ(at(p, "outputs").as_array().size(), counts->outputs);
+        }
         EXPECT_EQ(templates[0], questions[0]);
         EXPECT_EQ(templates[1], questions[1]);
-        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
         for (const json::Value& in : at(p, "inputs").as_array()) {
             EXPECT_EQ(str(in, "kind"), "number");
             EXPECT_TRUE(at(in, "required").as_bool());
@@ -170,15 +189,17 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         for (const json::Value& in : at(p, "inputs").as_array())
             EXPECT_NE(str(p, "structured_example").find(str(in, "symbol") + "="), std::string::npos);
     }
+    EXPECT_EQ(interest, std::size(kInterest));
 }
 
 TEST(Package, DocumentedBoundsKeepTheirText) {
     std::map<std::string, std::string> seen;
     for (const json::Value& p : at(built().package, "procedures").as_array())
-        for (const json::Value& in : at(p, "inputs").as_array())
-            for (const char* b : {"min", "max", "min_length", "max_length"})
-                if (const json::Value* v = in.find(b))
-                    seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
+        if (is_interest(p))
+            for (const json::Value& in : at(p, "inputs").as_array())
+                for (const char* b : {"min", "max", "min_length", "max_length"})
+                    if (const json::Value* v = in.find(b))
+                        seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
     EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
@@ -190,31 +211,35 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
     const json::Value& p = built().package;
     const json::Array& forms = at(p, "forms").as_array();
     std::size_t f = 0;
-    std::map<std::string, std::size_t> outcomes;
-    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
-        const CapCounts& c = kInterest[k];
-        SCOPED_TRACE(c.key);
+    std::size_t questions = 0;
+    std::map<std::string, std::size_t> outcomes; // of the interest-theory forms
+    for (const json::Value& procedure : at(p, "procedures").as_array()) {
+        const std::string key = str(procedure, "key");
+        SCOPED_TRACE(key);
+        const CapCounts* c = interest_counts(key);
         std::map<std::string, std::size_t> mine;
-        for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
+        for (const json::Value& q : at(procedure, "questions").as_array()) {
+            ++questions;
             ASSERT_LT(f, forms.size());
             const json::Value& form = forms[f++];
             EXPECT_EQ(str(form, "q"), q.as_string());
             ++mine[str(form, "outcome")];
-            ++outcomes[str(form, "outcome")];
+            if (c) ++outcomes[str(form, "outcome")];
             if (str(form, "outcome") == "SOLVED") {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"checks", "inputs", "key", "outcome", "q"}));
-                EXPECT_EQ(str(form, "key"), c.key);
+                EXPECT_EQ(str(form, "key"), key);
             } else {
                 EXPECT_EQ(keys(form), (std::vector<std::string>{"outcome", "q"}));
             }
         }
-        EXPECT_EQ(mine["SOLVED"], c.answered);
-        EXPECT_EQ(mine["NEEDS_INPUT"], c.needs_input);
-        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c.unrecognized);
-        EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
+        if (!c) continue;
+        EXPECT_EQ(mine["SOLVED"], c->answered);
+        EXPECT_EQ(mine["NEEDS_INPUT"], c->needs_input);
+        EXPECT_EQ(mine["UNRECOGNIZED_FORMAT"], c->unrecognized);
+        EXPECT_EQ(mine["INVALID_INPUT"], c->invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 51u);
+    EXPECT_EQ(forms.size(), questions);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
                             {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
 }
@@ -251,7 +276,7 @@ TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
 TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
     std::size_t checks = 0;
     for (const json::Value& form : at(built().package, "forms").as_array()) {
-        if (str(form, "outcome") != "SOLVED") continue;
+        if (str(form, "outcome") != "SOLVED" || !interest_counts(str(form, "key"))) continue;
         SCOPED_TRACE(str(form, "q"));
         const json::Value& inputs = at(form, "inputs");
         std::set<std::string> changed;
@@ -283,7 +308,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), built().sources.caps.size());
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -395,9 +420,11 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 11u);
-    EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
-    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+    EXPECT_EQ(catalogue_keys.size(), built().sources.caps.size());
+    const json::Array& interest = at(topics[1], "caps").as_array();
+    ASSERT_EQ(interest.size(), std::size(kInterest));
+    EXPECT_EQ(interest.front().as_array()[0].as_string(), "act_accumulated_value");
+    EXPECT_EQ(interest.back().as_array()[0].as_string(), "act_annuity_yield"); // "Yield rate of a level annuity"
 }
 
 // A minimal capability source; `patch` replaces one member's JSON text.
@@ -475,6 +502,18 @@ TEST(Sources, MistakesNameTheFileAndThePlace) {
          w + ": the question \"Test: a = 1.5, n = 2, w = up\" is listed twice"},
         {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "min": "0"}])~"}},
          w + ": input `a`: \"min\" must be a number"},
+        {{{"checks", R"~({"Test: n = 2, w = up": ["Test: n = 3, w = up"]})~"}},
+         w + ": \"checks\" for \"Test: n = 2, w = up\", which is no answered question"},
+        {{{"checks", R"~({"Test: a = 1.5, n = 2, w = up": ["Test: a = 2.5, n = 3, w = up"]})~"}},
+         w + ": check \"Test: a = 2.5, n = 3, w = up\": a check changes exactly one stated value"},
+        {{{"checks", R"~({"Test: a = 1.5, n = 2, w = up": ["Test: a = 1.5, n = 2, w = up"]})~"}},
+         w + ": check \"Test: a = 1.5, n = 2, w = up\": a check changes exactly one stated value"},
+        {{{"checks", R"~({"Test: a = 1.5, n = 2, w = up": ["Other: a = 2.5, n = 2, w = up"]})~"}},
+         w + ": check \"Other: a = 2.5, n = 2, w = up\": a check changes exactly one stated value"},
+        {{{"checks", R"~({"Test: a = 1.5, n = 2, w = up": ["Test: n = 2, a = 2.5, w = up"]})~"}},
+         w + ": check \"Test: n = 2, a = 2.5, w = up\": states its values in another order"},
+        {{{"checks", R"~({"Test: a = 1.5, n = 2, w = up": ["Test: a = 1.5, n = 2.5, w = up"]})~"}},
+         w + ": check \"Test: a = 1.5, n = 2.5, w = up\": the value of `n` (2.5) is not a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -517,6 +556,28 @@ TEST(Sources, ValuesOfTheTestCapability) {
     Sources s = with_caps({source("act_t", "T", {{"cond_math", "[null, null]"}})});
     json::Value x = parse(assemble::index_document(s));
     EXPECT_EQ(at(at(x, "caps"), "act_t").find("cond_math"), nullptr);
+}
+
+// Checks written out in the source replace the one-digit rule for their question, in their order:
+// a list may have each entry changed in turn, a number a value of any length.
+TEST(Sources, WrittenChecksReplaceTheMadeOnes) {
+    auto cap = assemble::read_capability(
+        source("act_t", "T",
+               {{"inputs", R"~([{"symbol": "q", "type": "vector", "meaning": "a list"},
+                               {"symbol": "n", "type": "integer", "meaning": "a count"}])~"},
+                {"structured_example", R"~("solve('act_t', q=[0.1, 0.2], n=2)")~"},
+                {"templates", R"~(["Test: q = [0.1, 0.2], n = 2", "Test: q = [0.3], n = 1"])~"},
+                {"checks", R"~({"Test: q = [0.1, 0.2], n = 2":
+                                 ["Test: q = [0.1, 0.37], n = 2", "Test: q = [0.24, 0.2], n = 2",
+                                  "Test: q = [0.1, 0.2], n = 13"]})~"}}),
+        "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    EXPECT_EQ(json::write(at(assemble::form(*cap, cap->questions[0]), "checks")),
+              R"~([{"inputs":{"n":"2","q":"[0.1, 0.37]"},"q":"Test: q = [0.1, 0.37], n = 2"},)~"
+              R"~({"inputs":{"n":"2","q":"[0.24, 0.2]"},"q":"Test: q = [0.24, 0.2], n = 2"},)~"
+              R"~({"inputs":{"n":"13","q":"[0.1, 0.2]"},"q":"Test: q = [0.1, 0.2], n = 13"}])~");
+    // The other template keeps the made checks.
+    EXPECT_EQ(at(assemble::form(*cap, cap->questions[1]), "checks").as_array().size(), 2u);
 }
 
 TEST(Sources, CatalogueTitlesIgnoreCase) {

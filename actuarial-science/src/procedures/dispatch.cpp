@@ -24,7 +24,8 @@ const Procedure* KeyTable::find(std::string_view key) const {
 
 const KeyTable& field_procedures() {
     static const KeyTable table([] {
-        const std::span<const Procedure> topics[] = {interest_procedures()};
+        const std::span<const Procedure> topics[] = {interest_procedures(), life_insurance_procedures(),
+                                                     life_annuity_procedures(), premium_procedures()};
         return KeyTable(topics);
     }());
     return table;

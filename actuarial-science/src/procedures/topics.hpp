@@ -7,5 +7,8 @@
 namespace act {
 
 std::span<const Procedure> interest_procedures();
+std::span<const Procedure> life_insurance_procedures();
+std::span<const Procedure> life_annuity_procedures();
+std::span<const Procedure> premium_procedures();
 
 } // namespace act

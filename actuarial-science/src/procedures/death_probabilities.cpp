@@ -1,0 +1,79 @@
+// The death-probability vector routines shared by the insurance, annuity, premium and reserve
+// bodies.
+#include "act/death_probabilities.hpp"
+
+#include <cstdint>
+
+namespace act {
+
+void check_q_vector(Val q, Val closes, Val n) {
+    require(1 <= len(q), "give at least one death probability");
+    for (Val e : each(q))
+        require(is_finite(e) && 0 <= e && e <= 1, "every death probability q must lie between 0 and 1");
+    if (closes) require(q[-1] == 1, "a whole-life table must close: its last q must be 1");
+    if (!n.get().is_none()) {
+        check_whole_number("the term n", n, 1);
+        require(n <= len(q), "the table must cover the whole term (at least n death probabilities)");
+    }
+}
+
+Val survival_from_q(Val q) {
+    Val p = list_of(1.0);
+    for (Val q_k : each(q)) eval(p.method("append", p[-1] * (1.0 - q_k)));
+    return p;
+}
+
+Val insurance_from_q(Val q, Val v, Val n) {
+    Val p = survival_from_q(q);
+    Val total = 0.0;
+    const std::int64_t count = to_i64(n);
+    for (std::int64_t j = 0; j < count; ++j) {
+        Val k = j;
+        total += pow(v, k + 1) * p[k] * q[k];
+    }
+    return total;
+}
+
+Val pure_endowment_from_q(Val q, Val v, Val n) {
+    Val a = pow(v, n);
+    Val p = survival_from_q(q);
+    return a * p[n];
+}
+
+Val annuity_due_from_q(Val q, Val v, Val n) {
+    Val p = survival_from_q(q);
+    Val total = 0.0;
+    const std::int64_t count = to_i64(n);
+    for (std::int64_t j = 0; j < count; ++j) {
+        Val k = j;
+        total += pow(v, k) * p[k];
+    }
+    return total;
+}
+
+Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment) {
+    Val p = survival_from_q(q);
+    Val delta = log1p(i);
+    const std::int64_t count = to_i64(n);
+    // A survivor of the n years gets v^n or nothing: that value less 1.
+    Val survivor = -1.0;
+    if (endowment) survivor = expm1(-(n * delta));
+    // The mean of the values less 1: a sum of terms of one sign.
+    Val mean = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+        Val k = j;
+        mean += p[k] * q[k] * expm1(-((k + 1) * delta));
+    }
+    mean += p[n] * survivor;
+    Val var = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+        Val k = j;
+        Val deviation = expm1(-((k + 1) * delta)) - mean;
+        var += p[k] * q[k] * (deviation * deviation);
+    }
+    Val deviation = survivor - mean;
+    var += p[n] * (deviation * deviation);
+    return var;
+}
+
+} // namespace act
