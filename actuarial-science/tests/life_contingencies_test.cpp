@@ -127,6 +127,9 @@ TEST(DeathProbabilities, WorkedValuesAndTerms) {
         {"3-year term insurance", act::insurance_from_q(list(kFour), v, 3), 0.569484936832},
         {"3-year annuity-due", act::annuity_due_from_q(list(kFour), v, 3), 2.51020408163},
         {"3-year pure endowment", act::pure_endowment_from_q(list(kFour), v, 3), 0.310981535471},
+        {"annuity-immediate", act::annuity_immediate_from_q(list(kFour), v, 4), 1.8211856171},
+        {"3-year annuity-immediate", act::annuity_immediate_from_q(list(kFour), v, 3), 1.8211856171},
+        {"no years of annuity-immediate", act::annuity_immediate_from_q(list(kFour), v, 0), 0.0},
         {"no years of insurance", act::insurance_from_q(list(kFour), v, 0), 0.0},
         {"no years of annuity", act::annuity_due_from_q(list(kFour), v, -2), 0.0},
         {"no years of endowment", act::pure_endowment_from_q(list(kFour), v, 0), 1.0},
@@ -148,8 +151,9 @@ TEST(DeathProbabilities, ATermThatIsNoCountIsRefused) {
     EXPECT_EQ(outcome([&] { return act::insurance_from_q(list(kFour), v, 5); }), "IndexError");
 }
 
-// A_x + d ä_x = 1 on a closing table, and the endowment is its term insurance plus its pure
-// endowment, on every worked table and rate.
+// A_x + d ä_x = 1 on a closing table, the endowment is its term insurance plus its pure
+// endowment, and the annuity-immediate is the annuity-due less its first payment plus the last,
+// on every worked table and rate.
 TEST(DeathProbabilities, TextbookIdentitiesHoldOnTheWorkedTables) {
     struct Case {
         std::vector<double> q;
@@ -170,6 +174,9 @@ TEST(DeathProbabilities, TextbookIdentitiesHoldOnTheWorkedTables) {
             EXPECT_NEAR(e["A"], term + pure, 1e-12);
             // The endowment's annuity-due: A_(x:n) + d ä_(x:n) = 1 on any table.
             EXPECT_NEAR(term + pure + d * number(act::annuity_due_from_q(q, v, n)), 1.0, 1e-14);
+            // a_(x:n) = ä_(x:n) - 1 + nE_x.
+            EXPECT_NEAR(number(act::annuity_immediate_from_q(q, v, n)),
+                        number(act::annuity_due_from_q(q, v, n)) - 1.0 + pure, 1e-13);
         }
     }
 }
@@ -558,6 +565,60 @@ TEST(LifeContingencies, StandardDeviationsKeepTheirDigitsNearARateOfZero) {
         } else
             args.emplace("S", 1.0);
         std::map<std::string, double> got = solve(c.key, args);
+        for (const auto& [symbol, expected] : c.values) {
+            SCOPED_TRACE(symbol);
+            ASSERT_TRUE(got.contains(symbol));
+            EXPECT_NEAR(got[symbol], expected, 1e-9 * std::fabs(expected));
+        }
+    }
+}
+
+// A death probability within 1e-9 of 0 or 1: a_due - 1 and 2A - A^2 would keep only a few of
+// their digits. The expected values were computed in 50-digit arithmetic on the same floats.
+TEST(LifeContingencies, ProbabilitiesNearTheirEdgesKeepTheirDigits) {
+    const double hi = 1.0 - 1e-9;
+    const double lo = 1e-9;
+    const Worked cases[] = {
+        {"act_whole_life_annuity",
+         {{"q", V({hi, 1.0})}, {"i", 0.05}, {"P", 1.0}},
+         {{"a_due", 1.0000000009523809},
+          {"a_imm", 9.5238092544577956e-10},
+          {"EPV", 1.0000000009523809},
+          {"sd", 3.0116929655900764e-5}}},
+        {"act_temporary_annuity",
+         {{"q", V({hi, 0.5, 1.0})}, {"i", 0.05}, {"n", I(2)}, {"P", 1.0}},
+         {{"a_due", 1.0000000009523809}, {"a_imm", 1.4058956518485317e-9}, {"EPV", 1.0000000009523809}}},
+        {"act_whole_life_insurance",
+         {{"q", V({lo, lo, 1.0})}, {"i", 0.05}, {"S", 1.0}},
+         {{"A", 0.86383759866321131},
+          {"A2", 0.7462153968739288},
+          {"EPV", 0.86383759866321131},
+          {"sd", 3.1153593666358027e-6}}},
+        {"act_term_insurance",
+         {{"q", V({lo, 0.3})}, {"i", 0.05}, {"n", I(1)}, {"S", 1.0}},
+         {{"A1", 9.5238095238095244e-10},
+          {"A1_2", 9.0702947845804994e-10},
+          {"EPV", 9.5238095238095244e-10},
+          {"sd", 3.0116930081783244e-5}}},
+        {"act_term_insurance",
+         {{"q", V({hi})}, {"i", 0.05}, {"n", I(1)}, {"S", 1.0}},
+         {{"A1", 0.95238095142857145},
+          {"A1_2", 0.90702947755102043},
+          {"EPV", 0.95238095142857145},
+          {"sd", 3.0116929655900764e-5}}},
+        {"act_endowment_insurance",
+         {{"q", V({lo, lo})}, {"i", 0.05}, {"n", I(2)}, {"S", 1.0}},
+         {{"A", 0.90702947850340136},
+          {"A2", 0.82270247487620898},
+          {"EPV", 0.90702947850340136},
+          {"sd", 1.4341395277039641e-6}}},
+        {"act_loss_at_issue",
+         {{"q", V({hi, 1.0})}, {"i", 0.05}, {"S", 1000.0}, {"P", 450.0}},
+         {{"mean", 502.38095190702949}, {"sd", 0.01498675785257919}, {"prob_loss", 1.0}}},
+    };
+    for (const Worked& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::map<std::string, double> got = solve(c.key, c.args);
         for (const auto& [symbol, expected] : c.values) {
             SCOPED_TRACE(symbol);
             ASSERT_TRUE(got.contains(symbol));

@@ -23,6 +23,10 @@ Val pure_endowment_from_q(Val q, Val v, Val n);
 // sum over k < n of v^k kp_x; 0.0 for n <= 0.
 Val annuity_due_from_q(Val q, Val v, Val n);
 
+// sum over 1 <= k <= n of v^k kp_x, the annuity-immediate: ä - 1 + v^n np_x as a sum of
+// positive terms, which keeps its digits when q_x is within a hair of 1 and ä of 1.
+Val annuity_immediate_from_q(Val q, Val v, Val n);
+
 // The variance of the present value of 1 paid at the end of the year of death within n years
 // and, when `endowment` is truthy, of 1 paid at time n on survival, at the rate i. Each value
 // is taken less 1 (an expm1 of the years times log1p(i)) and the squared deviations from their

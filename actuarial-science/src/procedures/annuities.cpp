@@ -14,10 +14,11 @@ Val act_whole_life_annuity(Val q, Val i, Val P) {
     check_positive("the annual payment P", {P});
     Val v = 1.0 / (1.0 + i);
     Val a_due = annuity_due_from_q(q, v, len(q));
+    Val a_imm = annuity_immediate_from_q(q, v, len(q)); // not a_due - 1, which cancels when q_x is near 1
     Val d = i * v;
     // Y = (1 - Z)/d with Z the whole-life insurance's present value: Var Y = Var Z / d^2.
     Val var = call(benefit_variance_from_q, q, i, len(q), false);
-    return clean_result({{"a_due", a_due}, {"a_imm", a_due - 1.0}, {"EPV", P * a_due}, {"sd", P * sqrt(var) / d}});
+    return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}, {"sd", P * sqrt(var) / d}});
 }
 
 Val act_temporary_annuity(Val q, Val i, Val n, Val P) {
@@ -26,8 +27,7 @@ Val act_temporary_annuity(Val q, Val i, Val n, Val P) {
     check_positive("the annual payment P", {P});
     Val v = 1.0 / (1.0 + i);
     Val a_due = annuity_due_from_q(q, v, n);
-    Val nEx = pure_endowment_from_q(q, v, n);
-    Val a_imm = a_due - 1.0 + nEx;
+    Val a_imm = annuity_immediate_from_q(q, v, n); // a_due - 1 + nEx, summed without the cancelling 1
     return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}});
 }
 

@@ -51,6 +51,17 @@ Val annuity_due_from_q(Val q, Val v, Val n) {
     return total;
 }
 
+Val annuity_immediate_from_q(Val q, Val v, Val n) {
+    Val p = survival_from_q(q);
+    Val total = 0.0;
+    const std::int64_t count = to_i64(n);
+    for (std::int64_t j = 1; j <= count; ++j) {
+        Val k = j;
+        total += pow(v, k) * p[k];
+    }
+    return total;
+}
+
 Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment) {
     Val p = survival_from_q(q);
     Val delta = log1p(i);
