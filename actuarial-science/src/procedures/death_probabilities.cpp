@@ -40,27 +40,25 @@ Val pure_endowment_from_q(Val q, Val v, Val n) {
     return a * p[n];
 }
 
-Val annuity_due_from_q(Val q, Val v, Val n) {
+namespace {
+
+// sum of v^k kp_x over n years from the year `first` on.
+Val survival_annuity(Val q, Val v, Val n, std::int64_t first) {
     Val p = survival_from_q(q);
     Val total = 0.0;
     const std::int64_t count = to_i64(n);
     for (std::int64_t j = 0; j < count; ++j) {
-        Val k = j;
+        Val k = first + j;
         total += pow(v, k) * p[k];
     }
     return total;
 }
 
-Val annuity_immediate_from_q(Val q, Val v, Val n) {
-    Val p = survival_from_q(q);
-    Val total = 0.0;
-    const std::int64_t count = to_i64(n);
-    for (std::int64_t j = 1; j <= count; ++j) {
-        Val k = j;
-        total += pow(v, k) * p[k];
-    }
-    return total;
-}
+} // namespace
+
+Val annuity_due_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 0); }
+
+Val annuity_immediate_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 1); }
 
 Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment) {
     Val p = survival_from_q(q);
