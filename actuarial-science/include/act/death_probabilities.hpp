@@ -28,9 +28,9 @@ Val annuity_due_from_q(Val q, Val v, Val n);
 Val annuity_immediate_from_q(Val q, Val v, Val n);
 
 // The variance of the present value of 1 paid at the end of the year of death within n years
-// and, when `endowment` is truthy, of 1 paid at time n on survival, at the rate i. Each value
-// is taken less 1 (an expm1 of the years times log1p(i)) and the squared deviations from their
-// mean are summed, so it keeps its digits where 2A - A^2 cancels (a rate near 0).
+// and, when `endowment` is truthy, of 1 paid at time n on survival, at the rate i. It is summed
+// from the squared deviations of 1 - v^(K+1) (an expm1 of log1p(i)) from their mean, so it keeps
+// its digits where 2A - A^2 cancels (a rate near 0, a death probability near 0 or 1).
 Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment);
 
 } // namespace act

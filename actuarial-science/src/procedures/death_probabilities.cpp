@@ -1,6 +1,7 @@
 // The death-probability vector routines shared by the insurance, annuity, premium and reserve
 // bodies.
 #include "act/death_probabilities.hpp"
+#include "act/interest.hpp"
 
 #include <cstdint>
 
@@ -61,23 +62,21 @@ Val annuity_due_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 0
 Val annuity_immediate_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 1); }
 
 Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment) {
+    // Var Z = Var(1 - Z), and 1 - v^(K+1) keeps its digits where v^(K+1) is all but 1.
     Val p = survival_from_q(q);
-    Val delta = log1p(i);
     const std::int64_t count = to_i64(n);
-    // A survivor of the n years gets v^n or nothing: that value less 1.
-    Val survivor = -1.0;
-    if (endowment) survivor = expm1(-(n * delta));
-    // The mean of the values less 1: a sum of terms of one sign.
+    Val survivor = 1.0; // 1 - Z for a life that outlives the n years
+    if (endowment) survivor = discount_complement(n, i);
     Val mean = 0.0;
     for (std::int64_t j = 0; j < count; ++j) {
         Val k = j;
-        mean += p[k] * q[k] * expm1(-((k + 1) * delta));
+        mean += p[k] * q[k] * call(discount_complement, k + 1, i);
     }
     mean += p[n] * survivor;
     Val var = 0.0;
     for (std::int64_t j = 0; j < count; ++j) {
         Val k = j;
-        Val deviation = expm1(-((k + 1) * delta)) - mean;
+        Val deviation = call(discount_complement, k + 1, i) - mean;
         var += p[k] * q[k] * (deviation * deviation);
     }
     Val deviation = survivor - mean;

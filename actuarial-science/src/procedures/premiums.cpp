@@ -1,6 +1,7 @@
 // Net premiums by the equivalence principle for term, limited-payment and endowment policies,
 // and the loss at issue of a whole life insurance.
 #include "act/death_probabilities.hpp"
+#include "act/interest.hpp"
 
 #include "procedures/topics.hpp"
 
@@ -51,15 +52,13 @@ Val act_loss_at_issue(Val q, Val i, Val S, Val P) {
     Val A = insurance_from_q(q, v, len(q));
     Val a_due = annuity_due_from_q(q, v, len(q));
     Val p = survival_from_q(q);
-    Val delta = log1p(i);
-    // L = S v^(K+1) - P a_due(K+1), with 1 - v^(K+1) taken as -expm1 so that the sign of a
-    // small loss survives a rate near 0.
+    // The loss when death comes in year k + 1; 1 - v^(k+1) in its stable form, so that the sign of
+    // a small loss survives a rate near 0.
     Val prob = 0.0;
     const std::int64_t count = to_i64(len(q));
     for (std::int64_t j = 0; j < count; ++j) {
         Val k = j;
-        Val w = expm1(-((k + 1) * delta));
-        Val L = S * pow(v, k + 1) - P * -w / d;
+        Val L = S * pow(v, k + 1) - P * call(discount_complement, k + 1, i) / d;
         if (0 < L) prob += p[k] * q[k];
     }
     Val mean = S * A - P * a_due;
