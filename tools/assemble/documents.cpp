@@ -167,8 +167,8 @@ std::string vary_value(std::string_view value) {
 
 json::Value form(const Capability& cap, const Question& q) {
     if (q.outcome != "SOLVED") return json::Object{{"outcome", text(q.outcome)}, {"q", text(q.q)}};
-    // One check per stated number or list: the same question with that value alone changed.
-    // Choice words have nothing to vary.
+    // The checks the source writes out, or else one per stated number or list: the same
+    // question with that value alone changed. Choice words have nothing to vary.
     json::Array checks;
     if (q.checks)
         for (const Check& c : *q.checks)

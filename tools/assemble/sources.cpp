@@ -311,7 +311,7 @@ void check_eq(const json::Value& eq, std::string_view where) {
     }
 }
 
-// "checks": one list per template, each check the template with exactly one stated value
+// "checks" as a list: one list per template, each check the template with exactly one stated value
 // changed; for checks that follow no digit rule (every cell of a matrix raised by 1, say).
 void read_listed_checks(Capability& cap, const json::Value& lists, std::string_view where) {
     if (!lists.is_array() || lists.as_array().size() != 2)
@@ -337,6 +337,32 @@ void read_listed_checks(Capability& cap, const json::Value& lists, std::string_v
             checks.push_back(std::move(c));
         }
         q.checks = std::move(checks);
+    }
+}
+
+// "checks" as an object: {answered question: [the question with one stated value changed, ...]}.
+void read_checks(Capability& cap, const json::Value& checks, const std::string& where) {
+    if (!checks.is_object()) bad(fmt::format("{}: \"checks\" must map answered questions to their checks", where));
+    for (const auto& [text, list] : checks.as_object()) {
+        auto q = std::find_if(cap.questions.begin(), cap.questions.end(),
+                              [&](const Question& x) { return x.q == text && x.outcome == "SOLVED"; });
+        if (q == cap.questions.end())
+            bad(fmt::format("{}: \"checks\" for \"{}\", which is no answered question", where, text));
+        for (const std::string& c : text_list(list, fmt::format("{}: the checks of \"{}\"", where, text))) {
+            std::string at = fmt::format("{}: check \"{}\"", where, c);
+            std::vector<Stated> stated = parse_question(cap, c, at);
+            std::size_t changed = 0;
+            for (std::size_t k = 0; k < stated.size(); ++k)
+                if (k >= q->stated.size() || stated[k].symbol != q->stated[k].symbol) {
+                    bad(fmt::format("{}: states its values in another order", at));
+                } else if (stated[k].text != q->stated[k].text) {
+                    ++changed;
+                }
+            if (changed != 1 || c.substr(0, c.find(": ")) != text.substr(0, text.find(": ")))
+                bad(fmt::format("{}: a check changes exactly one stated value", at));
+            if (!q->checks) q->checks.emplace();
+            q->checks->push_back(Check{c, std::move(stated)});
+        }
     }
 }
 
@@ -395,8 +421,12 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
             if (&o != &q && o.q == q.q) bad(fmt::format("{}: the question \"{}\" is listed twice", where, q.q));
         if (q.outcome == "SOLVED") q.stated = parse_question(cap, q.q, fmt::format("{}: \"{}\"", where, q.q));
     }
-
-    if (const json::Value* checks = src.find("checks")) read_listed_checks(cap, *checks, where);
+    if (const json::Value* checks = src.find("checks")) {
+        if (checks->is_object())
+            read_checks(cap, *checks, where);
+        else
+            read_listed_checks(cap, *checks, where);
+    }
 
     cap.purpose = text_member(src, "purpose", where);
     cap.eq = member(src, "eq", where);

@@ -556,6 +556,26 @@ TEST(Sources, ValuesOfTheTestCapability) {
 
 // Checks a source lists replace the generated ones, each read as its own question; one that
 // changes anything but a single stated value is a mistake in the source.
+TEST(Sources, WrittenChecksReplaceTheMadeOnes) {
+    auto cap = assemble::read_capability(
+        source("act_t", "T",
+               {{"inputs", R"~([{"symbol": "q", "type": "vector", "meaning": "a list"},
+                               {"symbol": "n", "type": "integer", "meaning": "a count"}])~"},
+                {"structured_example", R"~("solve('act_t', q=[0.1, 0.2], n=2)")~"},
+                {"templates", R"~(["Test: q = [0.1, 0.2], n = 2", "Test: q = [0.3], n = 1"])~"},
+                {"checks", R"~({"Test: q = [0.1, 0.2], n = 2":
+                                 ["Test: q = [0.1, 0.37], n = 2", "Test: q = [0.24, 0.2], n = 2",
+                                  "Test: q = [0.1, 0.2], n = 13"]})~"}}),
+        "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    EXPECT_EQ(json::write(at(assemble::form(*cap, cap->questions[0]), "checks")),
+              R"~([{"inputs":{"n":"2","q":"[0.1, 0.37]"},"q":"Test: q = [0.1, 0.37], n = 2"},)~"
+              R"~({"inputs":{"n":"2","q":"[0.24, 0.2]"},"q":"Test: q = [0.24, 0.2], n = 2"},)~"
+              R"~({"inputs":{"n":"13","q":"[0.1, 0.2]"},"q":"Test: q = [0.1, 0.2], n = 13"}])~");
+    // The other template keeps the made checks.
+    EXPECT_EQ(at(assemble::form(*cap, cap->questions[1]), "checks").as_array().size(), 2u);
+}
+
 TEST(Sources, ListedChecks) {
     auto cap = assemble::read_capability(
         source("act_t", "T",

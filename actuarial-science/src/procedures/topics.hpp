@@ -12,5 +12,8 @@ std::span<const Procedure> multiple_decrement_procedures();
 std::span<const Procedure> survival_estimation_procedures();
 std::span<const Procedure> reserving_procedures();
 std::span<const Procedure> life_table_procedures();
+std::span<const Procedure> life_insurance_procedures();
+std::span<const Procedure> life_annuity_procedures();
+std::span<const Procedure> premium_procedures();
 
 } // namespace act
