@@ -22,6 +22,7 @@ struct Input {
     std::vector<std::string> choices;
     // Bounds keep the number text of the source (1 stays "1", 0.5 stays "0.5").
     std::optional<json::Value> min, max, min_length, max_length;
+    bool varied = true; // false: the checks leave it as the question states it
 };
 
 struct Output {

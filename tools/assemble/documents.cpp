@@ -168,11 +168,12 @@ std::string vary_value(std::string_view value) {
 json::Value form(const Capability& cap, const Question& q) {
     if (q.outcome != "SOLVED") return json::Object{{"outcome", text(q.outcome)}, {"q", text(q.q)}};
     // One check per stated number or list: the same question with that value alone changed.
-    // Choice words have nothing to vary.
+    // Choice words have nothing to vary, and an input marked so is never varied.
     json::Array checks;
     for (std::size_t k = 0; k < q.stated.size(); ++k) {
         const Stated& s = q.stated[k];
-        if (input_named(cap, s.symbol).type == "choice") continue;
+        const Input& in = input_named(cap, s.symbol);
+        if (in.type == "choice" || !in.varied) continue;
         std::vector<Stated> changed = q.stated;
         changed[k].text = vary_value(s.text);
         std::string cq = q.q.substr(0, s.at) + changed[k].text + q.q.substr(s.at + s.text.size());

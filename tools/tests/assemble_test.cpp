@@ -475,6 +475,12 @@ TEST(Sources, MistakesNameTheFileAndThePlace) {
          w + ": the question \"Test: a = 1.5, n = 2, w = up\" is listed twice"},
         {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "min": "0"}])~"}},
          w + ": input `a`: \"min\" must be a number"},
+        {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "vary": "no"}])~"}},
+         w + ": input `a`: \"vary\" must be true or false"},
+        {{{"structured_example", R"~("solve('act_t', a=1.5, n=2e+00, w='up')")~"}},
+         w + ": the example value of `n` (2e+00) is not a plain decimal"},
+        {{{"questions", R"~([{"q": "Test: a = 1, a count = 2, w = up", "outcome": "SOLVED"}])~"}},
+         w + ": \"Test: a = 1, a count = 2, w = up\": `a count` is not an input"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -517,6 +523,25 @@ TEST(Sources, ValuesOfTheTestCapability) {
     Sources s = with_caps({source("act_t", "T", {{"cond_math", "[null, null]"}})});
     json::Value x = parse(assemble::index_document(s));
     EXPECT_EQ(at(at(x, "caps"), "act_t").find("cond_math"), nullptr);
+}
+
+// An input marked never to vary gets no check; a question may name an input by the last word of
+// its meaning; a number of the structured example may carry an exponent.
+TEST(Sources, UnvariedInputsMeaningNamesAndExponents) {
+    auto cap = assemble::read_capability(
+        source("act_t", "T",
+               {{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "a number", "vary": false},
+                               {"symbol": "n", "type": "integer", "meaning": "a count", "min": 1, "max": 10},
+                               {"symbol": "w", "type": "choice", "meaning": "a word", "choices": ["up", "down"]}])~"},
+                {"structured_example", R"~("solve('act_t', a=1e+06, n=2, w='up')")~"},
+                {"questions", R"~([{"q": "Test: a = 0.5, count = 4, w = up", "outcome": "SOLVED"}])~"}}),
+        "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    EXPECT_EQ(cap->example[0].text, "1000000");
+    EXPECT_EQ(json::write(assemble::form(*cap, cap->questions[2])),
+              R"~({"checks":[{"inputs":{"a":0.5,"n":"5","w":"up"},"q":"Test: a = 0.5, count = 5, w = up"}],)~"
+              R"~("inputs":{"a":0.5,"n":"4","w":"up"},"key":"act_t","outcome":"SOLVED",)~"
+              R"~("q":"Test: a = 0.5, count = 4, w = up"})~");
 }
 
 TEST(Sources, CatalogueTitlesIgnoreCase) {
