@@ -76,24 +76,33 @@ const Built& built() {
     return b;
 }
 
-// Forms of each interest-theory capability: templates, further questions, and how many of
-// them the procedure answers.
+// Forms of each capability, in key order: templates, further questions, and how many of them
+// the procedure answers.
 struct CapCounts {
     std::string key;
     std::size_t forms, answered, needs_input, unrecognized, invalid, outputs, conditions, trees;
 };
-const CapCounts kInterest[] = {
+const CapCounts kCaps[] = {
     {"act_accumulated_value", 4, 2, 1, 1, 0, 3, 2, 2},
     {"act_annuity_certain", 6, 3, 1, 1, 1, 5, 2, 2},
     {"act_annuity_yield", 5, 2, 1, 1, 1, 2, 2, 1},
+    {"act_compound_distribution_moments", 4, 2, 1, 1, 0, 2, 2, 0},
+    {"act_compound_poisson_moments", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1},
     {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
     {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
+    {"act_negative_binomial_frequency", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
+    {"act_normal_approximation_aggregate", 4, 2, 1, 1, 0, 2, 1, 0},
     {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
+    {"act_poisson_frequency", 5, 3, 1, 1, 0, 4, 2, 2},
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
+    {"act_var_tvar_exponential", 4, 2, 1, 1, 0, 2, 2, 2},
+    {"act_var_tvar_lognormal", 4, 2, 1, 1, 0, 2, 2, 2},
+    {"act_var_tvar_normal", 4, 2, 1, 1, 0, 2, 2, 2},
+    {"act_var_tvar_pareto", 4, 2, 1, 1, 0, 2, 3, 3},
 };
 
 TEST(Package, IsTheEmbeddedDocument) {
@@ -139,11 +148,11 @@ TEST(Package, EveryObjectHasItsKeysInAscendingOrder) { EXPECT_EQ(unsorted_object
 
 TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
     const json::Array& procs = at(built().package, "procedures").as_array();
-    ASSERT_EQ(procs.size(), std::size(kInterest));
+    ASSERT_EQ(procs.size(), std::size(kCaps));
     for (std::size_t k = 0; k < procs.size(); ++k) {
         const json::Value& p = procs[k];
         SCOPED_TRACE(str(p, "key"));
-        EXPECT_EQ(str(p, "key"), kInterest[k].key); // ascending key order
+        EXPECT_EQ(str(p, "key"), kCaps[k].key); // ascending key order
         EXPECT_EQ(keys(p), (std::vector<std::string>{"assumptions", "conditions", "equations", "inputs", "key",
                                                      "keywords", "method", "name", "native", "outputs", "primary",
                                                      "questions", "structured_example", "templates", "topic"}));
@@ -154,10 +163,10 @@ TEST(Package, ProceduresInKeyOrderWithTheirDocumentedShape) {
         const json::Array& questions = at(p, "questions").as_array();
         const json::Array& templates = at(p, "templates").as_array();
         ASSERT_EQ(templates.size(), 2u);
-        ASSERT_EQ(questions.size(), kInterest[k].forms);
+        ASSERT_EQ(questions.size(), kCaps[k].forms);
         EXPECT_EQ(templates[0], questions[0]);
         EXPECT_EQ(templates[1], questions[1]);
-        EXPECT_EQ(at(p, "outputs").as_array().size(), kInterest[k].outputs);
+        EXPECT_EQ(at(p, "outputs").as_array().size(), kCaps[k].outputs);
         for (const json::Value& in : at(p, "inputs").as_array()) {
             EXPECT_EQ(str(in, "kind"), "number");
             EXPECT_TRUE(at(in, "required").as_bool());
@@ -179,7 +188,7 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 7 + 2 * 4);
+    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 4);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -191,8 +200,8 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
     const json::Array& forms = at(p, "forms").as_array();
     std::size_t f = 0;
     std::map<std::string, std::size_t> outcomes;
-    for (std::size_t k = 0; k < std::size(kInterest); ++k) {
-        const CapCounts& c = kInterest[k];
+    for (std::size_t k = 0; k < std::size(kCaps); ++k) {
+        const CapCounts& c = kCaps[k];
         SCOPED_TRACE(c.key);
         std::map<std::string, std::size_t> mine;
         for (const json::Value& q : at(at(p, "procedures").as_array()[k], "questions").as_array()) {
@@ -214,9 +223,9 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 51u);
+    EXPECT_EQ(forms.size(), 88u);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 11}, {"SOLVED", 25}, {"UNRECOGNIZED_FORMAT", 12}}));
+                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 20}, {"SOLVED", 44}, {"UNRECOGNIZED_FORMAT", 21}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -267,10 +276,14 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             ASSERT_EQ(diff.size(), 1u);
             EXPECT_TRUE(changed.insert(diff[0]).second) << diff[0] << " changed by two checks";
         }
-        // Every stated value but a choice word has its check.
-        for (const auto& [k, v] : inputs.as_object()) EXPECT_EQ(changed.contains(k), k != "kind") << k;
+        // Every stated value but a choice word or an input marked never to vary has its check.
+        const auto& caps = built().sources.caps;
+        auto cap = std::find_if(caps.begin(), caps.end(), [&](const auto& c) { return c.key == str(form, "key"); });
+        ASSERT_NE(cap, caps.end());
+        for (const assemble::Input& in : cap->inputs)
+            EXPECT_EQ(changed.contains(in.symbol), in.type != "choice" && in.varied) << in.symbol;
     }
-    EXPECT_EQ(checks, 58u);
+    EXPECT_EQ(checks, 106u);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -283,7 +296,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 11u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), 20u);
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -292,12 +305,15 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
     std::map<std::string, const json::Value*> procs;
     for (const json::Value& p : at(built().package, "procedures").as_array()) procs[str(p, "key")] = &p;
     std::size_t conditions = 0, trees = 0, nulls = 0, outputs = 0, examples = 0, segments = 0;
-    for (const CapCounts& c : kInterest) {
+    for (const CapCounts& c : kCaps) {
         SCOPED_TRACE(c.key);
         const json::Value& d = at(at(x, "caps"), c.key);
         const json::Value& p = *procs.at(c.key);
-        EXPECT_EQ(keys(d), (std::vector<std::string>{"name", "kind", "purpose", "eq", "math", "conditions", "cond_math",
-                                                     "outputs", "question", "example"}));
+        // A capability whose conditions are all words has no condition trees.
+        std::vector<std::string> members = {"name",       "kind",      "purpose", "eq",       "math",
+                                            "conditions", "cond_math", "outputs", "question", "example"};
+        if (c.trees == 0) members.erase(members.begin() + 6);
+        EXPECT_EQ(keys(d), members);
         EXPECT_EQ(str(d, "name"), str(p, "name"));
         EXPECT_EQ(str(d, "kind"), "procedure");
         std::string purpose = str(d, "purpose");
@@ -311,10 +327,14 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         EXPECT_EQ(assemble::math_tree_error(at(d, "math")), "");
         EXPECT_EQ(at(d, "math").as_array()[0].as_string(), "g");
         EXPECT_EQ(at(d, "conditions"), at(p, "assumptions"));
-        ASSERT_EQ(at(d, "cond_math").as_array().size(), c.conditions);
+        ASSERT_EQ(at(d, "conditions").as_array().size(), c.conditions);
         conditions += c.conditions;
         std::size_t mine = 0;
-        for (const json::Value& t : at(d, "cond_math").as_array()) {
+        const json::Value* cond_math = d.find("cond_math");
+        if (cond_math) {
+            ASSERT_EQ(cond_math->as_array().size(), c.conditions);
+        }
+        for (const json::Value& t : cond_math ? cond_math->as_array() : json::Array{}) {
             if (t.is_null()) {
                 ++nulls;
                 continue;
@@ -346,12 +366,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 23u);
-    EXPECT_EQ(trees, 19u);
-    EXPECT_EQ(nulls, 4u);
-    EXPECT_EQ(outputs, 40u);
-    EXPECT_EQ(examples, 27u);
-    EXPECT_EQ(segments, 115u);
+    EXPECT_EQ(conditions, 42u);
+    EXPECT_EQ(trees, 34u);
+    EXPECT_EQ(nulls, 5u);
+    EXPECT_EQ(outputs, 63u);
+    EXPECT_EQ(examples, 54u);
+    EXPECT_EQ(segments, 183u);
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -395,9 +415,12 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 11u);
+    EXPECT_EQ(catalogue_keys.size(), 20u);
     EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
-    EXPECT_EQ(catalogue_keys.back(), "act_annuity_yield"); // "Yield rate of a level annuity"
+    // Risk measures, the last topic with capabilities, in the order of their names.
+    EXPECT_EQ(std::vector<std::string>(catalogue_keys.end() - 4, catalogue_keys.end()),
+              (std::vector<std::string>{"act_var_tvar_lognormal", "act_var_tvar_normal", "act_var_tvar_pareto",
+                                        "act_var_tvar_exponential"}));
 }
 
 // A minimal capability source; `patch` replaces one member's JSON text.

@@ -7,5 +7,7 @@
 namespace act {
 
 std::span<const Procedure> interest_procedures();
+std::span<const Procedure> loss_model_procedures();
+std::span<const Procedure> risk_measure_procedures();
 
 } // namespace act
