@@ -89,16 +89,22 @@ const CapCounts kCaps[] = {
     {"act_compound_distribution_moments", 4, 2, 1, 1, 0, 2, 2, 0},
     {"act_compound_poisson_moments", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1},
+    {"act_exponential_coverage_modifications", 4, 2, 1, 1, 0, 3, 4, 4},
+    {"act_exponential_deductible", 4, 2, 1, 1, 0, 5, 2, 2},
     {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
     {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
+    {"act_lognormal_deductible", 4, 2, 1, 1, 0, 5, 2, 2},
     {"act_negative_binomial_frequency", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
     {"act_normal_approximation_aggregate", 4, 2, 1, 1, 0, 2, 1, 0},
+    {"act_pareto_coverage_modifications", 4, 2, 1, 1, 0, 3, 5, 5},
+    {"act_pareto_deductible", 4, 2, 1, 1, 0, 5, 3, 3},
     {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_poisson_frequency", 5, 3, 1, 1, 0, 4, 2, 2},
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
+    {"act_single_loss_payment", 4, 2, 1, 1, 0, 2, 3, 3},
     {"act_var_tvar_exponential", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_lognormal", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_normal", 4, 2, 1, 1, 0, 2, 2, 2},
@@ -223,9 +229,9 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 88u);
+    EXPECT_EQ(forms.size(), 112u);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 20}, {"SOLVED", 44}, {"UNRECOGNIZED_FORMAT", 21}}));
+                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 26}, {"SOLVED", 56}, {"UNRECOGNIZED_FORMAT", 27}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -283,7 +289,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         for (const assemble::Input& in : cap->inputs)
             EXPECT_EQ(changed.contains(in.symbol), in.type != "choice" && in.varied) << in.symbol;
     }
-    EXPECT_EQ(checks, 106u);
+    EXPECT_EQ(checks, 146u);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -296,7 +302,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 20u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), 26u);
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -366,12 +372,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 42u);
-    EXPECT_EQ(trees, 34u);
+    EXPECT_EQ(conditions, 61u);
+    EXPECT_EQ(trees, 53u);
     EXPECT_EQ(nulls, 5u);
-    EXPECT_EQ(outputs, 63u);
-    EXPECT_EQ(examples, 54u);
-    EXPECT_EQ(segments, 183u);
+    EXPECT_EQ(outputs, 86u);
+    EXPECT_EQ(examples, 77u);
+    EXPECT_EQ(segments, 205u);
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -415,7 +421,7 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 20u);
+    EXPECT_EQ(catalogue_keys.size(), 26u);
     EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
     // Risk measures, the last topic with capabilities, in the order of their names.
     EXPECT_EQ(std::vector<std::string>(catalogue_keys.end() - 4, catalogue_keys.end()),
