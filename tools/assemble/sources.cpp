@@ -190,8 +190,12 @@ Input read_input(const json::Value& v, std::string_view where) {
         *slot = *b;
     }
     if (const json::Value* vary = v.find("vary")) {
-        if (!vary->is_bool()) bad(fmt::format("{}: \"vary\" must be true or false", at));
-        in.varied = vary->as_bool();
+        if (vary->is_string() && vary->as_string() == "each" && in.type == "vector")
+            in.each_element = true;
+        else if (vary->is_bool())
+            in.varied = vary->as_bool();
+        else
+            bad(fmt::format("{}: \"vary\" must be true, false or, for a vector, \"each\"", at));
     }
     return in;
 }

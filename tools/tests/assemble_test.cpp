@@ -269,7 +269,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         if (str(form, "outcome") != "SOLVED") continue;
         SCOPED_TRACE(str(form, "q"));
         const json::Value& inputs = at(form, "inputs");
-        std::set<std::string> changed;
+        std::map<std::string, std::set<std::string>> changed; // the changed values of each input
         for (const json::Value& check : at(form, "checks").as_array()) {
             ++checks;
             EXPECT_EQ(keys(check), (std::vector<std::string>{"inputs", "q"}));
@@ -280,14 +280,23 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             for (const auto& [k, v] : at(check, "inputs").as_object())
                 if (!(v == at(inputs, k))) diff.push_back(k);
             ASSERT_EQ(diff.size(), 1u);
-            EXPECT_TRUE(changed.insert(diff[0]).second) << diff[0] << " changed by two checks";
+            const json::Value& value = at(at(check, "inputs"), diff[0]);
+            EXPECT_TRUE(changed[diff[0]].insert(value.is_string() ? value.as_string() : json::write(value)).second)
+                << diff[0] << " changed alike by two checks";
         }
-        // Every stated value but a choice word or an input marked never to vary has its check.
+        // Every stated value but a choice word or an input marked never to vary has its check, a
+        // list marked so one for each element.
         const auto& caps = built().sources.caps;
         auto cap = std::find_if(caps.begin(), caps.end(), [&](const auto& c) { return c.key == str(form, "key"); });
         ASSERT_NE(cap, caps.end());
-        for (const assemble::Input& in : cap->inputs)
-            EXPECT_EQ(changed.contains(in.symbol), in.type != "choice" && in.varied) << in.symbol;
+        for (const assemble::Input& in : cap->inputs) {
+            std::size_t expected = in.type != "choice" && in.varied ? 1 : 0;
+            if (in.each_element) {
+                std::string stated = str(inputs, in.symbol);
+                expected = std::count(stated.begin(), stated.end(), ',') + 1;
+            }
+            EXPECT_EQ(changed[in.symbol].size(), expected) << in.symbol;
+        }
     }
     EXPECT_EQ(checks, 146u);
 }
@@ -505,7 +514,9 @@ TEST(Sources, MistakesNameTheFileAndThePlace) {
         {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "min": "0"}])~"}},
          w + ": input `a`: \"min\" must be a number"},
         {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "vary": "no"}])~"}},
-         w + ": input `a`: \"vary\" must be true or false"},
+         w + ": input `a`: \"vary\" must be true, false or, for a vector, \"each\""},
+        {{{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "m", "vary": "each"}])~"}},
+         w + ": input `a`: \"vary\" must be true, false or, for a vector, \"each\""},
         {{{"structured_example", R"~("solve('act_t', a=1.5, n=2e+00, w='up')")~"}},
          w + ": the example value of `n` (2e+00) is not a plain decimal"},
         {{{"questions", R"~([{"q": "Test: a = 1, a count = 2, w = up", "outcome": "SOLVED"}])~"}},
@@ -709,6 +720,14 @@ TEST(Assembler, VaryValueChangesOneDigit) {
         {"7721.73", "7721.74"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(assemble::vary_value(in), out) << in;
+    // Any element of a list; none beyond its end.
+    const std::tuple<std::string, std::size_t, std::string> elements[] = {
+        {"[0.01, 0.02, 0.05]", 1, "[0.01, 0.03, 0.05]"},
+        {"[10000, 5000, 2009]", 2, "[10000, 5000, 2008]"},
+        {"[-1, -2]", 1, "[-1, -3]"},
+        {"[1, 2]", 2, "[1, 2]"},
+    };
+    for (const auto& [in, index, out] : elements) EXPECT_EQ(assemble::vary_value(in, index), out) << in;
 }
 
 TEST(Assembler, MathTreeChecks) {
