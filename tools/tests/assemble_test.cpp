@@ -93,6 +93,7 @@ const CapCounts kCaps[] = {
     {"act_exponential_deductible", 4, 2, 1, 1, 0, 5, 2, 2},
     {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
+    {"act_individual_risk_model", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
     {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
     {"act_lognormal_deductible", 4, 2, 1, 1, 0, 5, 2, 2},
@@ -194,7 +195,7 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 4);
+    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 6);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -229,9 +230,9 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 112u);
+    EXPECT_EQ(forms.size(), 116u);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 26}, {"SOLVED", 56}, {"UNRECOGNIZED_FORMAT", 27}}));
+                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 27}, {"SOLVED", 58}, {"UNRECOGNIZED_FORMAT", 28}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -298,7 +299,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             EXPECT_EQ(changed[in.symbol].size(), expected) << in.symbol;
         }
     }
-    EXPECT_EQ(checks, 146u);
+    EXPECT_EQ(checks, 160u);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -311,7 +312,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 26u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), 27u);
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -381,12 +382,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 61u);
-    EXPECT_EQ(trees, 53u);
-    EXPECT_EQ(nulls, 5u);
-    EXPECT_EQ(outputs, 86u);
-    EXPECT_EQ(examples, 77u);
-    EXPECT_EQ(segments, 205u);
+    EXPECT_EQ(conditions, 64u);
+    EXPECT_EQ(trees, 55u);
+    EXPECT_EQ(nulls, 6u);
+    EXPECT_EQ(outputs, 89u);
+    EXPECT_EQ(examples, 79u);
+    EXPECT_EQ(segments, 219u);
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -430,7 +431,7 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 26u);
+    EXPECT_EQ(catalogue_keys.size(), 27u);
     EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
     // Risk measures, the last topic with capabilities, in the order of their names.
     EXPECT_EQ(std::vector<std::string>(catalogue_keys.end() - 4, catalogue_keys.end()),
