@@ -22,6 +22,8 @@ struct Input {
     std::vector<std::string> choices;
     // Bounds keep the number text of the source (1 stays "1", 0.5 stays "0.5").
     std::optional<json::Value> min, max, min_length, max_length;
+    bool varied = true;        // false: the checks leave it as the question states it
+    bool each_element = false; // a list whose checks change each element in turn
 };
 
 struct Output {
@@ -102,10 +104,10 @@ std::string catalogue_document(const Sources& sources);
 // any other with only its outcome and text.
 json::Value form(const Capability& cap, const Question& question);
 
-// A documented value with one digit changed: the last digit of the number (of the first
+// A documented value with one digit changed: the last digit of the number (of the index-th
 // number of a list) raised by one, or lowered by one when it is a 9, so that no carry
 // reshapes the text.
-std::string vary_value(std::string_view text);
+std::string vary_value(std::string_view text, std::size_t index = 0);
 
 // The window's own check of a layout tree (kavori::check_math_tree): "" when valid.
 std::string math_tree_error(const json::Value& tree);

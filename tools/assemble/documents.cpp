@@ -153,13 +153,32 @@ json::Value cap_data(const Capability& cap) {
 
 } // namespace
 
-std::string vary_value(std::string_view value) {
+namespace {
+
+// Where the numbers of a stated text stand: [begin, end) of each run of digits and points.
+std::vector<std::pair<std::size_t, std::size_t>> number_runs(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    auto in_number = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'; };
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && in_number(end)) ++end;
+        runs.emplace_back(i, end);
+        i = end;
+    }
+    return runs;
+}
+
+} // namespace
+
+std::string vary_value(std::string_view value, std::size_t index) {
     std::string out(value);
-    std::size_t first = out.find_first_of("0123456789");
-    if (first == std::string::npos) return out;
-    std::size_t end = first;
-    while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == '.')) ++end;
-    std::size_t last = end - 1;
+    auto runs = number_runs(value);
+    if (index >= runs.size()) return out;
+    std::size_t last = runs[index].second - 1;
     while (out[last] == '.') --last;
     out[last] = out[last] == '9' ? '8' : static_cast<char>(out[last] + 1);
     return out;
@@ -167,19 +186,24 @@ std::string vary_value(std::string_view value) {
 
 json::Value form(const Capability& cap, const Question& q) {
     if (q.outcome != "SOLVED") return json::Object{{"outcome", text(q.outcome)}, {"q", text(q.q)}};
-    // The checks the source writes out, or else one per stated number or list: the same
-    // question with that value alone changed. Choice words have nothing to vary.
+    // The checks the source writes out, or else one per stated number or list (per element of a
+    // list marked so): the same question with that value alone changed. Choice words have nothing
+    // to vary, and an input marked so is never varied.
     json::Array checks;
     if (q.checks)
         for (const Check& c : *q.checks)
             checks.push_back(json::Object{{"inputs", stated_inputs(cap, c.stated)}, {"q", text(c.q)}});
     for (std::size_t k = 0; k < q.stated.size() && !q.checks; ++k) {
         const Stated& s = q.stated[k];
-        if (input_named(cap, s.symbol).type == "choice") continue;
-        std::vector<Stated> changed = q.stated;
-        changed[k].text = vary_value(s.text);
-        std::string cq = q.q.substr(0, s.at) + changed[k].text + q.q.substr(s.at + s.text.size());
-        checks.push_back(json::Object{{"inputs", stated_inputs(cap, changed)}, {"q", text(cq)}});
+        const Input& in = input_named(cap, s.symbol);
+        if (in.type == "choice" || !in.varied) continue;
+        const std::size_t count = in.each_element ? number_runs(s.text).size() : 1;
+        for (std::size_t e = 0; e < count; ++e) {
+            std::vector<Stated> changed = q.stated;
+            changed[k].text = vary_value(s.text, e);
+            std::string cq = q.q.substr(0, s.at) + changed[k].text + q.q.substr(s.at + s.text.size());
+            checks.push_back(json::Object{{"inputs", stated_inputs(cap, changed)}, {"q", text(cq)}});
+        }
     }
     json::Value f = json::Object{{"checks", std::move(checks)},
                                  {"inputs", stated_inputs(cap, q.stated)},

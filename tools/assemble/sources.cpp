@@ -54,6 +54,15 @@ bool is_decimal(std::string_view s) {
     return i == s.size();
 }
 
+// A decimal with an optional exponent ("1e+06"), as a structured example may write it.
+bool is_scientific(std::string_view s) {
+    std::size_t e = s.find_first_of("eE");
+    if (e == std::string_view::npos) return is_decimal(s);
+    std::string_view exponent = s.substr(e + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+    return is_decimal(s.substr(0, e)) && !exponent.empty() && std::all_of(exponent.begin(), exponent.end(), is_digit);
+}
+
 bool is_whole(std::string_view s) {
     if (!s.empty() && s[0] == '-') s.remove_prefix(1);
     return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
@@ -170,7 +179,7 @@ const std::set<std::string_view> kOutcomes = {"SOLVED", "NEEDS_INPUT", "UNRECOGN
 
 Input read_input(const json::Value& v, std::string_view where) {
     if (!v.is_object()) bad(fmt::format("{}: an input must be an object", where));
-    check_keys(v, {"symbol", "type", "meaning", "choices", "min", "max", "min_length", "max_length"}, where);
+    check_keys(v, {"symbol", "type", "meaning", "choices", "min", "max", "min_length", "max_length", "vary"}, where);
     Input in;
     in.symbol = text_member(v, "symbol", where);
     std::string at = fmt::format("{}: input `{}`", where, in.symbol);
@@ -188,6 +197,14 @@ Input read_input(const json::Value& v, std::string_view where) {
             bad(fmt::format("{}: \"{}\" must be {}", at, key, whole ? "a whole number" : "a number"));
         *slot = *b;
     }
+    if (const json::Value* vary = v.find("vary")) {
+        if (vary->is_string() && vary->as_string() == "each" && in.type == "vector")
+            in.each_element = true;
+        else if (vary->is_bool())
+            in.varied = vary->as_bool();
+        else
+            bad(fmt::format("{}: \"vary\" must be true, false or, for a vector, \"each\"", at));
+    }
     return in;
 }
 
@@ -195,6 +212,23 @@ const Input& input_named(const Capability& cap, std::string_view symbol, std::st
     for (const Input& in : cap.inputs)
         if (in.symbol == symbol) return in;
     bad(fmt::format("{}: `{}` is not an input", where, symbol));
+}
+
+// The input a question names: by its symbol, or by the word its meaning ends with ("lambda" for
+// `lam`, "Poisson mean number of claims lambda") when one input alone ends with it.
+const Input& stated_input(const Capability& cap, std::string_view name, std::string_view where) {
+    const Input* by_meaning = nullptr;
+    std::size_t matches = 0;
+    for (const Input& in : cap.inputs) {
+        if (in.symbol == name) return in;
+        std::string_view m = in.meaning;
+        if (m.size() > name.size() && m.ends_with(name) && m[m.size() - name.size() - 1] == ' ') {
+            by_meaning = &in;
+            ++matches;
+        }
+    }
+    if (matches == 1) return *by_meaning;
+    return input_named(cap, name, where);
 }
 
 // What a documented question may state for an input of each type.
@@ -228,8 +262,8 @@ std::vector<Stated> parse_question(const Capability& cap, const std::string& q, 
         std::size_t eq = part.find(" = ");
         if (eq == std::string_view::npos) bad(fmt::format("{}: \"{}\" is not \"symbol = value\"", where, part));
         std::string_view value = trim(part.substr(eq + 3));
-        Stated s{std::string(trim(part.substr(0, eq))), std::string(value), std::size_t(value.data() - q.data())};
-        const Input& in = input_named(cap, s.symbol, where);
+        const Input& in = stated_input(cap, trim(part.substr(0, eq)), where);
+        Stated s{in.symbol, std::string(value), std::size_t(value.data() - q.data())};
         check_stated_value(in, s.text, where);
         for (const Stated& o : out)
             if (o.symbol == s.symbol) bad(fmt::format("{}: `{}` is stated twice", where, s.symbol));
@@ -250,7 +284,8 @@ std::string example_value(const Input& in, std::string_view v, std::string_view 
         return out;
     };
     if (in.type == "number" || in.type == "integer") {
-        if (!is_decimal(v)) bad(fmt::format("{} ({}) is not a plain decimal", what, v));
+        if (!(in.type == "number" ? is_scientific(v) : is_decimal(v)))
+            bad(fmt::format("{} ({}) is not a plain decimal", what, v));
         if (in.type == "integer" && decimal_value(v) != std::floor(decimal_value(v)))
             bad(fmt::format("{} ({}) is not whole", what, v));
         return form_number(v);

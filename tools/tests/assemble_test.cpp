@@ -276,7 +276,7 @@ TEST(Package, AnsweredFormsCarryTheValuesTheQuestionStates) {
 // alone.
 TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
     // The documented question of each form and the checks its source lists, if any.
-    // A choice word has no generated check.
+    // A choice word, or an input marked never to vary, has no generated check.
     std::map<std::string, const assemble::Question*> questions;
     std::map<std::string, std::set<std::string>> choices; // by question
     std::size_t expected = 0;
@@ -284,11 +284,18 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         for (const assemble::Question& q : c.questions) {
             questions[q.q] = &q;
             for (const assemble::Input& in : c.inputs)
-                if (in.type == "choice") choices[q.q].insert(in.symbol);
-            if (q.checks)
+                if (in.type == "choice" || !in.varied) choices[q.q].insert(in.symbol);
+            if (q.checks) {
                 expected += q.checks->size();
-            else
-                for (const assemble::Stated& s : q.stated) expected += !choices[q.q].contains(s.symbol);
+                continue;
+            }
+            for (const assemble::Stated& s : q.stated) {
+                auto in = std::find_if(c.inputs.begin(), c.inputs.end(),
+                                       [&](const assemble::Input& x) { return x.symbol == s.symbol; });
+                if (choices[q.q].contains(s.symbol)) continue;
+                // A list marked so has one check per element.
+                expected += in->each_element ? std::count(s.text.begin(), s.text.end(), ',') + 1 : 1;
+            }
         }
     std::size_t checks = 0;
     for (const json::Value& form : at(built().package, "forms").as_array()) {
@@ -296,7 +303,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         SCOPED_TRACE(str(form, "q"));
         const bool listed = questions.at(str(form, "q"))->checks.has_value();
         const json::Value& inputs = at(form, "inputs");
-        std::set<std::string> changed;
+        std::set<std::string> changed, varied;
         for (const json::Value& check : at(form, "checks").as_array()) {
             ++checks;
             EXPECT_EQ(keys(check), (std::vector<std::string>{"inputs", "q"}));
@@ -310,12 +317,17 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             for (const auto& [k, v] : at(check, "inputs").as_object())
                 if (!(v == at(inputs, k))) diff.push_back(k);
             ASSERT_EQ(diff.size(), 1u);
-            EXPECT_TRUE(changed.insert(diff[0]).second || listed) << diff[0] << " changed by two checks";
+            const json::Value& value = at(at(check, "inputs"), diff[0]);
+            EXPECT_TRUE(
+                changed.insert(diff[0] + "=" + (value.is_string() ? value.as_string() : json::write(value))).second ||
+                listed)
+                << diff[0] << " changed alike by two checks";
+            varied.insert(diff[0]);
         }
         // Every stated value but a choice word has its generated check.
         if (!listed) {
             for (const auto& [k, v] : inputs.as_object())
-                EXPECT_EQ(changed.contains(k), !choices[str(form, "q")].contains(k)) << k;
+                EXPECT_EQ(varied.contains(k), !choices[str(form, "q")].contains(k)) << k;
         }
     }
     EXPECT_EQ(checks, expected);
@@ -556,6 +568,23 @@ TEST(Sources, ValuesOfTheTestCapability) {
 
 // Checks a source lists replace the generated ones, each read as its own question; one that
 // changes anything but a single stated value is a mistake in the source.
+TEST(Sources, UnvariedInputsMeaningNamesAndExponents) {
+    auto cap = assemble::read_capability(
+        source("act_t", "T",
+               {{"inputs", R"~([{"symbol": "a", "type": "number", "meaning": "a number", "vary": false},
+                               {"symbol": "n", "type": "integer", "meaning": "a count", "min": 1, "max": 10},
+                               {"symbol": "w", "type": "choice", "meaning": "a word", "choices": ["up", "down"]}])~"},
+                {"structured_example", R"~("solve('act_t', a=1e+06, n=2, w='up')")~"},
+                {"questions", R"~([{"q": "Test: a = 0.5, count = 4, w = up", "outcome": "SOLVED"}])~"}}),
+        "t.json");
+    ASSERT_TRUE(cap.has_value()) << cap.error();
+    EXPECT_EQ(cap->example[0].text, "1000000");
+    EXPECT_EQ(json::write(assemble::form(*cap, cap->questions[2])),
+              R"~({"checks":[{"inputs":{"a":0.5,"n":"5","w":"up"},"q":"Test: a = 0.5, count = 5, w = up"}],)~"
+              R"~("inputs":{"a":0.5,"n":"4","w":"up"},"key":"act_t","outcome":"SOLVED",)~"
+              R"~("q":"Test: a = 0.5, count = 4, w = up"})~");
+}
+
 TEST(Sources, WrittenChecksReplaceTheMadeOnes) {
     auto cap = assemble::read_capability(
         source("act_t", "T",

@@ -32,7 +32,9 @@ const KeyTable& field_procedures() {
                                                      life_table_procedures(),
                                                      life_insurance_procedures(),
                                                      life_annuity_procedures(),
-                                                     premium_procedures()};
+                                                     premium_procedures(),
+                                                     loss_model_procedures(),
+                                                     risk_measure_procedures()};
         return KeyTable(topics);
     }());
     return table;

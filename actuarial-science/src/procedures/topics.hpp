@@ -15,5 +15,7 @@ std::span<const Procedure> life_table_procedures();
 std::span<const Procedure> life_insurance_procedures();
 std::span<const Procedure> life_annuity_procedures();
 std::span<const Procedure> premium_procedures();
+std::span<const Procedure> loss_model_procedures();
+std::span<const Procedure> risk_measure_procedures();
 
 } // namespace act

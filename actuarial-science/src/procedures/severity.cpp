@@ -1,0 +1,70 @@
+// Severities at a deductible or a limit, for the deductible and coverage-modification bodies.
+#include "act/severity.hpp"
+
+#include "act/normal.hpp"
+
+#include <limits>
+
+namespace act {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+// The lognormal's upper tails are Phi(-z), never 1 - Phi(z), which loses their digits.
+Val limited_expected_value(Val name, Val p1, Val p2, Val d) {
+    if (name == "exponential") {
+        if (d == kInfinity) return p1;
+        // theta (1 - e^(-d/theta)), with expm1 so that a small d keeps its digits.
+        return -p1 * expm1(-d / p1);
+    }
+    if (name == "pareto") {
+        Val m = p2 / (p1 - 1.0);
+        if (d == kInfinity) return m;
+        // m (1 - (theta / (theta + d))^(alpha - 1)), the power as exp((alpha - 1) ln(...)).
+        return -m * expm1(-(p1 - 1.0) * log1p(d / p2));
+    }
+    Val mean = exp(p1 + p2 * p2 / 2.0);
+    if (d == kInfinity) return mean;
+    if (d <= 0) return 0.0;
+    Val z = (log(d) - p1) / p2;
+    return mean * call(normal_cdf, z - p2) + d * call(normal_cdf, -z);
+}
+
+Val excess_loss(Val name, Val p1, Val p2, Val d) {
+    if (name == "exponential") return p1 * exp(-d / p1);
+    if (name == "pareto") return p2 / (p1 - 1.0) * pow(p2 / (p2 + d), p1 - 1.0);
+    Val mean = exp(p1 + p2 * p2 / 2.0);
+    if (d <= 0) return mean - d;
+    Val z = (log(d) - p1) / p2;
+    return mean * call(normal_cdf, p2 - z) - d * call(normal_cdf, -z);
+}
+
+Val survival_integral(Val name, Val p1, Val p2, Val a, Val width) {
+    // The tail beyond a, times the share of it that ends within the span.
+    if (name == "exponential") return excess_loss(name, p1, p2, a) * -expm1(-width / p1);
+    if (name == "pareto") return excess_loss(name, p1, p2, a) * -expm1(-(p1 - 1.0) * log1p(width / (p2 + a)));
+    return excess_loss(name, p1, p2, a) - call(excess_loss, name, p1, p2, a + width);
+}
+
+Val severity_survival(Val name, Val p1, Val p2, Val d) {
+    if (d <= 0) return 1.0;
+    if (name == "exponential") return exp(-d / p1);
+    if (name == "pareto") return pow(p2 / (p2 + d), p1);
+    return call(normal_cdf, -((log(d) - p1) / p2));
+}
+
+Val deductible_summary(Val name, Val p1, Val p2, Val d) {
+    check_nonnegative("the deductible d", {d});
+    Val mean = limited_expected_value(name, p1, p2, kInfinity);
+    Val lev = limited_expected_value(name, p1, p2, d);
+    Val S = severity_survival(name, p1, p2, d);
+    require(1e-300 < S, "the deductible is beyond the range of the losses");
+    Val per_loss = excess_loss(name, p1, p2, d);
+    return clean_result(
+        {{"mean", mean}, {"lev_d", lev}, {"per_loss", per_loss}, {"per_payment", per_loss / S}, {"LER", lev / mean}});
+}
+
+} // namespace act
