@@ -86,19 +86,28 @@ const CapCounts kCaps[] = {
     {"act_accumulated_value", 4, 2, 1, 1, 0, 3, 2, 2},
     {"act_annuity_certain", 6, 3, 1, 1, 1, 5, 2, 2},
     {"act_annuity_yield", 5, 2, 1, 1, 1, 2, 2, 1},
+    {"act_buhlmann_credibility", 4, 2, 1, 1, 0, 3, 2, 2},
+    {"act_buhlmann_empirical", 5, 2, 1, 1, 1, 6, 2, 1},
+    {"act_buhlmann_straub", 4, 2, 1, 1, 0, 6, 3, 1},
     {"act_compound_distribution_moments", 4, 2, 1, 1, 0, 2, 2, 0},
     {"act_compound_poisson_moments", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_duration_convexity", 4, 2, 1, 1, 0, 4, 3, 1},
     {"act_force_of_interest", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_increasing_decreasing_annuity", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_interest_rate_conversion", 6, 3, 1, 2, 0, 5, 2, 2},
+    {"act_limited_fluctuation_full_credibility", 4, 2, 1, 1, 0, 2, 3, 2},
+    {"act_limited_fluctuation_severity_aggregate", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_loan_amortization", 5, 2, 1, 1, 1, 5, 3, 3},
+    {"act_loss_ratio_rate_change", 4, 2, 1, 1, 0, 3, 3, 3},
     {"act_negative_binomial_frequency", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
     {"act_normal_approximation_aggregate", 4, 2, 1, 1, 0, 2, 1, 0},
+    {"act_partial_credibility", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_poisson_frequency", 5, 3, 1, 1, 0, 4, 2, 2},
+    {"act_poisson_gamma_credibility", 4, 2, 1, 1, 0, 5, 2, 1},
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
+    {"act_pure_premium_rate", 4, 2, 1, 1, 0, 2, 3, 3},
     {"act_var_tvar_exponential", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_lognormal", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_normal", 4, 2, 1, 1, 0, 2, 2, 2},
@@ -188,7 +197,7 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 4);
+    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 5);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -223,9 +232,9 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 88u);
+    EXPECT_EQ(forms.size(), 125u);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 20}, {"SOLVED", 44}, {"UNRECOGNIZED_FORMAT", 21}}));
+                            {"INVALID_INPUT", 4}, {"NEEDS_INPUT", 29}, {"SOLVED", 62}, {"UNRECOGNIZED_FORMAT", 30}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -283,7 +292,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
         for (const assemble::Input& in : cap->inputs)
             EXPECT_EQ(changed.contains(in.symbol), in.type != "choice" && in.varied) << in.symbol;
     }
-    EXPECT_EQ(checks, 106u);
+    EXPECT_EQ(checks, 164u);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -296,7 +305,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 20u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), 29u);
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -366,12 +375,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 42u);
-    EXPECT_EQ(trees, 34u);
-    EXPECT_EQ(nulls, 5u);
-    EXPECT_EQ(outputs, 63u);
-    EXPECT_EQ(examples, 54u);
-    EXPECT_EQ(segments, 183u);
+    EXPECT_EQ(conditions, 65u);
+    EXPECT_EQ(trees, 51u);
+    EXPECT_EQ(nulls, 11u);
+    EXPECT_EQ(outputs, 95u);
+    EXPECT_EQ(examples, 85u);
+    EXPECT_EQ(segments, 263u);
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -415,8 +424,8 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 20u);
-    EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
+    EXPECT_EQ(catalogue_keys.size(), 29u);
+    EXPECT_EQ(catalogue_keys.front(), "act_buhlmann_credibility");
     // Risk measures, the last topic with capabilities, in the order of their names.
     EXPECT_EQ(std::vector<std::string>(catalogue_keys.end() - 4, catalogue_keys.end()),
               (std::vector<std::string>{"act_var_tvar_lognormal", "act_var_tvar_normal", "act_var_tvar_pareto",

@@ -9,5 +9,7 @@ namespace act {
 std::span<const Procedure> interest_procedures();
 std::span<const Procedure> loss_model_procedures();
 std::span<const Procedure> risk_measure_procedures();
+std::span<const Procedure> credibility_procedures();
+std::span<const Procedure> ratemaking_procedures();
 
 } // namespace act
