@@ -3,6 +3,7 @@
 // order.
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,50 +19,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Matrix = qo::ArgMatrix;
 
-// An output is a number or a list of numbers.
-struct Expected {
-    const char* symbol;
-    std::vector<double> values;
-};
-
-struct Answer {
-    const char* key;
-    qo::ArgMap args;
-    std::vector<Expected> outputs;
-    double tolerance; // relative; 0 for a worked value, which must come out to its 12 digits
-};
-
-std::vector<double> numbers(const qo::json::Value& v) {
-    if (!v.is_array()) return {v.as_double()};
-    std::vector<double> out;
-    for (const qo::json::Value& x : v.as_array()) out.push_back(x.as_double());
-    return out;
-}
-
-void expect_answers(const std::vector<Answer>& cases) {
-    for (const Answer& c : cases) {
-        SCOPED_TRACE(c.key);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
-        EXPECT_LE(r->residual, 1e-9);
-        for (const Expected& e : c.outputs) {
-            SCOPED_TRACE(e.symbol);
-            std::vector<double> got;
-            for (const auto& [k, v] : r->entries)
-                if (k == e.symbol) got = numbers(v);
-            ASSERT_EQ(got.size(), e.values.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                if (c.tolerance == 0 || e.values[i] == 0.0)
-                    EXPECT_EQ(got[i], e.values[i]) << "item " << i;
-                else
-                    EXPECT_NEAR(got[i] / e.values[i], 1.0, c.tolerance) << "item " << i;
-            }
-        }
-    }
-}
+using testanswers::Answer;
+using testanswers::expect_answers;
 
 TEST(Credibility, WorkedValues) {
-    expect_answers({
+    const Answer cases[] = {
         {"act_buhlmann_credibility",
          {{"mu", 1000.0}, {"EPV", 50000.0}, {"VHM", 10000.0}, {"n", 5.0}, {"xbar", 1200.0}},
          {{"k", {5.0}}, {"Z", {0.5}}, {"premium", {1100.0}}},
@@ -202,12 +164,13 @@ TEST(Credibility, WorkedValues) {
          {{"L", 650000.0}, {"EP", 1000000.0}, {"F", 0.0}, {"V", 0.0}, {"Q", -0.49}},
          {{"change", {-0.563758389262}}, {"permissible", {1.49}}},
          0},
-    });
+    };
+    expect_answers(cases);
 }
 
 // Values computed with 50 digits from the same double inputs.
 TEST(Credibility, AnswersNearTheEdgesKeepTheirDigits) {
-    expect_answers({
+    const Answer cases[] = {
         // The quantile at (1 + p)/2 with p near 0 or 1, where forming (1 + p)/2 first rounds
         // away p's digits (or, for the largest p below 1, all of them).
         {"act_limited_fluctuation_full_credibility",
@@ -262,14 +225,11 @@ TEST(Credibility, AnswersNearTheEdgesKeepTheirDigits) {
          {{"L", 650000.0}, {"EP", 1000000.0}, {"F", 0.1}, {"V", 0.3}, {"Q", 0.699999999998}},
          {{"permissible", {2.0000112677109882e-12}}, {"change", {374997887315.09226}}},
          1e-11},
-    });
+    };
+    expect_answers(cases);
 }
 
-struct Refusal {
-    const char* key;
-    qo::ArgMap args;
-    std::string sentence;
-};
+using testanswers::Refusal;
 
 TEST(Credibility, RefusesInItsOwnWordsInCheckOrder) {
     const std::string finite = "every input must be a finite number";
@@ -382,13 +342,7 @@ TEST(Credibility, RefusesInItsOwnWordsInCheckOrder) {
         {"act_loss_ratio_rate_change", {{"L", 1.0}, {"EP", 1.0}, {"F", 0.1}, {"V", -0.1}, {"Q", 0.05}}, fraction_V},
         {"act_loss_ratio_rate_change", {{"L", 1.0}, {"EP", 1.0}, {"F", 0.1}, {"V", 0.1}, {"Q", kInf}}, provision},
     };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + ": " + c.sentence);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_FALSE(r.has_value());
-        ASSERT_TRUE(r.error().message.has_value());
-        EXPECT_EQ(*r.error().message, c.sentence);
-    }
+    testanswers::expect_refusals(cases);
 }
 
 // V + Q = 1 as typed leaves 1 - V - Q at 0 or at a residue of the inputs' binary forms (about

@@ -3,6 +3,7 @@
 // refusal in its order.
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 qo::ArgValue I(std::int64_t n) { return n; }
 
-struct Expected {
-    const char* symbol;
-    double value;
-};
-
-struct Answer {
-    const char* key;
-    qo::ArgMap args;
-    std::vector<Expected> outputs;
-    double tolerance; // relative; 0 for a worked value, which must come out to its 12 digits
-};
+using testanswers::Answer;
 
 TEST(LossModels, WorkedValuesAndTails) {
     const Answer cases[] = {
@@ -132,29 +123,10 @@ TEST(LossModels, WorkedValuesAndTails) {
         {"act_normal_approximation_aggregate", {{"mean", 0.0}, {"var", 1.0}, {"s", 40.0}}, {{"prob_exceed", 0.0}}, 0},
         {"act_normal_approximation_aggregate", {{"mean", 0.0}, {"var", 1.0}, {"s", -40.0}}, {{"prob_exceed", 1.0}}, 0},
     };
-    for (const Answer& c : cases) {
-        SCOPED_TRACE(c.key);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
-        EXPECT_LE(r->residual, 1e-9);
-        for (const Expected& e : c.outputs) {
-            SCOPED_TRACE(e.symbol);
-            double got = kNaN;
-            for (const auto& [k, v] : r->entries)
-                if (k == e.symbol) got = v.as_double();
-            if (c.tolerance == 0 || e.value == 0.0)
-                EXPECT_EQ(got, e.value);
-            else
-                EXPECT_NEAR(got / e.value, 1.0, c.tolerance);
-        }
-    }
+    testanswers::expect_answers(cases);
 }
 
-struct Refusal {
-    const char* key;
-    qo::ArgMap args;
-    std::string sentence;
-};
+using testanswers::Refusal;
 
 TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {
     const std::string lambda = "the Poisson mean must lie between 0 and 500";
@@ -207,13 +179,7 @@ TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {
          {{"mean", 3000.0}, {"var", -1.0}, {"s", 5000.0}},
          "the variance must be a positive number"},
     };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + ": " + c.sentence);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_FALSE(r.has_value());
-        ASSERT_TRUE(r.error().message.has_value());
-        EXPECT_EQ(*r.error().message, c.sentence);
-    }
+    testanswers::expect_refusals(cases);
 }
 
 // The skewness's power leaves the float range upward, or underflows to a zero divisor.

@@ -3,6 +3,7 @@
 // order.
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,11 +107,7 @@ TEST(RiskMeasures, WorkedValuesAndTheEdgesOfTheSecurityLevel) {
     }
 }
 
-struct Refusal {
-    const char* key;
-    qo::ArgMap args;
-    const char* sentence;
-};
+using testanswers::Refusal;
 
 TEST(RiskMeasures, RefusesInItsOwnWordsInCheckOrder) {
     const char* level = "the security level p must lie strictly between 0 and 1";
@@ -140,13 +137,7 @@ TEST(RiskMeasures, RefusesInItsOwnWordsInCheckOrder) {
         {"act_var_tvar_lognormal", {{"mu", 7.0}, {"sigma", 5.5}, {"p", 0.95}}, "sigma must lie between 0 and 5"},
         {"act_var_tvar_lognormal", {{"mu", 7.0}, {"sigma", 5.0}, {"p", kInf}}, level},
     };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + ": " + c.sentence);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_FALSE(r.has_value());
-        ASSERT_TRUE(r.error().message.has_value());
-        EXPECT_EQ(*r.error().message, c.sentence);
-    }
+    testanswers::expect_refusals(cases);
 }
 
 // A level of 1e-320 passes the check: the exponential and Pareto losses compute with it, while
