@@ -38,14 +38,19 @@ inline void expect_answers(std::span<const Answer> cases) {
     for (const Answer& c : cases) {
         SCOPED_TRACE(c.key);
         act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
+        // A failed case leaves the rest of the table to run.
+        if (!r.has_value()) {
+            ADD_FAILURE() << (r.error().message ? *r.error().message : "no answer");
+            continue;
+        }
         EXPECT_LE(r->residual, 1e-9);
         for (const Expected& e : c.outputs) {
             SCOPED_TRACE(e.symbol);
             std::vector<double> got;
             for (const auto& [k, v] : r->entries)
                 if (k == e.symbol) got = numbers(v);
-            ASSERT_EQ(got.size(), e.values.size());
+            EXPECT_EQ(got.size(), e.values.size());
+            if (got.size() != e.values.size()) continue;
             for (std::size_t i = 0; i < got.size(); ++i) {
                 if (c.tolerance == 0 || e.values[i] == 0.0)
                     EXPECT_EQ(got[i], e.values[i]) << "item " << i;
@@ -66,9 +71,11 @@ inline void expect_refusals(std::span<const Refusal> cases) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(std::string(c.key) + ": " + c.sentence);
         act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_FALSE(r.has_value());
-        ASSERT_TRUE(r.error().message.has_value());
-        EXPECT_EQ(*r.error().message, c.sentence);
+        if (r.has_value()) {
+            ADD_FAILURE() << "answered";
+            continue;
+        }
+        EXPECT_EQ(r.error().message, c.sentence);
     }
 }
 
