@@ -34,7 +34,9 @@ const KeyTable& field_procedures() {
                                                      life_annuity_procedures(),
                                                      premium_procedures(),
                                                      loss_model_procedures(),
-                                                     risk_measure_procedures()};
+                                                     risk_measure_procedures(),
+                                                     credibility_procedures(),
+                                                     ratemaking_procedures()};
         return KeyTable(topics);
     }());
     return table;
