@@ -53,8 +53,10 @@ std::vector<double> linear_ticks(const Axis& axis) {
     if (!(std::isfinite(step) && step > 0)) return {axis.min};
     double eps = 1e-9 * step;
     std::vector<double> ticks;
-    for (double v = std::ceil(axis.min / step) * step; v <= axis.max + eps && ticks.size() < kMaxTicks; v += step)
+    for (double v = std::ceil(axis.min / step) * step; v <= axis.max + eps && ticks.size() < kMaxTicks; v += step) {
         ticks.push_back(std::abs(v) < eps ? 0.0 : v);
+        if (v + step == v) break; // a step below half an ulp of v would repeat the same tick
+    }
     return ticks;
 }
 

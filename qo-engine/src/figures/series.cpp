@@ -32,7 +32,9 @@ void add_margin(double& lo, double& hi) {
     hi += w;
 }
 
-Axis x_axis_of(std::pair<double, double> range, bool discrete, bool log_x) {
+} // namespace
+
+Axis series_x_axis(std::pair<double, double> range, bool discrete, bool log_x) {
     auto [lo, hi] = range;
     bool log = log_x && lo > 0 && hi > lo;
     bool widen = discrete || lo == hi;
@@ -48,9 +50,7 @@ Axis x_axis_of(std::pair<double, double> range, bool discrete, bool log_x) {
     return Axis::horizontal(lo, hi, log);
 }
 
-// The y range of a line chart: logarithmic over more than three decades; otherwise a robust range
-// that a few outliers cannot squash but that always holds the user's own answer.
-std::optional<Axis> y_axis_of(const std::vector<double>& ys, const UserMarker& marker) {
+std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarker& marker) {
     if (ys.empty()) return std::nullopt;
     auto [lo_it, hi_it] = std::minmax_element(ys.begin(), ys.end());
     double lo = *lo_it, hi = *hi_it;
@@ -74,6 +74,8 @@ std::optional<Axis> y_axis_of(const std::vector<double>& ys, const UserMarker& m
     add_margin(lo, hi);
     return Axis::vertical(lo, hi, false);
 }
+
+namespace {
 
 void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axis& x) {
     std::vector<std::string> labels; // distinct, by first appearance
@@ -187,8 +189,8 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
             if (p.y && std::isfinite(*p.y)) ys.push_back(*p.y);
     if (marker && std::isfinite(marker->y)) ys.push_back(marker->y);
 
-    Axis x = x_axis_of(x_range, discrete, log_x);
-    std::optional<Axis> y = y_axis_of(ys, marker);
+    Axis x = series_x_axis(x_range, discrete, log_x);
+    std::optional<Axis> y = series_y_axis(ys, marker);
 
     std::string out;
     if (!bands.empty()) draw_bands(out, bands, x);

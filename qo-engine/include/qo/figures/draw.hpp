@@ -86,6 +86,13 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
                         const UserMarker& marker, std::string_view marker_text, std::string_view note, bool discrete,
                         bool log_x);
 
+// The axes of a line chart. The x range is widened when it is empty, and by a margin for whole
+// steps; the y axis is logarithmic over more than three decades of positive values, otherwise a
+// robust range that a few outliers cannot squash but that always holds the marker. No values, no
+// y axis.
+Axis series_x_axis(std::pair<double, double> range, bool discrete, bool log_x);
+std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarker& marker);
+
 // SVG path data of one series: "M" after a gap or across a pole, "L" otherwise; empty when no
 // point can be drawn.
 std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y);
