@@ -1,6 +1,6 @@
+#include "figure_checks.hpp"
 #include "qo/figures/answers.hpp"
 #include "qo/figures/draw.hpp"
-#include "xml_check.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,7 @@ namespace {
 
 using namespace qo::figures;
 using qo::json::Value;
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using qo_test::occurrences;
 
 std::vector<std::string> names(std::size_t n) {
     std::vector<std::string> out;
@@ -70,22 +65,22 @@ TEST(FiguresDrawBars, LabelsThinOutWithManyBars) {
         std::vector<BarSeries> series;
         for (std::size_t j = 0; j < c.series; ++j) series.push_back(ones("s" + std::to_string(j), c.categories));
         std::string body = draw_bars(names(c.categories), series, {}, "", "", "");
-        EXPECT_EQ(count(body, R"(y="298" text-anchor="middle")"), c.category_labels);
-        EXPECT_EQ(count(body, R"(<text class="qop-bt")"), c.value_labels);
+        EXPECT_EQ(occurrences(body, R"(y="298" text-anchor="middle")"), c.category_labels);
+        EXPECT_EQ(occurrences(body, R"(<text class="qop-bt")"), c.value_labels);
         EXPECT_NE(body.find(c.first_label), std::string::npos);
     }
 }
 
 TEST(FiguresDrawBars, HighlightsColourASingleSeriesOnly) {
     std::string one = draw_bars(names(3), {ones("s", 3)}, {1}, "", "", "");
-    EXPECT_EQ(count(one, R"(<rect class="qop-b" )"), 1u);
-    EXPECT_EQ(count(one, R"(<rect class="qop-b4" )"), 2u);
+    EXPECT_EQ(occurrences(one, R"(<rect class="qop-b" )"), 1u);
+    EXPECT_EQ(occurrences(one, R"(<rect class="qop-b4" )"), 2u);
     EXPECT_LT(one.find(R"(<rect class="qop-b4" )"), one.find(R"(<rect class="qop-b" )"));
 
     std::string two = draw_bars(names(3), {ones("s", 3), ones("t", 3)}, {1}, "", "", "");
-    EXPECT_EQ(count(two, R"(<rect class="qop-b" x)"), 4u); // three bars and the legend swatch
-    EXPECT_EQ(count(two, R"(<rect class="qop-b2" x)"), 4u);
-    EXPECT_EQ(count(two, R"(<rect class="qop-b4")"), 0u);
+    EXPECT_EQ(occurrences(two, R"(<rect class="qop-b" x)"), 4u); // three bars and the legend swatch
+    EXPECT_EQ(occurrences(two, R"(<rect class="qop-b2" x)"), 4u);
+    EXPECT_EQ(occurrences(two, R"(<rect class="qop-b4")"), 0u);
     EXPECT_NE(two.find(R"(<text class="qop-lt" x="491.0" y="37">t</text>)"), std::string::npos);
 }
 
@@ -130,7 +125,7 @@ TEST(FiguresComponentBars, ChoosesTheFirstObjectWithEnoughNumbers) {
     EXPECT_EQ(parts->title, "The split, as computed");
     EXPECT_EQ(parts->caption, "The split for your inputs: a 1, c 3.");
     EXPECT_NE(parts->body.find(">The split (m)</text>"), std::string::npos);
-    EXPECT_EQ(count(parts->body, R"(<rect class="qop-b" )"), 2u);
+    EXPECT_EQ(occurrences(parts->body, R"(<rect class="qop-b" )"), 2u);
     EXPECT_FALSE(component_bars(values, "", 3));
 
     std::vector<AnswerValue> re_only{{"w", "", "", numbers({{"re", "1"}, {"x", "2"}})}};
@@ -174,7 +169,7 @@ TEST(FiguresAnswersSideBySide, DrawsAtMostTwelve) {
     for (int i = 0; i < 13; ++i) values.push_back({"v" + std::to_string(i), "", "", Value::number("1")});
     std::optional<FigureParts> parts = answers_side_by_side(values, "", 2);
     ASSERT_TRUE(parts);
-    EXPECT_EQ(count(parts->body, R"(<rect class="qop-b" )"), 12u);
+    EXPECT_EQ(occurrences(parts->body, R"(<rect class="qop-b" )"), 12u);
     EXPECT_EQ(parts->caption.find("v12"), std::string::npos);
 }
 

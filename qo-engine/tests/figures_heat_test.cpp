@@ -1,5 +1,5 @@
+#include "figure_checks.hpp"
 #include "qo/figures/draw.hpp"
-#include "xml_check.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -9,12 +9,7 @@
 namespace {
 
 using namespace qo::figures;
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using qo_test::occurrences;
 
 std::vector<std::vector<double>> grid(std::size_t rows, std::size_t columns, double v = 1) {
     return std::vector<std::vector<double>>(rows, std::vector<double>(columns, v));
@@ -45,11 +40,11 @@ TEST(FiguresHeatGrid, ThreeByThreeCellsTextsAndLabels) {
 
 TEST(FiguresHeatGrid, LargeGridsDropTextsAndThinTheLabels) {
     std::string body = draw_heat_grid(grid(20, 30), labels("row", 20), labels("prefix", 30), "");
-    EXPECT_EQ(count(body, R"(<rect class="qop-hp")"), 600u);
+    EXPECT_EQ(occurrences(body, R"(<rect class="qop-hp")"), 600u);
     EXPECT_NE(body.find(R"(width="11.7" height="11.7")"), std::string::npos); // s = 12.7
-    EXPECT_EQ(count(body, R"(<text class="qop-ht")"), 0u);
-    EXPECT_EQ(count(body, R"(text-anchor="end" font-size="8">row)"), 10u);
-    EXPECT_EQ(count(body, R"(text-anchor="middle" font-size="8">..)"), 15u);
+    EXPECT_EQ(occurrences(body, R"(<text class="qop-ht")"), 0u);
+    EXPECT_EQ(occurrences(body, R"(text-anchor="end" font-size="8">row)"), 10u);
+    EXPECT_EQ(occurrences(body, R"(text-anchor="middle" font-size="8">..)"), 15u);
     EXPECT_NE(body.find(">..8</text>"), std::string::npos);
     EXPECT_EQ(body.find(">row1<"), std::string::npos);
 }
@@ -58,7 +53,7 @@ TEST(FiguresHeatGrid, CellTextsUpTo144Cells) {
     const struct { std::size_t rows, columns, texts; } cases[] = {{12, 12, 144}, {5, 29, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows * c.columns);
-        EXPECT_EQ(count(draw_heat_grid(grid(c.rows, c.columns), {}, {}, ""), R"(<text class="qop-ht")"), c.texts);
+        EXPECT_EQ(occurrences(draw_heat_grid(grid(c.rows, c.columns), {}, {}, ""), R"(<text class="qop-ht")"), c.texts);
     }
 }
 
@@ -87,7 +82,7 @@ TEST(FiguresHeatGrid, EmptyCellsAreOutlinesWithoutText) {
     EXPECT_TRUE(body.starts_with(R"(<rect class="qop-f" x="237.0" y="52.0" width="70.0" height="70.0"/>)"
                                  R"(<rect class="qop-hp" x="307.0")"))
         << body;
-    EXPECT_EQ(count(body, R"(<text class="qop-ht")"), 1u);
+    EXPECT_EQ(occurrences(body, R"(<text class="qop-ht")"), 1u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "figure_checks.hpp"
 #include "qo/figures/draw.hpp"
-#include "xml_check.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,14 +10,9 @@
 namespace {
 
 using namespace qo::figures;
+using qo_test::occurrences;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 std::vector<PlotPoint> line(std::size_t n) {
     std::vector<PlotPoint> points;
@@ -136,8 +131,8 @@ TEST(FiguresDrawSeries, DotsOnlyForFewPointsOrWholeSteps) {
         SCOPED_TRACE(c.points);
         std::string body = draw_series({{"s", line(c.points)}}, {}, "x", {0, static_cast<double>(c.points - 1)}, "y",
                                        std::nullopt, "", "", c.discrete, false);
-        EXPECT_EQ(count(body, "<circle class=\"qop-d\""), c.dots);
-        EXPECT_EQ(count(body, "<path class=\"qop-c\""), 1u);
+        EXPECT_EQ(occurrences(body, "<circle class=\"qop-d\""), c.dots);
+        EXPECT_EQ(occurrences(body, "<path class=\"qop-c\""), 1u);
         EXPECT_EQ(qo_test::xml_fault("<svg>" + body + "</svg>"), "");
     }
 }
@@ -161,7 +156,7 @@ TEST(FiguresDrawSeries, LegendShowsTheLastFourSeries) {
     EXPECT_NE(body.find(R"(<rect class="qop-b" x="468.0" y="28" width="12" height="10"/>)"
                         R"(<text class="qop-lt" x="484.0" y="37">s5</text>)"),
               std::string::npos);
-    EXPECT_EQ(count(body, "<path class=\"qop-c\""), 2u); // series 1 and 5 share the first colour
+    EXPECT_EQ(occurrences(body, "<path class=\"qop-c\""), 2u); // series 1 and 5 share the first colour
 }
 
 TEST(FiguresDrawLegend, RowEndsAtTheFramesRightEdge) {
@@ -219,8 +214,8 @@ TEST(FiguresDrawSeries, BandsAndTheirLegend) {
 
     std::vector<BandPoint> again{{0, "a"}, {1, "b"}, {2, "a"}};
     body = draw_series({}, again, "x", {0, 2}, "", std::nullopt, "", "", false, false);
-    EXPECT_EQ(count(body, "<rect class=\"qop-s\" x="), 3u); // two runs of a and its legend row
-    EXPECT_EQ(count(body, "<rect class=\"qop-s2\" x="), 2u);
+    EXPECT_EQ(occurrences(body, "<rect class=\"qop-s\" x="), 3u); // two runs of a and its legend row
+    EXPECT_EQ(occurrences(body, "<rect class=\"qop-s2\" x="), 2u);
 }
 
 TEST(FiguresDrawSeries, MarkerWithoutAnyValueIsAVerticalLine) {

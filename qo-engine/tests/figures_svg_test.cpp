@@ -1,5 +1,5 @@
+#include "figure_checks.hpp"
 #include "qo/figures/svg.hpp"
-#include "xml_check.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

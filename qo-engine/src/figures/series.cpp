@@ -13,7 +13,7 @@ namespace {
 
 // A larger vertical jump between values of opposite sign is a pole, not a steep stretch: six
 // tenths of the frame's height.
-constexpr double kPoleJump = 0.6 * kFrameHeight;
+constexpr double kPoleJump = 140.4;
 constexpr std::size_t kMaxDotsPerSeries = 64;
 constexpr std::size_t kMaxDottedPoints = 12;
 

@@ -1,12 +1,19 @@
 #pragma once
-// A small well-formedness check for the figure documents: one root element, balanced tags,
-// quoted attributes without "<", and only the five predefined entities or character references.
+// Checks of the figure documents: a small well-formedness check (one root element, balanced tags,
+// quoted attributes without "<", only the five predefined entities or character references), and a
+// count of the places a fragment occurs.
 #include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qo_test {
+
+inline std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // The first fault found, or the empty text for a well-formed document.
 inline std::string xml_fault(std::string_view doc) {
