@@ -1,5 +1,6 @@
 #include "qo/figures/budget.hpp"
 
+#include "qo/panic.hpp"
 #include "qo/py.hpp"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-// A capability that takes exactly n counted steps of the runtime and answers y = n; a negative
-// n is refused with a sentence.
+// A capability that takes exactly n counted steps of the runtime and answers y = n; n = -1 is
+// refused with a sentence, n = -2 is a defect that panics after 10 steps.
 qo::Model burning_model() {
     qo::Model m;
     qo::ProcedureSpec p;
@@ -32,6 +33,10 @@ qo::Model burning_model() {
     m.native_dispatcher = [](std::string_view,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         double n = std::get<double>(args.at("n"));
+        if (n == -2) {
+            for (int k = 0; k < 10; ++k) (void)qo::count_step();
+            qo::panic("a defect");
+        }
         if (n < 0) return std::unexpected(qo::NativeFailure{"n must not be negative"});
         for (double k = 0; k < n; ++k)
             if (!qo::count_step()) return std::unexpected(qo::NativeFailure{});
@@ -210,6 +215,12 @@ TEST_F(Budget, AnAnswerThatIsNotSolvedIsDroppedAndStillCounts) {
     EXPECT_FALSE(b.out_of_fuel);
     EXPECT_EQ(b.runs_so_far, 1u);
     EXPECT_EQ(b.budgeted_runs, 1u);
+}
+
+TEST_F(Budget, APanicInsideARunLeavesTheStepLimitUnlimited) {
+    RerunBudget b = cached(2000, 400);
+    EXPECT_THROW(rerun_within_budget(b, burn(-2)), qo::Panic);
+    EXPECT_EQ(qo::read_step_budget(), kMax);
 }
 
 TEST_F(Budget, NoRunStartsAfter250Milliseconds) {
