@@ -3,6 +3,7 @@
 #include "act/lib.hpp"
 #include "qo/ask.hpp"
 #include "qo/engine.hpp"
+#include "qo/figures/plan.hpp"
 #include "qo/json.hpp"
 #include "qo/pack.hpp"
 
@@ -31,11 +32,17 @@ std::string run_search(const qo::Model& model, std::string_view query) {
     return qo::search_capabilities(model, query, 60);
 }
 
+// The figure objects of a solve request, planned as the desktop plans them after a solve.
+std::string run_figures(const qo::Model& model, std::string_view request) {
+    return qo::figures::figures_json(model, request);
+}
+
 // A new command is one more row here.
 constexpr Command kCommands[] = {
     {"solve", run_solve},
     {"ask", run_ask},
     {"search", run_search},
+    {"figures", run_figures},
 };
 
 std::string error_line(std::string_view message) {

@@ -1,0 +1,117 @@
+// The door of the figures: the figure request read, the thread's last solved answer reused when
+// the request is the one just solved, the planned figures written as JSON.
+#include "qo/figures/plan.hpp"
+#include "qo/lib.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace qo::figures {
+
+namespace {
+
+constexpr std::size_t kMaxRequestInputs = 64;
+
+thread_local std::optional<AnswerCache> t_cache;
+
+const json::Value* member(const json::Value& request, std::string_view key) {
+    return request.is_object() ? request.find(key) : nullptr;
+}
+
+// Returns whether inputs were left out.
+bool read_inputs(const json::Value* inputs, RequestInputs& out) {
+    if (!inputs) return false;
+    if (inputs->is_object()) {
+        for (const auto& [name, value] : inputs->as_object()) {
+            if (out.size() == kMaxRequestInputs) return true;
+            out.emplace_back(name, input_from_json(value));
+        }
+    } else if (inputs->is_array()) {
+        for (const json::Value& element : inputs->as_array()) {
+            if (out.size() == kMaxRequestInputs) return true;
+            std::string name;
+            json::Value value;
+            if (element.is_array()) {
+                const json::Array& pair = element.as_array();
+                if (!pair.empty() && pair[0].is_string()) name = pair[0].as_string();
+                if (pair.size() >= 2) value = pair[1];
+            }
+            out.emplace_back(std::move(name), input_from_json(value));
+        }
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> read_budget(const json::Value* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    const std::string& text = v->number_text();
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text[0] < '0' || text[0] > '9')
+        return std::nullopt;
+    return n;
+}
+
+std::optional<double> read_ms(const json::Value* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    const double ms = v->as_double();
+    if (!std::isfinite(ms) || !(ms > 0)) return std::nullopt;
+    return ms;
+}
+
+} // namespace
+
+std::string figure_cache_key(const json::Value& request) {
+    json::Array parts;
+    for (std::string_view name : {"key", "inputs", "target"}) {
+        const json::Value* m = member(request, name);
+        parts.push_back(m ? *m : json::Value());
+    }
+    return json::write(json::Value(std::move(parts)));
+}
+
+void remember_answer(const json::Value& request, const Outcome& outcome, std::uint64_t steps) {
+    std::string key = figure_cache_key(request);
+    t_cache.reset();
+    if (outcome.outcome == kSolved) t_cache = AnswerCache{outcome, std::move(key), steps};
+}
+
+const AnswerCache* cached_answer() { return t_cache ? &*t_cache : nullptr; }
+
+std::string figures_json(const Model& model, std::string_view request_text) {
+    auto parsed = json::parse(request_text);
+    if (!parsed) return "[]";
+    const json::Value& request = *parsed;
+
+    PlanRequest plan;
+    // A cut list is not the list that was solved, so its answer is not the one cached.
+    const bool inputs_cut = read_inputs(member(request, "inputs"), plan.inputs);
+    plan.budget = read_budget(member(request, "budget"));
+    plan.ms = read_ms(member(request, "ms"));
+    const std::string key = figure_cache_key(request);
+    // An empty key stands for no request in particular, so it matches none.
+    if (!inputs_cut && !key.empty() && t_cache && t_cache->key == key)
+        plan.cached = KnownAnswer{t_cache->answer, t_cache->steps};
+    if (const json::Value* k = member(request, "key"); k && k->is_string()) plan.key = k->as_string();
+    if (const json::Value* t = member(request, "target"); t && t->is_string()) plan.target = t->as_string();
+
+    std::string out;
+    out.reserve(128);
+    out += '[';
+    for (const Figure& f : plan_figures(model, std::move(plan))) {
+        if (out.size() > 1) out += ',';
+        out += "{\"slug\":";
+        json::write_string(out, f.slug);
+        out += ",\"title\":";
+        json::write_string(out, f.title);
+        out += ",\"svg\":";
+        json::write_string(out, f.svg);
+        out += ",\"caption\":";
+        json::write_string(out, f.caption);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace qo::figures
