@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "qo/engine.hpp"
 #include "qo/explain.hpp"
+#include "qo/figures/plan.hpp"
 #include "qo/json.hpp"
 #include "qo/num.hpp"
 #include "qo/pack.hpp"
@@ -27,9 +28,6 @@ namespace kavori {
 namespace json = qo::json;
 
 namespace {
-
-// This thread's last solved answer, for the figures that follow it on the same thread.
-thread_local std::optional<CachedAnswer> t_cached_answer;
 
 const ModelSource& installed_source() { return *find_source(kInstalledModel); }
 
@@ -367,14 +365,6 @@ FormRequest write_solve_request(const CapForm& form) {
     return {json::write(request), std::move(explained)};
 }
 
-std::string figure_cache_key(const json::Value& request) {
-    auto member = [&](std::string_view key) {
-        const json::Value* m = request.is_object() ? request.find(key) : nullptr;
-        return m ? *m : json::Value();
-    };
-    return json::write(json::Array{member("key"), member("inputs"), member("target")});
-}
-
 ComputeResult result_from_answer(std::string_view answer_text, const CapForm& form, const CapData* cap,
                                  const Explain* explain, const json::Value& explanation_inputs, double elapsed_ms) {
     auto parsed = json::parse(answer_text);
@@ -513,17 +503,26 @@ std::string solve_json_text(const qo::Model& model, std::string_view request_tex
     const std::uint64_t s0 = qo::read_step_counter();
     qo::Outcome outcome = qo::solve(model, read.key, read.inputs, read.target);
     const std::uint64_t steps = qo::read_step_counter() - s0;
-    std::string key = figure_cache_key(*request);
-    t_cached_answer.reset();
-    if (outcome.outcome == qo::kSolved) t_cached_answer = CachedAnswer{outcome, std::move(key), steps};
+    qo::figures::remember_answer(*request, outcome, steps);
     return qo::outcome_to_json(outcome);
 }
 
-const CachedAnswer* cached_answer() { return t_cached_answer ? &*t_cached_answer : nullptr; }
-
-std::vector<FigureView> make_figures(const ModelSource& /*source*/, std::string_view /*request_text*/, bool /*dark*/,
-                                     float /*scale*/) {
-    return {};
+std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale) {
+    const std::string text = qo::figures::figures_json(source.model(), request_text);
+    auto parsed = json::parse(text);
+    if (!parsed || !parsed->is_array()) return {};
+    std::vector<FigureView> views(parsed->as_array().size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const json::Value& object = parsed->as_array()[i];
+        FigureView& view = views[i];
+        view.svg = text_member(object, "svg");
+        view.slug = text_member(object, "slug");
+        view.title = text_member(object, "title");
+        view.caption = text_member(object, "caption");
+        if (auto image = rasterise_svg(view.svg, dark, scale))
+            view.raster = std::make_shared<const RasterImage>(std::move(*image));
+    }
+    return views;
 }
 
 } // namespace kavori

@@ -232,21 +232,8 @@ std::string solve_json_text(const qo::Model& model, std::string_view request_tex
 ComputeResult result_from_answer(std::string_view answer_text, const CapForm& form, const CapData* cap,
                                  const Explain* explain, const qo::json::Value& explanation_inputs, double elapsed_ms);
 
-// The figures' key of a request: the compact text of [key, inputs, target], null when absent.
-std::string figure_cache_key(const qo::json::Value& request);
-
-// This thread's last solved answer, kept so the figures that follow on the same thread reuse it
-// instead of solving again: a copy of the outcome, the figure key of its request and the work
-// steps the solve took.
-struct CachedAnswer {
-    qo::Outcome outcome;
-    std::string key;
-    std::uint64_t steps = 0;
-};
-// None when the last solve on this thread was not solved, or nothing was solved here yet.
-const CachedAnswer* cached_answer();
-
-// Up to four figures of a solved request; none until the figure planner is part of the build.
+// Up to four figures of a solved request, rasterised for the theme at the scale; the answer this
+// thread has just solved for the same request is reused.
 std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale);
 
 // Figure rasteriser (raster.cpp)

@@ -2,6 +2,7 @@
 // and answer handling.
 #include "compute.hpp"
 #include "data.hpp"
+#include "qo/figures/plan.hpp"
 #include "qo/json.hpp"
 #include "qo/num.hpp"
 #include "qo/pack.hpp"
@@ -413,10 +414,10 @@ TEST(SolveAnswer, EveryWorkedExampleSolvesThroughTheForm) {
         EXPECT_EQ(r.equation_line.substr(0, cap->name.size()), cap->name);
         EXPECT_EQ(r.assumptions.size(), cap->conditions.size());
 
-        const kavori::CachedAnswer* cached = kavori::cached_answer();
+        const qo::figures::AnswerCache* cached = qo::figures::cached_answer();
         ASSERT_NE(cached, nullptr);
-        EXPECT_EQ(cached->outcome.outcome, "SOLVED");
-        EXPECT_EQ(cached->key, kavori::figure_cache_key(*sent));
+        EXPECT_EQ(cached->answer.outcome, "SOLVED");
+        EXPECT_EQ(cached->key, qo::figures::figure_cache_key(*sent));
     }
 }
 
@@ -425,8 +426,8 @@ TEST(SolveAnswer, OnlyASolvedAnswerIsCached) {
     auto form = kavori::build_form("act_accumulated_value");
     ASSERT_TRUE(form.has_value());
     kavori::solve_json_text(model, kavori::write_solve_request(*form).text);
-    ASSERT_NE(kavori::cached_answer(), nullptr);
-    EXPECT_EQ(kavori::cached_answer()->key, R"(["act_accumulated_value",{"P":"1000","i":"0.05","t":"10"},null])");
+    ASSERT_NE(qo::figures::cached_answer(), nullptr);
+    EXPECT_EQ(qo::figures::cached_answer()->key, R"(["act_accumulated_value",{"P":"1000","i":"0.05","t":"10"},null])");
 
     // A form with every field emptied: the engine asks for the inputs, and the cache is dropped.
     for (FormField& f : form->fields) f.value = "  ";
@@ -437,20 +438,13 @@ TEST(SolveAnswer, OnlyASolvedAnswerIsCached) {
     EXPECT_EQ(r.outcome, "NEEDS_INPUT");
     EXPECT_FALSE(r.message.empty());
     EXPECT_TRUE(r.values.empty());
-    EXPECT_EQ(kavori::cached_answer(), nullptr);
+    EXPECT_EQ(qo::figures::cached_answer(), nullptr);
 
     // A request that is not JSON leaves the cache alone.
     kavori::solve_json_text(model, kavori::write_solve_request(*kavori::build_form("act_perpetuity")).text);
-    ASSERT_NE(kavori::cached_answer(), nullptr);
+    ASSERT_NE(qo::figures::cached_answer(), nullptr);
     kavori::solve_json_text(model, "not json");
-    EXPECT_NE(kavori::cached_answer(), nullptr);
-}
-
-TEST(SolveAnswer, FigureCacheKey) {
-    auto req = json::parse(R"({"target":"x","inputs":{"a":"1 m","b":2.50},"key":"k","budget":3})");
-    ASSERT_TRUE(req.has_value());
-    EXPECT_EQ(kavori::figure_cache_key(*req), R"(["k",{"a":"1 m","b":2.50},"x"])");
-    EXPECT_EQ(kavori::figure_cache_key(*json::parse("{}")), "[null,null,null]");
+    EXPECT_NE(qo::figures::cached_answer(), nullptr);
 }
 
 // ---- The worker and its messages
@@ -580,7 +574,15 @@ TEST(ComputeWorker, SolvesOnItsOwnThreadAndWakesTheWindow) {
     EXPECT_GE(page->result->elapsed_ms, 0);
     EXPECT_EQ(page->request_text,
               R"({"key":"act_accumulated_value","inputs":{"P":"1000","i":"0.05","t":"10"},"target":null})");
-    EXPECT_TRUE(page->figures.empty()); // no figures in this build
+    // The figures come with the answer, rasterised at twice the figure's size.
+    ASSERT_FALSE(page->figures.empty());
+    for (std::size_t i = 0; i < page->figures.size(); ++i) {
+        const kavori::FigureView& view = page->figures[i].view;
+        EXPECT_EQ(view.slug, "act-accumulated-value-live-" + std::to_string(i + 1));
+        ASSERT_NE(view.raster, nullptr);
+        EXPECT_EQ(view.raster->width, 1040u);
+        EXPECT_EQ(view.raster->height, 680u);
+    }
 }
 
 TEST(ComputeWorker, EveryWorkedExampleOfTheInstalledModelSolves) {
@@ -620,8 +622,8 @@ TEST(ComputeWorker, EveryWorkedExampleOfTheInstalledModelSolves) {
     EXPECT_EQ(result.equation_line,
               "Accumulated and present value of a single amount: AV = P(1+i)^t; PV = P(1+i)^(-t)");
     EXPECT_EQ(result.assumptions, (std::vector<std::string>{"0 < i < 1", "0 <= t <= 200"}));
-    ASSERT_NE(kavori::cached_answer(), nullptr);
-    EXPECT_GT(kavori::cached_answer()->steps, 0u); // the body's counted operations on this thread
+    ASSERT_NE(qo::figures::cached_answer(), nullptr);
+    EXPECT_GT(qo::figures::cached_answer()->steps, 0u); // the body's counted operations on this thread
 }
 
 TEST(ComputeWorker, APanicBecomesAPlainFailure) {
