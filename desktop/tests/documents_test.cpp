@@ -19,7 +19,7 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     ASSERT_EQ(model->topics.size(), 15u);
     EXPECT_EQ(model->topics[1].name, "Interest theory");
     EXPECT_EQ(model->topics[1].caps.size(), 11u);
-    EXPECT_EQ(kavori::cap_count(*model), 26u);
+    EXPECT_EQ(kavori::cap_count(*model), 30u);
     auto t = kavori::cap_title(*model, "act_accumulated_value");
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->title, "Accumulated and present value of a single amount");

@@ -99,12 +99,16 @@ const CapCounts kCaps[] = {
     {"act_negative_binomial_frequency", 4, 2, 1, 1, 0, 4, 2, 2},
     {"act_nominal_to_effective_rate", 5, 3, 1, 1, 0, 4, 2, 2},
     {"act_normal_approximation_aggregate", 4, 2, 1, 1, 0, 2, 1, 0},
+    {"act_panjer_negative_binomial", 4, 2, 1, 1, 0, 2, 3, 3},
+    {"act_panjer_poisson", 5, 2, 1, 1, 1, 2, 3, 3},
     {"act_pareto_coverage_modifications", 4, 2, 1, 1, 0, 3, 5, 5},
     {"act_pareto_deductible", 4, 2, 1, 1, 0, 5, 3, 3},
     {"act_perpetuity", 4, 2, 1, 1, 0, 3, 1, 1},
     {"act_poisson_frequency", 5, 3, 1, 1, 0, 4, 2, 2},
+    {"act_premium_principles", 4, 2, 1, 1, 0, 2, 1, 1},
     {"act_present_value_cash_flows", 4, 2, 1, 1, 0, 2, 3, 2},
     {"act_single_loss_payment", 4, 2, 1, 1, 0, 2, 3, 3},
+    {"act_stop_loss_premium", 4, 2, 1, 1, 0, 3, 3, 3},
     {"act_var_tvar_exponential", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_lognormal", 4, 2, 1, 1, 0, 2, 2, 2},
     {"act_var_tvar_normal", 4, 2, 1, 1, 0, 2, 2, 2},
@@ -194,7 +198,7 @@ TEST(Package, DocumentedBoundsKeepTheirText) {
             for (const char* b : {"min", "max", "min_length", "max_length"})
                 if (const json::Value* v = in.find(b))
                     seen[str(p, "key") + "." + str(in, "symbol") + "." + b] = v->number_text();
-    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 4);
+    EXPECT_EQ(seen.size(), 2u * 9 + 2 * 4 + 3 * 4);
     EXPECT_EQ(seen["act_interest_rate_conversion.m.min"], "1");
     EXPECT_EQ(seen["act_interest_rate_conversion.m.max"], "365");
     EXPECT_EQ(seen["act_loan_amortization.t.max"], "1000");
@@ -229,9 +233,9 @@ TEST(Package, FormsFollowProceduresAndQuestions) {
         EXPECT_EQ(mine["INVALID_INPUT"], c.invalid);
     }
     EXPECT_EQ(f, forms.size());
-    EXPECT_EQ(forms.size(), 112u);
+    EXPECT_EQ(forms.size(), 129u);
     EXPECT_EQ(outcomes, (std::map<std::string, std::size_t>{
-                            {"INVALID_INPUT", 3}, {"NEEDS_INPUT", 26}, {"SOLVED", 56}, {"UNRECOGNIZED_FORMAT", 27}}));
+                            {"INVALID_INPUT", 4}, {"NEEDS_INPUT", 30}, {"SOLVED", 64}, {"UNRECOGNIZED_FORMAT", 31}}));
 }
 
 // Numbers with a fraction, integers and lists as texts, percentages as their fraction.
@@ -298,7 +302,7 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
             EXPECT_EQ(changed[in.symbol].size(), expected) << in.symbol;
         }
     }
-    EXPECT_EQ(checks, 146u);
+    EXPECT_EQ(checks, 187u);
 }
 
 TEST(Index, DocumentMembersInTheirOrder) {
@@ -311,7 +315,7 @@ TEST(Index, DocumentMembersInTheirOrder) {
     EXPECT_EQ(str(x, "field"), "Economics & Finance");
     EXPECT_EQ(str(x, "version"), "1.0.0");
     EXPECT_TRUE(at(x, "explain").as_object().empty());
-    EXPECT_EQ(at(x, "caps").as_object().size(), 26u);
+    EXPECT_EQ(at(x, "caps").as_object().size(), 30u);
     ASSERT_EQ(at(x, "topics").as_array().size(), 15u);
 }
 
@@ -381,12 +385,12 @@ TEST(Index, CapabilitiesAgreeWithThePackage) {
         }
         examples += ex.as_object().size();
     }
-    EXPECT_EQ(conditions, 61u);
-    EXPECT_EQ(trees, 53u);
+    EXPECT_EQ(conditions, 71u);
+    EXPECT_EQ(trees, 63u);
     EXPECT_EQ(nulls, 5u);
-    EXPECT_EQ(outputs, 86u);
-    EXPECT_EQ(examples, 77u);
-    EXPECT_EQ(segments, 205u);
+    EXPECT_EQ(outputs, 95u);
+    EXPECT_EQ(examples, 91u);
+    EXPECT_EQ(segments, 243u);
 }
 
 TEST(Index, WorkedExamplesAsTheFormTakesThem) {
@@ -430,7 +434,7 @@ TEST(Catalogue, InstalledEntryInItsDocumentedOrder) {
     }
     EXPECT_EQ(catalogue_keys, index_keys);
     EXPECT_EQ(keys(at(built().index, "caps")), index_keys);
-    EXPECT_EQ(catalogue_keys.size(), 26u);
+    EXPECT_EQ(catalogue_keys.size(), 30u);
     EXPECT_EQ(catalogue_keys.front(), "act_accumulated_value");
     // Risk measures, the last topic with capabilities, in the order of their names.
     EXPECT_EQ(std::vector<std::string>(catalogue_keys.end() - 4, catalogue_keys.end()),

@@ -25,7 +25,7 @@ const Procedure* KeyTable::find(std::string_view key) const {
 const KeyTable& field_procedures() {
     static const KeyTable table([] {
         const std::span<const Procedure> topics[] = {interest_procedures(), loss_model_procedures(),
-                                                     risk_measure_procedures()};
+                                                     risk_measure_procedures(), aggregate_procedures()};
         return KeyTable(topics);
     }());
     return table;

@@ -9,5 +9,6 @@ namespace act {
 std::span<const Procedure> interest_procedures();
 std::span<const Procedure> loss_model_procedures();
 std::span<const Procedure> risk_measure_procedures();
+std::span<const Procedure> aggregate_procedures();
 
 } // namespace act
