@@ -1,24 +1,11 @@
 // The cost of one solve of each interest-theory capability on its first documented template:
 // the inputs read and coerced, the body run, and its self-check (a second run, or the annuity
 // yield's equation).
-#include "act/lib.hpp"
-#include "qo/engine.hpp"
-
-#include <benchmark/benchmark.h>
+#include "solve_bench.hpp"
 
 #include <string_view>
 
 namespace {
-
-void BM_Solve(benchmark::State& state, std::string_view request) {
-    const qo::Model& model = act::shared_model();
-    qo::SolveRequest r = *qo::read_solve_request(request);
-    if (qo::solve(model, r.key, r.inputs, r.target).outcome != qo::kSolved) {
-        state.SkipWithError("the template is not answered");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(qo::solve(model, r.key, r.inputs, r.target));
-}
 
 BENCHMARK_CAPTURE(BM_Solve, accumulated_value,
                   R"({"key":"act_accumulated_value","inputs":{"P":1000.0,"i":0.05,"t":10.0}})");

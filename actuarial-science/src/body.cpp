@@ -60,6 +60,15 @@ ScriptValue ops::Sum::operator()(const Val& x) const { return must(qo::builtin_s
 ScriptValue ops::Float::operator()(const Val& x) const { return must(qo::builtin_float(x.get())); }
 ScriptValue ops::Int::operator()(const Val& x) const { return must(qo::builtin_int(x.get())); }
 ScriptValue ops::Zip::operator()(const Val& a, const Val& b) const { return must(qo::builtin_zip(a.get(), b.get())); }
+ScriptValue ops::SetOf::operator()(const Val& x) const { return must(qo::builtin_set(x.get())); }
+ScriptValue ops::Sorted::operator()(const Val& x) const {
+    qo::Result<qo::Items> items = qo::value_iter(x.get());
+    if (!items) raise(std::move(items.error()));
+    std::optional<ScriptError> error;
+    qo::value_sorted(*items, error);
+    if (error) raise(std::move(*error));
+    return qo::new_list(std::move(*items));
+}
 ScriptValue ops::GetItem::operator()(const Val& container, const Val& key) const {
     return must(qo::value_getitem(container.get(), key.get()));
 }
@@ -77,6 +86,11 @@ Each::Each(const Val& iterable) {
 }
 
 ScriptValue ops::Invoke::operator()(const Val& f, const Val& x) const { return must(qo::value_call(f.get(), x.get())); }
+
+void set_item(const Val& container, const Val& key, const Val& value) {
+    qo::Result<void> r = qo::value_setitem(container.get(), key.get(), value.get());
+    if (!r) raise(std::move(r.error()));
+}
 
 std::vector<Val> unpack_items(const Val& value, std::size_t count) {
     qo::Result<qo::Items> items = qo::value_iter(value.get());

@@ -1,5 +1,7 @@
 #include "act/runner.hpp"
 
+#include "act/interest.hpp"
+
 #include "qo/num.hpp"
 #include "qo/py_builtins.hpp"
 
@@ -113,15 +115,10 @@ Result<ScriptValue> equation_terms(const ScriptValue& first, const ScriptValue& 
     ScriptValue n = TRY(qo::value_getitem(args, qo::new_str("n")));
     ScriptValue R = TRY(qo::value_getitem(args, qo::new_str("R")));
     ScriptValue PV = TRY(qo::value_getitem(args, qo::new_str("PV")));
-    // A = R * (1.0 - (1.0 + i) ** -n) / i, in the order the formula is written.
-    ScriptValue base = TRY(qo::value_add(qo::make_float(1.0), i));
-    ScriptValue exponent = TRY(qo::value_neg(n));
-    ScriptValue power = TRY(qo::value_pow(base, exponent));
-    ScriptValue rest = TRY(qo::value_sub(qo::make_float(1.0), power));
-    ScriptValue scaled = TRY(qo::value_mul(R, rest));
-    ScriptValue A = TRY(qo::value_truediv(scaled, i));
-    // Relative to PV itself, with no floor for tiny values.
-    ScriptValue gap = TRY(qo::value_abs(TRY(qo::value_sub(A, PV))));
+    // R a_n(i) - PV, from the equation the body solved; relative to PV itself, with no floor for
+    // tiny values.
+    ScriptValue equation = yield_equation(R, n, PV).take();
+    ScriptValue gap = TRY(qo::value_abs(TRY(qo::value_call(equation, i))));
     ScriptValue r1 = TRY(qo::value_truediv(gap, PV));
     ScriptValue a_n = TRY(qo::value_getitem(first, qo::new_str("a_n")));
     ScriptValue r2 = TRY(output_diff(a_n, TRY(qo::value_truediv(PV, R))));

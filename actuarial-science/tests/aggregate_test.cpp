@@ -3,6 +3,7 @@
 // the edges checked against high precision, and every refusal in its order.
 #include "act/panjer.hpp"
 #include "act/procedures.hpp"
+#include "procedure_test.hpp"
 #include "refusals.hpp"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,15 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
 using act::Val;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-qo::ArgValue I(std::int64_t n) { return n; }
+using testwork::I;
+using testwork::kInf;
+using testwork::kNaN;
 
 // 200 probabilities on 0..199 units: half at 0, the rest spread evenly.
 std::vector<double> spread_severity() {

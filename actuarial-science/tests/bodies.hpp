@@ -4,9 +4,11 @@
 #include "act/body.hpp"
 #include "act/procedures.hpp"
 #include "qo/json.hpp"
+#include "qo/py_builtins.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -132,6 +134,22 @@ inline const act::KeyTable& table() {
 }
 
 inline act::NativeResult run(std::string_view key, const qo::ArgMap& args) { return act::dispatch(table(), key, args); }
+
+// One run of a field procedure's body on the arguments, without the runner, and the steps it
+// counted.
+struct CountedRun {
+    qo::Result<qo::ScriptValue> result;
+    std::uint64_t steps = 0;
+};
+inline CountedRun run_counted(std::string_view key, const qo::ArgMap& args) {
+    const act::Procedure* p = act::field_procedures().find(key);
+    if (!p) return {std::unexpected(qo::ScriptError{qo::ErrorKind::Other, "no procedure " + std::string(key)}), 0};
+    std::vector<qo::ScriptValue> values;
+    for (std::string_view symbol : p->inputs()) values.push_back(qo::arg_to_value(args.at(std::string(symbol))));
+    const std::uint64_t before = qo::read_step_counter();
+    qo::Result<qo::ScriptValue> result = p->body(values);
+    return {std::move(result), qo::read_step_counter() - before};
+}
 
 // What the engine makes of a result: SOLVED, INVALID_INPUT with the sentence, INTERNAL_ERROR.
 inline std::string shape(const act::NativeResult& r) {

@@ -148,6 +148,20 @@ TEST(Facade, ContainersAndIteration) {
               "TypeError: object is not iterable");
 }
 
+TEST(Facade, SetAndSorted) {
+    // Repeats dropped by value (2 and 2.0 are one), first occurrences kept; then a new list in
+    // ascending order, stable, counting no step.
+    Val xs = act::list_of(3.0, 2, 1.5, 2.0, 3.0);
+    Val distinct = act::set_of(xs);
+    EXPECT_EQ(qo::builtin_len(distinct.get())->as_int(), 3);
+    const std::uint64_t before = qo::read_step_counter();
+    EXPECT_EQ(repr(act::sorted(distinct)), "[1.5, 2, 3.0]");
+    EXPECT_EQ(qo::read_step_counter(), before);
+    EXPECT_EQ(repr(xs), "[3.0, 2, 1.5, 2.0, 3.0]"); // unchanged
+    EXPECT_EQ(outcome([] { return act::sorted(act::list_of(1, "a")); }), "TypeError: '<' not supported");
+    EXPECT_EQ(outcome([] { return act::sorted(Val(1.0)); }), "TypeError: object is not iterable");
+}
+
 TEST(Facade, BodiesThroughTheAdapter) {
     using testbodies::accumulated;
     qo::ScriptValue args[] = {qo::make_float(1000), qo::make_float(0.05), qo::make_int(10)};

@@ -19,6 +19,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 qo::ArgValue I(std::int64_t n) { return n; }
+qo::ArgValue V(std::vector<double> xs) { return xs; }
 
 struct Expected {
     const char* symbol;
@@ -217,6 +218,25 @@ TEST(LossModels, WorkedValuesAndTails) {
          {{"alpha", 100.0}, {"theta", 1.0}, {"d", 5.0}, {"u", 5.000001}, {"c", 1.0}, {"r", 0.5}},
          {{"per_loss", 2.0786764729892474e-70}, {"per_payment", 9.999923078719257e-07}},
          1e-11},
+        // The individual risk model.
+        {"act_individual_risk_model",
+         {{"q", V({0.01, 0.02, 0.05})}, {"b", V({10000, 5000, 2000})}},
+         {{"mean", 300.0}, {"var", 1670000.0}, {"prob_no_claim", 0.92169}},
+         0},
+        {"act_individual_risk_model",
+         {{"q", V({0.1, 0.1, 0.2, 0.05})}, {"b", V({1000, 1000, 3000, 5000})}},
+         {{"mean", 1050.0}, {"var", 2807500.0}, {"prob_no_claim", 0.6156}},
+         0},
+        // A certain claim adds no variance and rules out no claim at all; an impossible one adds
+        // nothing.
+        {"act_individual_risk_model",
+         {{"q", V({1, 0})}, {"b", V({100, 200})}},
+         {{"mean", 100.0}, {"var", 0.0}, {"prob_no_claim", 0.0}},
+         0},
+        {"act_individual_risk_model",
+         {{"q", V({1 - 1e-9})}, {"b", V({1e6})}},
+         {{"mean", 999999.9990000001}, {"var", 999.9999707180685}, {"prob_no_claim", 9.999999717180685e-10}},
+         1e-11},
         // Aggregate moments.
         {"act_compound_distribution_moments",
          {{"EN", 3.0}, {"VarN", 3.0}, {"EX", 1000.0}, {"VarX", 250000.0}},
@@ -377,6 +397,18 @@ TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {
         {"act_pareto_coverage_modifications",
          {{"alpha", 3.0}, {"theta", 2000.0}, {"d", 500.0}, {"u", 400.0}, {"c", 0.8}, {"r", 0.05}},
          limit},
+        {"act_individual_risk_model", {{"q", V({0.5, 2})}, {"b", V({-1})}}, "give one benefit for every probability"},
+        {"act_individual_risk_model",
+         {{"q", V(std::vector<double>(201, 0.5))}, {"b", V(std::vector<double>(201, -1))}},
+         "at most 200 policies"},
+        {"act_individual_risk_model", {{"q", V({0.5, 2})}, {"b", V({-1, 5})}}, "every benefit must be positive"},
+        {"act_individual_risk_model",
+         {{"q", V({0.5, kNaN})}, {"b", V({1, -5})}},
+         "every claim probability must lie between 0 and 1"},
+        {"act_individual_risk_model",
+         {{"q", V({0.5, -1e-300})}, {"b", V({1, 5})}},
+         "every claim probability must lie between 0 and 1"},
+        {"act_individual_risk_model", {{"q", V({0.5, 0.5})}, {"b", V({1, 0})}}, "every benefit must be positive"},
         {"act_compound_distribution_moments", {{"EN", kNaN}, {"VarN", 3.0}, {"EX", kNaN}, {"VarX", 1.0}}, moments},
         {"act_compound_distribution_moments", {{"EN", 3.0}, {"VarN", 3.0}, {"EX", 1000.0}, {"VarX", -1.0}}, moments},
         {"act_compound_distribution_moments",

@@ -1,5 +1,5 @@
-// Every documented question of the interest-theory capabilities, read as words, reads to its own
-// capability with the values it states.
+// Every documented question of the interest-theory and loss-reserving capabilities, read as words,
+// reads to its own capability with the values it states (a triangle as a nested list).
 #include "act/package.hpp"
 #include "qo/ask.hpp"
 #include "qo/num.hpp"
@@ -43,7 +43,7 @@ TEST(DocumentedQuestions, ReadAsWordsToTheirOwnCapability) {
         if (!q || !key || !inputs || !outcome || outcome->as_string() != "SOLVED") continue;
         const auto* proc = qo::lookup_procedure(p.model, key->as_string());
         ASSERT_NE(proc, nullptr) << key->as_string();
-        if (!proc->topic.starts_with("interest theory")) continue;
+        if (!proc->topic.starts_with("interest theory") && !proc->topic.starts_with("loss reserving")) continue;
         SCOPED_TRACE(q->as_string());
         ++read;
         auto tokens = qo::tokenize_question(q->as_string());

@@ -118,7 +118,7 @@ TEST(Runner, AnnuityYieldEquation) {
     ScriptValue args = act::argument_dict({{"PV", 7721.73}, {"R", 1000.0}, {"n", std::int64_t{10}}});
     const Case cases[] = {
         // r1 = |A - PV| / PV, r2 from output_diff; the larger counts.
-        {"rate found", first(0.0500001314491, 7.72173), 2.1660440815211295e-13},
+        {"rate found", first(0.0500001314491, 7.72173), 2.1778224615185256e-13},
         {"a_n off by 1e-6 relative", first(0.0500001314491, 7.72173 * (1 + 1e-6)), 9.999989999246369e-07},
         {"no rate", qo::new_dict({{qo::new_str("a_n"), qo::make_float(7.72173)}}), kInf},
         {"rate zero", first(0.0, 7.72173), kInf},

@@ -62,6 +62,26 @@ std::string copied_value_text(const ValueRow& row) {
     return fmt::format("{} {}", row.copy_text, row.unit);
 }
 
+std::string hovered_value_text(std::string_view copy_text) {
+    // Numbers and texts are shown as they are; only the compact JSON of a list or object is spaced.
+    if (!copy_text.starts_with('[') && !copy_text.starts_with('{')) return std::string(copy_text);
+    std::string out;
+    bool in_string = false;
+    for (std::size_t i = 0; i < copy_text.size(); ++i) {
+        const char c = copy_text[i];
+        out += c;
+        if (in_string) {
+            if (c == '\\' && i + 1 < copy_text.size()) out += copy_text[++i];
+            if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == ',') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
 BannerView banner_view(const ComputeResult& result) {
     BannerView v;
     v.title = outcome_title(result.outcome);
@@ -71,8 +91,8 @@ BannerView banner_view(const ComputeResult& result) {
         return v;
     }
     for (const ValueRow& row : result.values)
-        v.chips.push_back(
-            {row.symbol, shown_value_text(row.text), row.unit, row.meaning, copied_value_text(row), row.copy_text});
+        v.chips.push_back({row.symbol, shown_value_text(row.text), row.unit, row.meaning, copied_value_text(row),
+                           hovered_value_text(row.copy_text)});
     v.equation_line = result.equation_line;
     if (!result.assumptions.empty()) v.assumptions = fmt::format("Assumes: {}", fmt::join(result.assumptions, "; "));
     v.elapsed = fmt::format("Computed in {} on this computer.", format_elapsed(result.elapsed_ms));
@@ -482,11 +502,12 @@ bool draw_runs(const RunsLayout& layout) {
     return hovered;
 }
 
-void wrapped_tooltip(std::string_view text) {
+// Wrapped at spaces only, as the chips are: ImGui's own wrapping also breaks after a full stop,
+// which splits a number across two lines.
+void wrapped_tooltip(std::string_view text, Rgba colour) {
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 36.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    const TextRun run[] = {{FontFamily::Proportional, text_style(TextStyle::Body).size, colour, text}};
+    draw_runs(layout_runs(run, ImGui::GetFontSize() * 36.0f));
     ImGui::EndTooltip();
 }
 
@@ -752,7 +773,7 @@ void value_chip(const ValueChip& chip, const Palette& pal, float width) {
         {FontFamily::Proportional, 16, pal.text, unit},
     };
     const ImVec2 top = ImGui::GetCursorScreenPos();
-    if (draw_runs(layout_runs(runs, width - 60))) wrapped_tooltip(chip.hover);
+    if (draw_runs(layout_runs(runs, width - 60))) wrapped_tooltip(chip.hover, pal.text);
     const float bottom = ImGui::GetItemRectMax().y;
 
     // The copy button sits at the row's right end, level with its top.

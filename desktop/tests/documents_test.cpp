@@ -19,7 +19,6 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     ASSERT_EQ(model->topics.size(), 15u);
     EXPECT_EQ(model->topics[1].name, "Interest theory");
     EXPECT_EQ(model->topics[1].caps.size(), 11u);
-    EXPECT_EQ(kavori::cap_count(*model), 30u);
     auto t = kavori::cap_title(*model, "act_accumulated_value");
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->title, "Accumulated and present value of a single amount");
@@ -34,6 +33,7 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     auto keys = kavori::cap_keys(*model);
     std::vector<std::string> catalogue_keys(keys.begin(), keys.end());
     EXPECT_EQ(index_keys, catalogue_keys);
+    EXPECT_EQ(kavori::cap_count(*model), catalogue_keys.size());
 
     auto package = json::parse(act::package_text());
     ASSERT_TRUE(package.has_value());
@@ -41,6 +41,7 @@ TEST(EmbeddedDocuments, CatalogueIndexAndPackageListTheSameCapabilities) {
     for (const json::Value& p : package->find("procedures")->as_array())
         package_keys.insert(p.find("key")->as_string());
     EXPECT_EQ(package_keys, std::set<std::string>(catalogue_keys.begin(), catalogue_keys.end()));
+    EXPECT_EQ(kavori::cap_count(*model), package_keys.size());
 }
 
 } // namespace

@@ -119,6 +119,26 @@ TEST(Banner, LongValuesAreCutForShowingButCopiedWhole) {
     EXPECT_EQ(v.chips[0].copy, ascii + "1");
 }
 
+TEST(Banner, AListIsHoveredWithSpacesBetweenItemsAndCopiedCompact) {
+    struct Case {
+        const char* copy;
+        const char* hover;
+    };
+    const Case cases[] = {
+        {"[0.05,0.0736842105263,0.113636363636]", "[0.05, 0.0736842105263, 0.113636363636]"},
+        {"[[1,2],[3,4]]", "[[1, 2], [3, 4]]"},
+        {R"({"a":"x,y","b\",c":[1,2]})", R"({"a":"x,y", "b\",c":[1, 2]})"}, // commas inside texts stay
+        {"a,b", "a,b"},                                                     // a text output as it is
+        {"1628.894626777442", "1628.894626777442"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const BannerView v = banner_view(solved({{"qx", "", "[…]", c.copy, ""}}));
+        EXPECT_EQ(v.chips[0].hover, c.hover);
+        EXPECT_EQ(v.chips[0].copy, c.copy);
+    }
+}
+
 TEST(Header, KickerIsDisplayNameAndTopicInCapitals) {
     EXPECT_EQ(header_kicker(model_display_name("actuarial_science"), "Interest theory"),
               "ACTUARIAL SCIENCE AND INSURANCE \u00B7 INTEREST THEORY");

@@ -38,10 +38,18 @@ struct Stated {
     std::size_t at = 0; // where the text stands in the question
 };
 
+// A documented question restated with one value changed, and what its reading must yield.
+struct Check {
+    std::string q;
+    std::vector<Stated> stated;
+};
+
 struct Question {
     std::string q;
     std::string outcome;        // SOLVED, NEEDS_INPUT, UNRECOGNIZED_FORMAT or INVALID_INPUT
     std::vector<Stated> stated; // SOLVED questions only, in the order the question states them
+    // Checks the source lists in place of the generated ones.
+    std::optional<std::vector<Check>> checks;
 };
 
 struct Capability {

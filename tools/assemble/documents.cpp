@@ -186,11 +186,14 @@ std::string vary_value(std::string_view value, std::size_t index) {
 
 json::Value form(const Capability& cap, const Question& q) {
     if (q.outcome != "SOLVED") return json::Object{{"outcome", text(q.outcome)}, {"q", text(q.q)}};
-    // One check per stated number or list (per element of a list marked so): the same question
-    // with that value alone changed. Choice words have nothing to vary, and an input marked so is
-    // never varied.
+    // The checks the source writes out, or else one per stated number or list (per element of a
+    // list marked so): the same question with that value alone changed. Choice words have nothing
+    // to vary, and an input marked so is never varied.
     json::Array checks;
-    for (std::size_t k = 0; k < q.stated.size(); ++k) {
+    if (q.checks)
+        for (const Check& c : *q.checks)
+            checks.push_back(json::Object{{"inputs", stated_inputs(cap, c.stated)}, {"q", text(c.q)}});
+    for (std::size_t k = 0; k < q.stated.size() && !q.checks; ++k) {
         const Stated& s = q.stated[k];
         const Input& in = input_named(cap, s.symbol);
         if (in.type == "choice" || !in.varied) continue;

@@ -34,16 +34,24 @@ std::string_view trim(std::string_view s) {
 
 // A decimal as documents write it: optional "-", digits, optional fraction. No exponent, so
 // that a documented value always reads the way it is written.
+// Digits with an optional fraction and an optional exponent, as 2.7e-06 is written.
 bool is_decimal(std::string_view s) {
     if (!s.empty() && s[0] == '-') s.remove_prefix(1);
     std::size_t i = 0;
     while (i < s.size() && is_digit(s[i])) ++i;
     if (i == 0) return false;
-    if (i == s.size()) return true;
-    if (s[i] != '.') return false;
-    std::size_t j = ++i;
-    while (i < s.size() && is_digit(s[i])) ++i;
-    return i > j && i == s.size();
+    if (i < s.size() && s[i] == '.') {
+        std::size_t j = ++i;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        if (i == j) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        if (++i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        std::size_t j = i;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        if (i == j) return false;
+    }
+    return i == s.size();
 }
 
 // A decimal with an optional exponent ("1e+06"), as a structured example may write it.
@@ -338,11 +346,67 @@ void check_eq(const json::Value& eq, std::string_view where) {
     }
 }
 
+// "checks" as a list: one list per template, each check the template with exactly one stated value
+// changed; for checks that follow no digit rule (every cell of a matrix raised by 1, say).
+void read_listed_checks(Capability& cap, const json::Value& lists, std::string_view where) {
+    if (!lists.is_array() || lists.as_array().size() != 2)
+        bad(fmt::format("{}: \"checks\" must hold one list for each template", where));
+    for (std::size_t t = 0; t < 2; ++t) {
+        Question& q = cap.questions[t];
+        std::vector<Check> checks;
+        for (const std::string& text : text_list(lists.as_array()[t], fmt::format("{}: \"checks\"", where))) {
+            std::string at = fmt::format("{}: the check \"{}\"", where, text);
+            Check c{text, parse_question(cap, text, at)};
+            std::vector<std::size_t> diff;
+            bool same_symbols = c.stated.size() == q.stated.size();
+            for (std::size_t k = 0; same_symbols && k < c.stated.size(); ++k) {
+                same_symbols = c.stated[k].symbol == q.stated[k].symbol;
+                if (c.stated[k].text != q.stated[k].text) diff.push_back(k);
+            }
+            bool one = same_symbols && diff.size() == 1;
+            if (one) {
+                const Stated& s = q.stated[diff[0]];
+                one = q.q.substr(0, s.at) + c.stated[diff[0]].text + q.q.substr(s.at + s.text.size()) == text;
+            }
+            if (!one) bad(fmt::format("{} must change exactly one stated value of \"{}\"", at, q.q));
+            checks.push_back(std::move(c));
+        }
+        q.checks = std::move(checks);
+    }
+}
+
+// "checks" as an object: {answered question: [the question with one stated value changed, ...]}.
+void read_checks(Capability& cap, const json::Value& checks, const std::string& where) {
+    if (!checks.is_object()) bad(fmt::format("{}: \"checks\" must map answered questions to their checks", where));
+    for (const auto& [text, list] : checks.as_object()) {
+        auto q = std::find_if(cap.questions.begin(), cap.questions.end(),
+                              [&](const Question& x) { return x.q == text && x.outcome == "SOLVED"; });
+        if (q == cap.questions.end())
+            bad(fmt::format("{}: \"checks\" for \"{}\", which is no answered question", where, text));
+        for (const std::string& c : text_list(list, fmt::format("{}: the checks of \"{}\"", where, text))) {
+            std::string at = fmt::format("{}: check \"{}\"", where, c);
+            std::vector<Stated> stated = parse_question(cap, c, at);
+            std::size_t changed = 0;
+            for (std::size_t k = 0; k < stated.size(); ++k)
+                if (k >= q->stated.size() || stated[k].symbol != q->stated[k].symbol) {
+                    bad(fmt::format("{}: states its values in another order", at));
+                } else if (stated[k].text != q->stated[k].text) {
+                    ++changed;
+                }
+            if (changed != 1 || c.substr(0, c.find(": ")) != text.substr(0, text.find(": ")))
+                bad(fmt::format("{}: a check changes exactly one stated value", at));
+            if (!q->checks) q->checks.emplace();
+            q->checks->push_back(Check{c, std::move(stated)});
+        }
+    }
+}
+
 Capability read_capability_or_throw(std::string_view text, std::string_view file) {
     json::Value src = parse_source(text, file);
     check_keys(src,
                {"key", "name", "kind", "catalogue_topic", "topic", "method", "primary", "inputs", "outputs",
-                "assumptions", "structured_example", "templates", "questions", "purpose", "eq", "math", "cond_math"},
+                "assumptions", "structured_example", "templates", "checks", "questions", "purpose", "eq", "math",
+                "cond_math"},
                file);
     Capability cap;
     cap.file = file;
@@ -379,11 +443,11 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
 
     std::vector<std::string> templates = text_list(member(src, "templates", where), where + ": \"templates\"");
     if (templates.size() != 2) bad(fmt::format("{}: a capability has exactly two templates", where));
-    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}});
+    for (const std::string& t : templates) cap.questions.push_back({t, "SOLVED", {}, {}});
     for (const json::Value& v : list_member(src, "questions", where).as_array()) {
         if (!v.is_object()) bad(fmt::format("{}: a further question is an object with \"q\" and \"outcome\"", where));
         check_keys(v, {"q", "outcome"}, where);
-        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}};
+        Question q{text_member(v, "q", where), text_member(v, "outcome", where), {}, {}};
         if (!kOutcomes.contains(q.outcome)) bad(fmt::format("{}: unknown outcome {}", where, q.outcome));
         cap.questions.push_back(std::move(q));
     }
@@ -391,6 +455,12 @@ Capability read_capability_or_throw(std::string_view text, std::string_view file
         for (const Question& o : cap.questions)
             if (&o != &q && o.q == q.q) bad(fmt::format("{}: the question \"{}\" is listed twice", where, q.q));
         if (q.outcome == "SOLVED") q.stated = parse_question(cap, q.q, fmt::format("{}: \"{}\"", where, q.q));
+    }
+    if (const json::Value* checks = src.find("checks")) {
+        if (checks->is_object())
+            read_checks(cap, *checks, where);
+        else
+            read_listed_checks(cap, *checks, where);
     }
 
     cap.purpose = text_member(src, "purpose", where);

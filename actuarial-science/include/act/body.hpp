@@ -256,6 +256,12 @@ struct Int {
 struct Zip {
     ScriptValue operator()(const Val& a, const Val& b) const;
 };
+struct SetOf {
+    ScriptValue operator()(const Val& x) const;
+};
+struct Sorted {
+    ScriptValue operator()(const Val& x) const;
+};
 struct GetItem {
     ScriptValue operator()(const Val& container, const Val& key) const;
 };
@@ -363,6 +369,10 @@ template <Operand A> auto to_int(A&& x) { return lazy(ops::Int{}, std::forward<A
 template <Operand A, Operand B> auto zip(A&& a, B&& b) {
     return lazy(ops::Zip{}, std::forward<A>(a), std::forward<B>(b));
 }
+// set(iterable): the items without repeats, first occurrences in order.
+template <Operand A> auto set_of(A&& x) { return lazy(ops::SetOf{}, std::forward<A>(x)); }
+// sorted(iterable): a new list in ascending order, stable; comparisons count no step.
+template <Operand A> auto sorted(A&& x) { return lazy(ops::Sorted{}, std::forward<A>(x)); }
 // item in container
 template <Operand A, Operand B> auto contains(B&& container, A&& item) {
     return lazy(ops::Contains{}, std::forward<A>(item), std::forward<B>(container));
@@ -390,6 +400,9 @@ template <class Fn> Val function_of(Fn fn) {
         }
     }));
 }
+
+// container[key] = value, in place: every holder of the list sees it. Counts no step.
+void set_item(const Val& container, const Val& key, const Val& value);
 
 // `a, b, c = value`: the value's items, exactly N of them, else the Value error "unpack".
 std::vector<Val> unpack_items(const Val& value, std::size_t count);

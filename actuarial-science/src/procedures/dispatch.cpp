@@ -24,8 +24,18 @@ const Procedure* KeyTable::find(std::string_view key) const {
 
 const KeyTable& field_procedures() {
     static const KeyTable table([] {
-        const std::span<const Procedure> topics[] = {interest_procedures(), loss_model_procedures(),
-                                                     risk_measure_procedures(), aggregate_procedures()};
+        const std::span<const Procedure> topics[] = {interest_procedures(),
+                                                     survival_model_procedures(),
+                                                     multiple_decrement_procedures(),
+                                                     survival_estimation_procedures(),
+                                                     reserving_procedures(),
+                                                     life_table_procedures(),
+                                                     life_insurance_procedures(),
+                                                     life_annuity_procedures(),
+                                                     premium_procedures(),
+                                                     loss_model_procedures(),
+                                                     risk_measure_procedures(),
+                                                     aggregate_procedures()};
         return KeyTable(topics);
     }());
     return table;

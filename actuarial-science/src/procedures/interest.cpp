@@ -9,18 +9,85 @@
 
 namespace act {
 
+namespace {
+
+// The parts of n - a_n below are differences that cancel at small arguments, where a series
+// takes over; 40 terms bound the loops for any argument, converging ones stop long before.
+constexpr std::int64_t kSeriesTerms = 40;
+
+// x - ln(1+x) for 0 <= x < 1; up to 0.1 the series x^2/2 - x^3/3 + ..., summed until a term
+// no longer changes the sum.
+Val log1p_gap(Val x) {
+    if (0.1 < x) return x - log1p(x);
+    Val power = -x;
+    Val sum = 0.0;
+    for (std::int64_t k = 2; k < kSeriesTerms; ++k) {
+        power = power * -x;
+        Val next = sum + power / k;
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
+
+// u - (1 - e^-u) for u >= 0; up to 0.1 the series u^2/2 - u^3/6 + ...
+Val expm1_gap(Val u) {
+    if (0.1 < u) return expm1(-u) + u;
+    Val term = -u;
+    Val sum = 0.0;
+    for (std::int64_t k = 2; k < kSeriesTerms; ++k) {
+        term = term * -u / k;
+        Val next = sum + term;
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
+
+} // namespace
+
+Val discount_complement(Val t, Val i) { return -expm1(-t * log1p(i)); }
+
+Val accumulation_excess(Val t, Val i) { return expm1(t * log1p(i)); }
+
+Val annuity_immediate(Val n, Val i) { return discount_complement(n, i) / i; }
+
+Val annuity_accumulated(Val n, Val i) { return accumulation_excess(n, i) / i; }
+
+Val annuity_shortfall(Val n, Val i) {
+    // n i - (1 - v^n) = n (i - delta) + (n delta - (1 - v^n)): two parts that are never negative,
+    // so their sum does not cancel where n - a_n itself is small.
+    Val delta = log1p(i);
+    return (n * log1p_gap(i) + expm1_gap(n * delta)) / i;
+}
+
+Val decreasing_annuity(Val n, Val i) { return annuity_shortfall(n, i) / i; }
+
+Val increasing_annuity(Val n, Val i) {
+    // v^k as e^(-k delta): 1 + i rounded at i = 1e-15 would put an error of k parts in 1e16 into v^k.
+    Val delta = log1p(i);
+    Val total = 0.0;
+    const std::int64_t count = to_i64(n);
+    for (std::int64_t k = 1; k <= count; ++k) total += k * exp(-k * delta);
+    return total;
+}
+
+Val nominal_interest_rate(Val i, Val m) { return m * expm1(log1p(i) / m); }
+
+Val nominal_discount_rate(Val i, Val m) { return m * -expm1(-log1p(i) / m); }
+
 Val annuity_certain_values(Val n, Val i) {
     Val v = 1.0 / (1.0 + i);
-    Val a_n = (1.0 - pow(v, n)) / i;
+    Val a_n = annuity_immediate(n, i);
     Val d = i * v;
     Val a_due = a_n * (1.0 + i);
-    Val s_n = (pow(1.0 + i, n) - 1.0) / i;
-    Val s_due = (pow(1.0 + i, n) - 1.0) / d;
+    Val s_n = annuity_accumulated(n, i);
+    Val s_due = accumulation_excess(n, i) / d;
     return tuple_of(v, a_n, a_due, s_n, s_due);
 }
 
 Val yield_equation(Val R, Val n, Val PV) {
-    return function_of([R, n, PV](Val x) -> Val { return R * (1.0 - pow(1.0 + x, -n)) / x - PV; });
+    return function_of([R, n, PV](Val x) -> Val { return n * R - PV - R * annuity_shortfall(n, x); });
 }
 
 Val bisect_root(Val f, Val lo, Val hi, Val iterations) {
@@ -65,7 +132,7 @@ Val act_accumulated_value(Val P, Val i, Val t) {
 
 Val act_force_of_interest(Val delta) {
     require(is_finite(delta) && 0 < delta && delta < 1, "the force of interest must lie between 0 and 1");
-    return clean_result({{"i", exp(delta) - 1.0}, {"d", 1.0 - exp(-delta)}, {"v", exp(-delta)}});
+    return clean_result({{"i", expm1(delta)}, {"d", -expm1(-delta)}, {"v", exp(-delta)}});
 }
 
 Val act_interest_rate_conversion(Val i, Val m) {
@@ -73,8 +140,8 @@ Val act_interest_rate_conversion(Val i, Val m) {
     check_whole_number("the number of conversion periods per year m", m, 1);
     require(m <= 365, "m must be at most 365");
     Val v = 1.0 / (1.0 + i);
-    Val i_m = m * (pow(1.0 + i, 1.0 / m) - 1.0);
-    Val d_m = m * (1.0 - pow(v, 1.0 / m));
+    Val i_m = nominal_interest_rate(i, m);
+    Val d_m = nominal_discount_rate(i, m);
     Val d = i * v;
     Val delta = log1p(i);
     return clean_result({{"d", d}, {"v", v}, {"delta", delta}, {"i_m", i_m}, {"d_m", d_m}});
@@ -92,9 +159,9 @@ Val act_nominal_to_effective_rate(Val rate, Val m, Val kind) {
         require(rate < min(1.0, m), "the nominal discount rate must lie below 100%");
     Val i;
     if (kind == "interest")
-        i = pow(1.0 + rate / m, m) - 1.0;
+        i = expm1(m * log1p(rate / m));
     else
-        i = pow(1.0 - rate / m, -m) - 1.0;
+        i = expm1(-m * log1p(-(rate / m)));
     return clean_result({{"i", i}, {"d", i / (1.0 + i)}, {"delta", log1p(i)}, {"v", 1.0 / (1.0 + i)}});
 }
 
@@ -107,7 +174,7 @@ Val act_annuity_certain(Val n, Val i) {
     check_interest_rate(i);
     auto [v, a_n, a_due, s_n, s_due] = unpack<5>(annuity_certain_values(n, i));
     Val delta = log1p(i);
-    Val a_cont = (1.0 - pow(v, n)) / delta;
+    Val a_cont = discount_complement(n, i) / delta;
     return clean_result({{"a_n", a_n}, {"a_due", a_due}, {"s_n", s_n}, {"s_due", s_due}, {"a_cont", a_cont}});
 }
 
@@ -115,9 +182,8 @@ Val act_increasing_decreasing_annuity(Val n, Val i) {
     check_whole_number("the term n", n, 1);
     require(n <= 1000, "n must be at most 1000");
     check_interest_rate(i);
-    auto [v, a_n, a_due, s_n, s_due] = unpack<5>(annuity_certain_values(n, i));
-    Val Ia = (a_due - n * pow(v, n)) / i;
-    Val Da = (n - a_n) / i;
+    Val Ia = increasing_annuity(n, i);
+    Val Da = decreasing_annuity(n, i);
     return clean_result({{"Ia", Ia}, {"Ia_due", Ia * (1.0 + i)}, {"Da", Da}, {"Da_due", Da * (1.0 + i)}});
 }
 
@@ -134,11 +200,12 @@ Val act_annuity_yield(Val PV, Val R, Val n) {
     check_whole_number("the number of payments n", n, 1);
     require(n <= 1000, "n must be at most 1000");
     require(PV < n * R, "the present value must be below the total of the payments (a positive yield)");
-    // The annuity's value at 99%, the same steps as the equation there: with PV above it and
-    // below n R, the equation changes sign between the ends of the bisection.
-    require(R * (1.0 - pow(1.99, -n)) / 0.99 < PV, "the yield would exceed 99%");
     Val f = yield_equation(R, n, PV);
-    Val root = bisect_root(f, 1e-12, 0.99, 500);
+    // Negative at 99% and, with PV below n R, positive at 1e-20, where the annuity falls short of
+    // n payments by less than the last digit of n R: the bisection starts from a sign change,
+    // whatever the yield (the smallest that n R - PV allows is above 1e-19).
+    require(invoke(f, 0.99) < 0, "the yield would exceed 99%");
+    Val root = bisect_root(f, 1e-20, 0.99, 500);
     return clean_result({{"i", root}, {"a_n", PV / R}});
 }
 
@@ -152,19 +219,18 @@ Val act_loan_amortization(Val L, Val i, Val n, Val t) {
     require(n <= 1000, "n must be at most 1000");
     check_whole_number("the payment number t", t, 1);
     require(t <= n, "the payment number t must lie between 1 and n");
-    Val v = 1.0 / (1.0 + i);
-    Val a_n = (1.0 - pow(v, n)) / i;
-    Val R = L / a_n;
+    Val R = L / annuity_immediate(n, i);
     Val k = n - t + 1;
-    Val B = R * (1.0 - pow(v, k)) / i; // the balance just before payment t
+    Val B = R * annuity_immediate(k, i); // the balance just before payment t
     Val interest_t = i * B;
     Val principal_t = R - interest_t;
-    Val balance_t = R * (1.0 - pow(v, n - t)) / i;
+    Val balance_t = R * annuity_immediate(n - t, i);
+    // n R - L as R (n - a_n), since L = R a_n: no difference of two nearly equal totals.
     return clean_result({{"R", R},
                          {"interest_t", interest_t},
                          {"principal_t", principal_t},
                          {"balance_t", balance_t},
-                         {"total_interest", n * R - L}});
+                         {"total_interest", R * annuity_shortfall(n, i)}});
 }
 
 // ---------------------------------------------------------------------------------------------

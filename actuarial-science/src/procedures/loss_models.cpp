@@ -1,5 +1,6 @@
 // Loss models: claim frequency distributions, ordinary deductibles and other coverage
-// modifications, and the moments of aggregate losses with their normal approximation.
+// modifications, the individual risk model, and the moments of aggregate losses with their normal
+// approximation.
 #include "act/normal.hpp"
 #include "act/severity.hpp"
 
@@ -119,6 +120,26 @@ Val act_pareto_coverage_modifications(Val alpha, Val theta, Val d, Val u, Val c,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Individual risk model
+
+Val act_individual_risk_model(Val q, Val b) {
+    require(len(q) == len(b), "give one benefit for every probability");
+    require(len(q) <= 200, "at most 200 policies");
+    Val mean = 0.0;
+    Val var = 0.0;
+    Val p0 = 1.0;
+    for (Val pair : each(zip(q, b))) {
+        auto [qi, bi] = unpack<2>(pair);
+        require(is_finite(qi) && 0 <= qi && qi <= 1, "every claim probability must lie between 0 and 1");
+        require(is_finite(bi) && 0 < bi, "every benefit must be positive");
+        mean += qi * bi;
+        var += qi * (1.0 - qi) * bi * bi;
+        p0 = p0 * (1.0 - qi);
+    }
+    return clean_result({{"mean", mean}, {"var", var}, {"prob_no_claim", p0}});
+}
+
+// ---------------------------------------------------------------------------------------------
 // Aggregate losses
 
 Val act_compound_distribution_moments(Val EN, Val VarN, Val EX, Val VarX) {
@@ -156,6 +177,7 @@ constexpr Procedure kLossModelProcedures[] = {
                                                       {"theta", "d", "u", "c", "r"}),
     procedure<act_pareto_coverage_modifications>("act_pareto_coverage_modifications",
                                                  {"alpha", "theta", "d", "u", "c", "r"}),
+    procedure<act_individual_risk_model>("act_individual_risk_model", {"q", "b"}),
     procedure<act_compound_distribution_moments>("act_compound_distribution_moments", {"EN", "VarN", "EX", "VarX"}),
     procedure<act_compound_poisson_moments>("act_compound_poisson_moments", {"lam", "m1", "m2", "m3"}),
     procedure<act_normal_approximation_aggregate>("act_normal_approximation_aggregate", {"mean", "var", "s"}),

@@ -39,7 +39,7 @@ void check_security_level(Val p) {
 Val normal_quantile(Val p) {
     require(is_finite(p) && 0 < p && p < 1, "a probability must lie strictly between 0 and 1");
     Val x;
-    Val central = false;
+    bool central = false;
     if (p < 0.02425) {
         Val q = sqrt(-2.0 * log(p));
         x = horner(kC, q) / (horner(kD, q) * q + 1.0);
@@ -53,8 +53,9 @@ Val normal_quantile(Val p) {
         x = horner(kA, r) * q / (horner(kB, r) * r + 1.0);
     }
     for (int k = 0; k < 3; ++k) {
-        // Phi(x) - p in a form that keeps its digits: about the middle from the exact p - 0.5 (a
-        // p of 0.5 + 1e-12 would otherwise lose all but four), in a tail from that tail.
+        // Phi(x) - p in a form that keeps its digits: about the middle through erf and p - 0.5,
+        // which is exact there (a p of 0.5 + 1e-12 would otherwise keep four digits), in a tail
+        // from that tail.
         Val e;
         if (central)
             e = 0.5 * math("erf", x / sqrt(2.0)) - (p - 0.5);

@@ -1,0 +1,58 @@
+// Life annuities from a vector of one-year death probabilities, and Woolhouse's m-thly
+// approximation from an annual annuity-due.
+#include "act/death_probabilities.hpp"
+
+#include "procedures/topics.hpp"
+
+namespace act {
+
+namespace {
+
+Val act_whole_life_annuity(Val q, Val i, Val P) {
+    check_q_vector(q, true, Val());
+    check_interest_rate(i);
+    check_positive("the annual payment P", {P});
+    Val v = 1.0 / (1.0 + i);
+    Val a_due = annuity_due_from_q(q, v, len(q));
+    Val a_imm = annuity_immediate_from_q(q, v, len(q)); // not a_due - 1, which cancels when q_x is near 1
+    Val d = i * v;
+    // Y = (1 - Z)/d with Z the whole-life insurance's present value: Var Y = Var Z / d^2.
+    Val var = call(benefit_variance_from_q, q, i, len(q), false);
+    return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}, {"sd", P * sqrt(var) / d}});
+}
+
+Val act_temporary_annuity(Val q, Val i, Val n, Val P) {
+    check_q_vector(q, false, n);
+    check_interest_rate(i);
+    check_positive("the annual payment P", {P});
+    Val v = 1.0 / (1.0 + i);
+    Val a_due = annuity_due_from_q(q, v, n);
+    Val a_imm = annuity_immediate_from_q(q, v, n); // a_due - 1 + nEx, summed without the cancelling 1
+    return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}});
+}
+
+Val act_woolhouse_approximation(Val a_due, Val m, Val i, Val mu) {
+    require(is_finite(a_due) && 1 <= a_due, "the annual annuity-due must be at least 1");
+    check_whole_number("the number of payments per year m", m, 1);
+    require(m <= 365, "m must be at most 365");
+    check_interest_rate(i);
+    require(is_finite(mu) && 0 <= mu && mu < 5, "the force of mortality must lie between 0 and 5");
+    Val c1 = (m - 1.0) / (2.0 * m);
+    Val a_m2 = a_due - c1;
+    Val c2 = (m * m - 1.0) / (12.0 * m * m);
+    Val delta = log1p(i);
+    Val a_m3 = a_m2 - c2 * (delta + mu);
+    return clean_result({{"a_m3", a_m3}, {"a_m2", a_m2}});
+}
+
+constexpr Procedure kLifeAnnuityProcedures[] = {
+    procedure<act_whole_life_annuity>("act_whole_life_annuity", {"q", "i", "P"}),
+    procedure<act_temporary_annuity>("act_temporary_annuity", {"q", "i", "n", "P"}),
+    procedure<act_woolhouse_approximation>("act_woolhouse_approximation", {"a_due", "m", "i", "mu"}),
+};
+
+} // namespace
+
+std::span<const Procedure> life_annuity_procedures() { return kLifeAnnuityProcedures; }
+
+} // namespace act

@@ -1,0 +1,363 @@
+// Central death rates, fractional ages, the laws of mortality and multiple decrements through the
+// field's dispatcher, and Makeham's routines on their own.
+#include "act/makeham.hpp"
+#include "act/procedures.hpp"
+#include "qo/py_builtins.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using act::Val;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+qo::ArgValue S(const char* text) { return std::string(text); }
+
+struct Refusal {
+    const char* key;
+    qo::ArgMap args;
+    const char* sentence;
+};
+
+TEST(SurvivalModels, RefuseInTheirOwnWordsInCheckOrder) {
+    const Refusal cases[] = {
+        {"act_central_death_rate", {{"m", 0.0}, {"assumption", S("balducci")}}, "assumption: udd or constant_force"},
+        {"act_central_death_rate", {{"m", 0.0}, {"assumption", S("udd")}}, "the central death rate must be positive"},
+        {"act_central_death_rate",
+         {{"m", kNaN}, {"assumption", S("constant_force")}},
+         "the central death rate must be positive"},
+        {"act_central_death_rate",
+         {{"m", 2.0}, {"assumption", S("udd")}},
+         "under UDD the central death rate must lie below 2"},
+        {"act_fractional_age",
+         {{"q", 0.0}, {"s", 2.0}, {"assumption", S("UDD")}},
+         "assumption: udd, constant_force or balducci"},
+        {"act_fractional_age",
+         {{"q", 1.0}, {"s", 1.0}, {"assumption", S("udd")}},
+         "q must lie strictly between 0 and 1"},
+        {"act_fractional_age",
+         {{"q", 0.0}, {"s", 0.5}, {"assumption", S("balducci")}},
+         "q must lie strictly between 0 and 1"},
+        {"act_fractional_age",
+         {{"q", 0.1}, {"s", 0.0}, {"assumption", S("constant_force")}},
+         "the fraction of a year s must lie strictly between 0 and 1"},
+        {"act_fractional_age",
+         {{"q", 0.1}, {"s", kInf}, {"assumption", S("udd")}},
+         "the fraction of a year s must lie strictly between 0 and 1"},
+        {"act_constant_force_mortality",
+         {{"mu", 5.0}, {"t", -1.0}},
+         "the force of mortality must lie between 0 and 5 per year"},
+        {"act_constant_force_mortality",
+         {{"mu", 0.0}, {"t", 10.0}},
+         "the force of mortality must lie between 0 and 5 per year"},
+        {"act_constant_force_mortality", {{"mu", 0.02}, {"t", -1e-300}}, "t must be zero or positive"},
+        {"act_constant_force_mortality", {{"mu", 0.02}, {"t", kInf}}, "t must be zero or positive"},
+        {"act_de_moivre_law",
+         {{"omega", 0.0}, {"x", -1.0}, {"t", -1.0}},
+         "the limiting age omega must be a positive number"},
+        {"act_de_moivre_law", {{"omega", 100.0}, {"x", 100.0}, {"t", 0.0}}, "the age x must lie between 0 and omega"},
+        {"act_de_moivre_law", {{"omega", 100.0}, {"x", -1.0}, {"t", 0.0}}, "the age x must lie between 0 and omega"},
+        {"act_de_moivre_law", {{"omega", 100.0}, {"x", 40.0}, {"t", 60.0}}, "t must lie between 0 and omega - x"},
+        {"act_de_moivre_law", {{"omega", 100.0}, {"x", 40.0}, {"t", kNaN}}, "t must lie between 0 and omega - x"},
+        {"act_gompertz_law", {{"B", 0.1}, {"c", 1.07}, {"x", 50.0}, {"t", 10.0}}, "B must lie between 0 and 0.1"},
+        {"act_gompertz_law", {{"B", kInf}, {"c", 1.07}, {"x", 50.0}, {"t", 10.0}}, "B must lie between 0 and 0.1"},
+        {"act_gompertz_law", {{"B", 0.0003}, {"c", 1.0}, {"x", 50.0}, {"t", 10.0}}, "c must lie between 1 and 1.5"},
+        {"act_gompertz_law", {{"B", 0.0003}, {"c", 1.5}, {"x", 50.0}, {"t", 10.0}}, "c must lie between 1 and 1.5"},
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.07}, {"x", 120.5}, {"t", 101.0}},
+         "the age x must lie between 0 and 120"},
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 100.5}},
+         "t must lie between 0 and 100 years"},
+        // A's sign comes first, its upper bound only after B and c.
+        {"act_makeham_law",
+         {{"A", -0.001}, {"B", 0.0003}, {"c", 0.9}, {"x", 50.0}, {"t", 10.0}},
+         "Makeham's A must be zero or positive"},
+        {"act_makeham_law",
+         {{"A", 0.2}, {"B", 0.0003}, {"c", 0.9}, {"x", 50.0}, {"t", 10.0}},
+         "c must lie between 1 and 1.5"},
+        {"act_makeham_law", {{"A", 0.1}, {"B", 0.0003}, {"c", 1.07}, {"x", -1.0}, {"t", 10.0}}, "A must lie below 0.1"},
+        {"act_makeham_law",
+         {{"A", kNaN}, {"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 10.0}},
+         "Makeham's A must be zero or positive"},
+        {"act_makeham_law",
+         {{"A", 0.00022}, {"B", 2.7e-06}, {"c", 1.124}, {"x", 60.0}, {"t", -0.5}},
+         "t must lie between 0 and 100 years"},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 0.0}, {"q2", 0.2}},
+         "both decrement probabilities must be positive"},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 0.1}, {"q2", kNaN}},
+         "both decrement probabilities must be positive"},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 0.5}, {"q2", 0.5}},
+         "the total decrement probability must lie below 1"},
+        {"act_single_to_multiple_decrement", {{"q1s", 1.0}, {"q2s", kNaN}}, "q'(1) must be a fraction between 0 and 1"},
+        {"act_single_to_multiple_decrement", {{"q1s", kInf}, {"q2s", 0.2}}, "every input must be a finite number"},
+        {"act_single_to_multiple_decrement", {{"q1s", 0.1}, {"q2s", kNaN}}, "every input must be a finite number"},
+        {"act_single_to_multiple_decrement", {{"q1s", 0.1}, {"q2s", 0.0}}, "q'(2) must be a fraction between 0 and 1"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.sentence);
+        act::NativeResult r = act::dispatch_native(c.key, c.args);
+        ASSERT_FALSE(r.has_value());
+        ASSERT_TRUE(r.error().message.has_value());
+        EXPECT_EQ(*r.error().message, c.sentence);
+    }
+}
+
+struct Expected {
+    const char* key;
+    qo::ArgMap args;
+    std::vector<double> outputs; // in the result's order
+};
+
+void expect_outputs(const Expected& c, double relative) {
+    act::NativeResult r = act::dispatch_native(c.key, c.args);
+    ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
+    EXPECT_LE(r->residual, 1e-9);
+    ASSERT_EQ(r->entries.size(), c.outputs.size());
+    for (std::size_t k = 0; k < c.outputs.size(); ++k) {
+        SCOPED_TRACE(r->entries[k].first);
+        const double got = r->entries[k].second.as_double();
+        const double want = c.outputs[k];
+        if (want == 0)
+            EXPECT_LE(std::fabs(got), 1e-12);
+        else
+            EXPECT_LE(std::fabs(got - want) / std::fabs(want), relative) << got << " against " << want;
+    }
+}
+
+// Inputs the checks accept but where the textbook forms cancel (1 - e^(-m), 1 - (1 - q)^s,
+// c^t - 1, p / (1 - p), 1 - p^r, omega - x - t): every output against a 50-digit computation.
+TEST(SurvivalModels, EdgeInputsKeepTheirDigits) {
+    const Expected cases[] = {
+        {"act_central_death_rate",
+         {{"m", 1e-12}, {"assumption", S("constant_force")}},
+         {9.9999999999950e-13, 0.999999999999}},
+        {"act_central_death_rate",
+         {{"m", 1.999999999}, {"assumption", S("udd")}},
+         {0.99999999975, 2.5000002074759276e-10}},
+        {"act_central_death_rate", {{"m", 40.0}, {"assumption", S("constant_force")}}, {1.0, 4.248354255291589e-18}},
+        {"act_fractional_age",
+         {{"q", 1e-12}, {"s", 0.5}, {"assumption", S("constant_force")}},
+         {0.9999999999995, 5.0000000000012499e-13, 1.0000000000005e-12}},
+        {"act_fractional_age",
+         {{"q", 1e-12}, {"s", 1e-09}, {"assumption", S("constant_force")}},
+         {1.0, 1.0000000000005e-21, 1.0000000000005e-12}},
+        {"act_fractional_age",
+         {{"q", 0.999999999}, {"s", 0.5}, {"assumption", S("constant_force")}},
+         {3.162277615450719e-5, 0.99996837722384549, 20.723265865228343}},
+        {"act_fractional_age",
+         {{"q", 0.999999999}, {"s", 0.999999999}, {"assumption", S("udd")}},
+         {1.9999999424361371e-9, 0.99999999800000006, 5.0000001389096613e+8}},
+        {"act_fractional_age",
+         {{"q", 1e-12}, {"s", 0.5}, {"assumption", S("udd")}},
+         {0.9999999999995, 5e-13, 1.0000000000005e-12}},
+        {"act_fractional_age",
+         {{"q", 0.999999999}, {"s", 1e-09}, {"assumption", S("balducci")}},
+         {0.49999999317951701, 0.50000000682048299, 5.0000000682048296e+8}},
+        {"act_fractional_age",
+         {{"q", 1e-12}, {"s", 0.5}, {"assumption", S("balducci")}},
+         {0.9999999999995, 5.0000000000024999e-13, 1.0000000000005e-12}},
+        {"act_constant_force_mortality",
+         {{"mu", 1e-12}, {"t", 1e-09}},
+         {1.0, 1e-21, 1e12, 9.9999999999950002e+11, 1e24}},
+        {"act_constant_force_mortality",
+         {{"mu", 1e-12}, {"t", 10.0}},
+         {0.99999999999, 9.9999999999499998e-12, 1e12, 9.9999999999950002e+11, 1e24}},
+        // Below 5.6e-17 the force rounds 1 - e^(-mu) to 0.
+        {"act_constant_force_mortality",
+         {{"mu", 1e-17}, {"t", 1.0}},
+         {1.0, 1.0000000000000001e-17, 9.9999999999999993e+16, 9.9999999999999992e+16, 9.9999999999999986e+33}},
+        {"act_constant_force_mortality",
+         {{"mu", 4.999}, {"t", 1e-09}},
+         {0.99999999500100001, 4.9989999875049995e-9, 0.20004000800160033, 6.7904880415362449e-3,
+          4.0016004801280325e-2}},
+        // omega - x is not exact here, and t lies just short of it.
+        {"act_de_moivre_law",
+         {{"omega", 100.0}, {"x", 0.3}, {"t", 99.69999999}},
+         {1.0030095387926133e-10, 0.99999999989969905, 9.999994898240248e+7, 49.85, 828.34083333333333}},
+        {"act_de_moivre_law",
+         {{"omega", 100.0}, {"x", 0.3}, {"t", 99.6999999999999}},
+         {9.6935721457993858e-16, 0.99999999999999903, 1.0347155950305562e+13, 49.85, 828.34083333333333}},
+        {"act_gompertz_law",
+         {{"B", 0.05}, {"c", 1.000000001}, {"x", 0.0}, {"t", 1e-09}},
+         {0.99999999995, 4.9999999998750006e-11, 5.0000000000000003e-2, 5.0000000000000003e-2, 19.999999599999982}},
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 1e-09}},
+         {0.99999999999116289, 8.8371075191813278e-12, 8.8371075189214211e-3, 8.8371075195193279e-3,
+          26.691143608815179}},
+        // Never negligible within 2000 years: the integral over [0, 2000].
+        {"act_gompertz_law",
+         {{"B", 1e-06}, {"c", 1.000001}, {"x", 0.0}, {"t", 30.0}},
+         {0.99997000000000473, 2.999999999527493e-5, 9.9999999999999995e-7, 1.0000300004350015e-6, 1998.0000006675996}},
+        {"act_makeham_law",
+         {{"A", 1e-12}, {"B", 0.05}, {"c", 1.000000001}, {"x", 0.0}, {"t", 1e-09}},
+         {0.99999999995, 4.9999999999750006e-11, 5.0000000001000003e-2, 5.0000000001000003e-2, 19.999999599599982}},
+        {"act_makeham_law",
+         {{"A", 0.099999999}, {"B", 2.7e-06}, {"c", 1.124}, {"x", 120.0}, {"t", 1e-06}},
+         {0.99999656327535741, 3.4367246425905659e-6, 3.4367303531207591, 3.4367307431637106, 0.28193672472586288}},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 1e-12}, {"q2", 2e-12}},
+         {1.000000000001e-12, 2.000000000001e-12, 2.9999999999999999e-12}},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 0.5}, {"q2", 0.499999999}},
+         {0.99996837722329545, 0.99996837722264012, 0.99999999899999997}},
+        {"act_multiple_decrement_to_single",
+         {{"q1", 1e-09}, {"q2", 0.3}},
+         {1.1889164798878633e-9, 0.30000000016775845, 0.30000000099999999}},
+        {"act_single_to_multiple_decrement",
+         {{"q1s", 1e-12}, {"q2s", 0.999999999}},
+         {5.0000000049999998e-13, 0.99999999899950003, 0.99999999900000003}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.key);
+        expect_outputs(c, 1e-9);
+    }
+}
+
+TEST(SurvivalModels, BoundariesAndOtherDocumentedValues) {
+    const Expected cases[] = {
+        {"act_central_death_rate", {{"m", 2.0}, {"assumption", S("constant_force")}}, {0.864664716763, 0.135335283237}},
+        {"act_constant_force_mortality",
+         {{"mu", 4.999}, {"t", 0.0}},
+         {1.0, 0.0, 0.200040008002, 0.00679048804154, 0.0400160048013}},
+        {"act_de_moivre_law", {{"omega", 100.0}, {"x", 0.0}, {"t", 0.0}}, {1.0, 0.0, 0.01, 50.0, 833.333333333}},
+        // With t = 0 the survival probability is exactly 1 and mu_xt is mu_x.
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 0.0}},
+         {1.0, 0.0, 0.00883710751892, 0.00883710751892, 26.6911436088}},
+        {"act_makeham_law",
+         {{"A", 0.0}, {"B", 0.0003}, {"c", 1.07}, {"x", 120.0}, {"t", 100.0}},
+         {0.0, 1.0, 1.00733651487, 874.082339289, 0.933559533246}},
+        // The outputs of the first documented conversion, fed back the other way: the total
+        // carries over, the split between the causes does not.
+        {"act_single_to_multiple_decrement",
+         {{"q1s", 0.112095998257}, {"q2s", 0.211626483689}},
+         {0.100234757284, 0.199765242716, 0.299999999999}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.key);
+        expect_outputs(c, 1e-12);
+    }
+}
+
+template <class F> std::string error_of(F f) {
+    try {
+        f();
+    } catch (qo::ScriptError& e) {
+        return qo::describe(e);
+    }
+    return "none";
+}
+
+// One panel costs 154 steps: per node 4 for s, 3 for the weighted integrand and 6 in the
+// survival function, 1 to add it; then 3 for the total, 1 for a, 8 for the tail, 2 for the test.
+constexpr std::uint64_t kStepsPerPanel = 154;
+
+TEST(GaussLegendreIntegral, StopsWhereTheIntegrandIsNegligible) {
+    struct Case {
+        const char* name;
+        double A, B, c, x;
+        double total;
+        std::uint64_t panels;
+    } cases[] = {
+        {"Makeham's worked example", 0.00022, 2.7e-06, 1.124, 60, 27.20968665581679, 125},
+        {"Gompertz's worked example", 0.0, 0.0003, 1.07, 50, 26.69114360881518, 168},
+        {"never negligible: the integral over 2000 years", 0.0, 1e-9, 1.0001, 0, 1999.9978597331174, 4000},
+        // Zero from the first node on: a zero tail ends it at once, before c^s leaves the
+        // float range near s = 1910.
+        {"zero at the first node", 0.0, 0.09, 1.45, 100, 0.0, 1},
+        {"zero at the first node, c = 1.40", 0.0, 0.09, 1.40, 120, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = qo::read_step_counter();
+        Val total;
+        EXPECT_EQ(error_of([&] { total = act::gauss_legendre_integral(c.A, c.B, c.c, c.x, 0.0); }), "none");
+        const std::uint64_t steps = qo::read_step_counter() - before;
+        EXPECT_EQ(qo::value_repr(total.get()), qo::value_repr(qo::make_float(c.total)));
+        EXPECT_EQ(steps % kStepsPerPanel, 0u);
+        EXPECT_EQ(steps / kStepsPerPanel, c.panels);
+    }
+}
+
+TEST(GaussLegendreIntegral, DiscountsAtTheForceDelta) {
+    // An annuity at a constant force of mortality A (B tiny) and of interest delta: 1/(A + delta).
+    Val a = act::gauss_legendre_integral(0.05, 1e-300, 1.000001, 0, std::log1p(0.05));
+    EXPECT_NEAR(a.get().as_float(), 1.0 / (0.05 + std::log1p(0.05)), 1e-13);
+}
+
+TEST(GaussLegendreIntegral, TheRuleIsExactForPolynomialsOfDegree19) {
+    Val nodes = act::gl_nodes();
+    Val weights = act::gl_weights();
+    ASSERT_EQ(qo::builtin_len(nodes.get())->as_int(), 10);
+    for (int k = 0; k <= 19; ++k) {
+        SCOPED_TRACE(k);
+        double integral = 0;
+        for (int j = 0; j < 10; ++j) {
+            const double z = qo::value_getitem(nodes.get(), qo::make_int(j))->as_float();
+            const double w = qo::value_getitem(weights.get(), qo::make_int(j))->as_float();
+            integral += w * std::pow(z, k);
+        }
+        EXPECT_NEAR(integral, k % 2 == 0 ? 2.0 / (k + 1) : 0.0, 1e-15);
+    }
+    // Ascending nodes, weights that read the same from both ends.
+    EXPECT_EQ(qo::value_repr(nodes.get()).substr(0, 20), "(-0.9739065285171717");
+    EXPECT_EQ(qo::value_repr(weights.get()), "(0.06667134430868814, 0.1494513491505806, 0.21908636251598204, "
+                                             "0.26926671930999635, 0.29552422471475287, 0.29552422471475287, "
+                                             "0.26926671930999635, 0.21908636251598204, 0.1494513491505806, "
+                                             "0.06667134430868814)");
+}
+
+TEST(GaussLegendreIntegral, ThreadsIntegratingAtOnceAgree) {
+    const double alone = act::gauss_legendre_integral(0.00022, 2.7e-06, 1.124, 60, 0.0).get().as_float();
+    double results[2] = {0, 0};
+    std::thread workers[2];
+    for (int k = 0; k < 2; ++k)
+        workers[k] = std::thread([&results, k] {
+            // Each thread builds its own tables on its first integral.
+            for (int n = 0; n < 3; ++n)
+                results[k] = act::gauss_legendre_integral(0.00022, 2.7e-06, 1.124, 60, 0.0).get().as_float();
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(results[0], alone);
+    EXPECT_EQ(results[1], alone);
+}
+
+TEST(MakehamRoutines, SurvivalIsExactlyOneAtTimeZero) {
+    EXPECT_EQ(act::makeham_survival(0.00022, 2.7e-06, 1.124, 60, 0.0).get().as_float(), 1.0);
+    EXPECT_EQ(act::makeham_survival(0.00022, 2.7e-06, 1.124, 60, 0).get().as_float(), 1.0);
+}
+
+TEST(MakehamRoutines, BoundsAcceptedAndRefused) {
+    struct Case {
+        Val A, B, c, x, t;
+        const char* error;
+    } cases[] = {
+        {0.0, 0.0003, 1.07, 0, 0, "none"},
+        {0, 0.0003, 1.07, 120, 100, "none"},
+        {0.0, 0.0003, 1.07, 33.5, 0.25, "none"},
+        {0.0, 0.0003, 1.07, 120.0000001, 0, "ValueError: the age x must lie between 0 and 120"},
+        {0.0, 0.0003, 1.07, 50, 100.0000001, "ValueError: t must lie between 0 and 100 years"},
+        {0.0, 0.0003, 1.07, 50, true, "ValueError: t must lie between 0 and 100 years"},
+        {0.0999999, 0.0999999, 1.4999999, 50, 10, "none"},
+        {0.0, 0, 1.07, 50, 10, "ValueError: B must lie between 0 and 0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(error_of([&] { act::check_makeham_params(c.A, c.B, c.c, c.x, c.t); }), c.error);
+    }
+}
+
+} // namespace
