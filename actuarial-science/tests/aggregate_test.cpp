@@ -3,8 +3,8 @@
 // the edges checked against high precision, and every refusal in its order.
 #include "act/panjer.hpp"
 #include "act/procedures.hpp"
+#include "answers.hpp"
 #include "procedure_test.hpp"
-#include "refusals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +104,7 @@ TEST(Panjer, RecursionGivesTheAggregateProbabilities) {
     }
 }
 
-struct Expected {
-    const char* symbol;
-    std::vector<double> values; // one for a number, each element for a list
-};
-
-struct Answer {
-    const char* what;
-    const char* key;
-    qo::ArgMap args;
-    std::vector<Expected> outputs;
-    double tolerance; // relative; 0 for a worked value, which must come out to its 12 digits
-};
+using testanswers::Answer;
 
 TEST(Aggregate, WorkedValuesAndEdges) {
     const std::vector<double> f4 = {0.0, 0.5, 0.3, 0.2};
@@ -124,195 +113,146 @@ TEST(Aggregate, WorkedValuesAndEdges) {
     rare_large[1] = 1 - 1e-6;
     rare_large[199] = 1e-6;
     const Answer cases[] = {
-        {"expected value principle",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 1000.0}, {"var", 250000.0}, {"theta", 0.2}, {"principle", "expected_value"}},
          {{"premium", {1200.0}}, {"loading", {200.0}}},
          0},
-        {"standard deviation principle",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 1000.0}, {"var", 250000.0}, {"theta", 0.1}, {"principle", "standard_deviation"}},
          {{"premium", {1050.0}}, {"loading", {50.0}}},
          0},
-        {"variance principle",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 1000.0}, {"var", 250000.0}, {"theta", 0.2}, {"principle", "variance"}},
          {{"premium", {51000.0}}, {"loading", {50000.0}}},
          0},
         // The loading's product 200.20000000000002 is cleaned; it is not premium - mean.
-        {"loading of its own",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 1001.0}, {"var", 250000.0}, {"theta", 0.2}, {"principle", "expected_value"}},
          {{"premium", {1201.2}}, {"loading", {200.2}}},
          0},
-        {"no loading",
-         "act_premium_principles",
+        // No loading, no variance, no loss.
+        {"act_premium_principles",
          {{"mean", 1000.0}, {"var", 250000.0}, {"theta", 0.0}, {"principle", "variance"}},
          {{"premium", {1000.0}}, {"loading", {0.0}}},
          0},
-        {"no variance",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 1000.0}, {"var", 0.0}, {"theta", 0.1}, {"principle", "standard_deviation"}},
          {{"premium", {1000.0}}, {"loading", {0.0}}},
          0},
-        {"no loss",
-         "act_premium_principles",
+        {"act_premium_principles",
          {{"mean", 0.0}, {"var", 0.0}, {"theta", 0.2}, {"principle", "expected_value"}},
          {{"premium", {0.0}}, {"loading", {0.0}}},
          0},
-        {"Poisson",
-         "act_panjer_poisson",
+        {"act_panjer_poisson",
          {{"lam", 2.0}, {"f", f4}, {"smax", I(5)}},
          {{"g", {0.135335283237, 0.135335283237, 0.14886881156, 0.157891163776, 0.124734019383, 0.0985691979573}},
           {"F_smax", {0.80073375915}}},
          0},
-        {"Poisson, claims of 0",
-         "act_panjer_poisson",
+        {"act_panjer_poisson",
          {{"lam", 1.0}, {"f", f3}, {"smax", I(4)}},
          {{"g", {0.449328964117, 0.179731585647, 0.215677902776, 0.0766854765427, 0.0508041282095}},
           {"F_smax", {0.972228057293}}},
          0},
-        {"Poisson, smax 0",
-         "act_panjer_poisson",
+        // smax = 0 gives P(S = 0) alone; the largest and a tiny lambda.
+        {"act_panjer_poisson",
          {{"lam", 2.0}, {"f", f4}, {"smax", I(0)}},
          {{"g", {0.135335283237}}, {"F_smax", {0.135335283237}}},
          0},
-        {"Poisson, largest lambda",
-         "act_panjer_poisson",
+        {"act_panjer_poisson",
          {{"lam", 200.0}, {"f", std::vector<double>{0.0, 1.0}}, {"smax", I(0)}},
          {{"g", {1.3838965267367375e-87}}},
          1e-11},
-        {"Poisson, tiny lambda",
-         "act_panjer_poisson",
+        {"act_panjer_poisson",
          {{"lam", 1e-12}, {"f", f4}, {"smax", I(4)}},
          {{"g",
            {0.999999999999, 4.9999999999949999e-13, 2.9999999999982498e-13, 1.9999999999995001e-13,
             1.449999999998925e-25}}},
          1e-11},
-        {"negative binomial",
-         "act_panjer_negative_binomial",
+        {"act_panjer_negative_binomial",
          {{"r", 2.0}, {"beta", 1.0}, {"f", f4}, {"smax", I(5)}},
          {{"g", {0.25, 0.125, 0.121875, 0.121875, 0.0873828125, 0.07130859375}}, {"F_smax", {0.77744140625}}},
          0},
-        {"negative binomial, claims of 0",
-         "act_panjer_negative_binomial",
+        {"act_panjer_negative_binomial",
          {{"r", 0.5}, {"beta", 2.0}, {"f", f3}, {"smax", I(4)}},
          {{"g", {0.620173672946, 0.0954113342994, 0.117429334522, 0.0496816415287, 0.0404749037629}},
           {"F_smax", {0.923170887059}}},
          0},
         // 51^-200 is below the float range: every probability is 0.
-        {"negative binomial, start value underflows",
-         "act_panjer_negative_binomial",
+        {"act_panjer_negative_binomial",
          {{"r", 200.0}, {"beta", 50.0}, {"f", std::vector<double>{0.0, 1.0}}, {"smax", I(3)}},
          {{"g", {0.0, 0.0, 0.0, 0.0}}, {"F_smax", {0.0}}},
          0},
         // a + b = r a, where a + (r - 1) a would keep only the digits of r that survive 1 + r.
-        {"negative binomial, tiny r",
-         "act_panjer_negative_binomial",
+        {"act_panjer_negative_binomial",
          {{"r", 1e-6}, {"beta", 1.0}, {"f", std::vector<double>{0.0, 1.0}}, {"smax", I(3)}},
          {{"g", {0.99999930685305967, 4.9999965342652981e-7, 1.2500003835654581e-7, 4.1666700285521663e-8}}},
          1e-11},
-        {"negative binomial, r of 1e-9",
-         "act_panjer_negative_binomial",
+        {"act_panjer_negative_binomial",
          {{"r", 1e-9}, {"beta", 1.0}, {"f", f4}, {"smax", I(4)}},
          {{"g",
            {0.99999999930685282, 2.4999999982671322e-10, 1.8124999990561708e-10, 1.4270833327972797e-10,
             4.6601562519801126e-11}}},
          1e-11},
-        {"stop-loss",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", f4}, {"d", I(3)}},
          {{"premium", {1.22554522774}}, {"ES", {3.4}}, {"limited", {2.17445477226}}},
          0},
-        {"stop-loss, claims of 0",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 1.0}, {"f", f3}, {"d", I(2)}},
          {{"premium", {0.278389513881}}, {"ES", {1.2}}, {"limited", {0.921610486119}}},
          0},
-        {"stop-loss, no retention",
-         "act_stop_loss_premium",
+        // No retention, a retention of 1 (the recursion for the amount 0 alone), and claims that
+        // are all 0.
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", f4}, {"d", I(0)}},
          {{"premium", {3.4}}, {"ES", {3.4}}, {"limited", {0.0}}},
          0},
-        {"stop-loss, retention 1",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", f4}, {"d", I(1)}},
          {{"premium", {2.53533528324}}, {"ES", {3.4}}, {"limited", {0.864664716763}}},
          0},
-        {"stop-loss, every claim 0",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", std::vector<double>{1.0, 0.0}}, {"d", I(5)}},
          {{"premium", {0.0}}, {"ES", {0.0}}, {"limited", {0.0}}},
          0},
         // A tiny lambda: 1 minus a running total of P(S = s) keeps no digits of E[S ∧ d], and
         // beyond the largest claim the premium is of the order of lambda^2.
-        {"stop-loss, tiny lambda",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 1e-12}, {"f", f4}, {"d", I(2)}},
          {{"premium", {2.0000000000050001e-13}}, {"ES", {1.7e-12}}, {"limited", {1.4999999999995e-12}}},
          1e-11},
-        {"stop-loss, tiny lambda beyond every claim",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 1e-12}, {"f", f4}, {"d", I(3)}},
          {{"premium", {3.25000000000025e-25}}, {"limited", {1.699999999999675e-12}}},
          1e-11},
         // Retentions far in the tail, where E[S] - E[S ∧ d] keeps no digit.
-        {"stop-loss, d = 40",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", f4}, {"d", I(40)}},
          {{"premium", {6.343695150006098e-14}}, {"limited", {3.4}}},
          1e-11},
-        {"stop-loss, d = 300",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 2.0}, {"f", f4}, {"d", I(300)}},
          {{"premium", {5.0035615530968976e-188}}},
          1e-11},
-        {"stop-loss, largest lambda",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 200.0}, {"f", std::vector<double>{0.5, 0.5}}, {"d", I(300)}},
          {{"premium", {9.0043322298350247e-59}}, {"ES", {100.0}}},
          1e-11},
-        {"stop-loss, a rare large claim",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 1.0}, {"f", rare_large}, {"d", I(300)}},
          {{"premium", {4.9499999666662786e-11}}, {"ES", {1.000198}}, {"limited", {1.0001979999505}}},
          1e-11},
         // 200 severity probabilities: the premium is E[S] / 48, then E[S] / 880.
-        {"stop-loss, wide severity",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 1.0}, {"f", spread_severity()}, {"d", I(300)}},
          {{"premium", {1.0341329923680935}}, {"ES", {50.0}}, {"limited", {48.965867007631907}}},
          1e-11},
-        {"stop-loss, wide severity far out",
-         "act_stop_loss_premium",
+        {"act_stop_loss_premium",
          {{"lam", 0.1}, {"f", spread_severity()}, {"d", I(300)}},
          {{"premium", {0.0056844710684838794}}, {"ES", {5.0}}, {"limited", {4.9943155289315165}}},
          1e-11},
     };
-    for (const Answer& c : cases) {
-        SCOPED_TRACE(c.what);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
-        EXPECT_LE(r->residual, 1e-9);
-        for (const Expected& e : c.outputs) {
-            SCOPED_TRACE(e.symbol);
-            std::vector<double> got;
-            for (const auto& [k, v] : r->entries) {
-                if (k != e.symbol) continue;
-                if (v.is_array())
-                    for (const auto& x : v.as_array()) got.push_back(x.as_double());
-                else
-                    got.push_back(v.as_double());
-            }
-            ASSERT_EQ(got.size(), e.values.size());
-            for (std::size_t k = 0; k < got.size(); ++k) {
-                if (c.tolerance == 0 || e.values[k] == 0.0)
-                    EXPECT_EQ(got[k], e.values[k]) << "element " << k;
-                else
-                    EXPECT_NEAR(got[k] / e.values[k], 1.0, c.tolerance) << "element " << k;
-            }
-        }
-    }
+    testanswers::expect_answers(cases);
 }
 
 // E[S] - E[S ∧ d] comes out a little below 0 once d is far beyond the losses (about -1.27e-13 for
@@ -331,7 +271,7 @@ TEST(Aggregate, StopLossPremiumIsNeverNegative) {
     }
 }
 
-using testrefusals::Refusal;
+using testanswers::Refusal;
 
 TEST(Aggregate, RefusesInItsOwnWordsInCheckOrder) {
     const std::string principle = "principle: expected_value, variance or standard_deviation";
@@ -389,7 +329,7 @@ TEST(Aggregate, RefusesInItsOwnWordsInCheckOrder) {
         {"act_stop_loss_premium", {{"lam", 2.0}, {"f", f}, {"d", 3.0}}, whole_d},
         {"act_stop_loss_premium", {{"lam", 2.0}, {"f", f}, {"d", I(301)}}, most_d},
     };
-    testrefusals::expect_refusals(cases);
+    testanswers::expect_refusals(cases);
 }
 
 // The bounds themselves are accepted.

@@ -3,7 +3,7 @@
 // the extremes of the float range, and every refusal in its order.
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
-#include "refusals.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +21,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 qo::ArgValue I(std::int64_t n) { return n; }
 qo::ArgValue V(std::vector<double> xs) { return xs; }
 
-struct Expected {
-    const char* symbol;
-    double value;
-};
-
-struct Answer {
-    const char* key;
-    qo::ArgMap args;
-    std::vector<Expected> outputs;
-    double tolerance; // relative; 0 for a worked value, which must come out to its 12 digits
-};
+using testanswers::Answer;
 
 TEST(LossModels, WorkedValuesAndTails) {
     const Answer cases[] = {
@@ -289,25 +279,10 @@ TEST(LossModels, WorkedValuesAndTails) {
         {"act_normal_approximation_aggregate", {{"mean", 0.0}, {"var", 1.0}, {"s", 40.0}}, {{"prob_exceed", 0.0}}, 0},
         {"act_normal_approximation_aggregate", {{"mean", 0.0}, {"var", 1.0}, {"s", -40.0}}, {{"prob_exceed", 1.0}}, 0},
     };
-    for (const Answer& c : cases) {
-        SCOPED_TRACE(c.key);
-        act::NativeResult r = act::dispatch_native(c.key, c.args);
-        ASSERT_TRUE(r.has_value()) << (r.error().message ? *r.error().message : "no answer");
-        EXPECT_LE(r->residual, 1e-9);
-        for (const Expected& e : c.outputs) {
-            SCOPED_TRACE(e.symbol);
-            double got = kNaN;
-            for (const auto& [k, v] : r->entries)
-                if (k == e.symbol) got = v.as_double();
-            if (c.tolerance == 0 || e.value == 0.0)
-                EXPECT_EQ(got, e.value);
-            else
-                EXPECT_NEAR(got / e.value, 1.0, c.tolerance);
-        }
-    }
+    testanswers::expect_answers(cases);
 }
 
-using testrefusals::Refusal;
+using testanswers::Refusal;
 
 TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {
     const std::string lambda = "the Poisson mean must lie between 0 and 500";
@@ -435,7 +410,7 @@ TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {
          {{"mean", 3000.0}, {"var", -1.0}, {"s", 5000.0}},
          "the variance must be a positive number"},
     };
-    testrefusals::expect_refusals(cases);
+    testanswers::expect_refusals(cases);
 }
 
 // The skewness's power leaves the float range upward, or underflows to a zero divisor.

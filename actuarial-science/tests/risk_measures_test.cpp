@@ -3,7 +3,7 @@
 // order.
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
-#include "refusals.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(RiskMeasures, WorkedValuesAndTheEdgesOfTheSecurityLevel) {
     }
 }
 
-using testrefusals::Refusal;
+using testanswers::Refusal;
 
 TEST(RiskMeasures, RefusesInItsOwnWordsInCheckOrder) {
     const char* level = "the security level p must lie strictly between 0 and 1";
@@ -137,7 +137,7 @@ TEST(RiskMeasures, RefusesInItsOwnWordsInCheckOrder) {
         {"act_var_tvar_lognormal", {{"mu", 7.0}, {"sigma", 5.5}, {"p", 0.95}}, "sigma must lie between 0 and 5"},
         {"act_var_tvar_lognormal", {{"mu", 7.0}, {"sigma", 5.0}, {"p", kInf}}, level},
     };
-    testrefusals::expect_refusals(cases);
+    testanswers::expect_refusals(cases);
 }
 
 // A level of 1e-320 passes the check: the exponential and Pareto losses compute with it, while

@@ -16,6 +16,10 @@ Val normal_pdf(Val x);
 // 5.9e-311 the refinement overflows.
 Val normal_quantile(Val p);
 
+// The z with Phi(z) - Phi(-z) = p, that is the quantile at (1 + p)/2, for a finite p strictly
+// between 0 and 1 (the same refusal otherwise), to full precision also when p is near 0 or 1.
+Val normal_two_sided_quantile(Val p);
+
 // A finite p strictly between 0 and 1, else "the security level p must lie strictly between 0 and 1".
 void check_security_level(Val p);
 

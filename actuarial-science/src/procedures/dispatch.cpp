@@ -35,6 +35,8 @@ const KeyTable& field_procedures() {
                                                      premium_procedures(),
                                                      loss_model_procedures(),
                                                      risk_measure_procedures(),
+                                                     credibility_procedures(),
+                                                     ratemaking_procedures(),
                                                      aggregate_procedures()};
         return KeyTable(topics);
     }());

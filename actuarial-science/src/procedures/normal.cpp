@@ -36,37 +36,54 @@ void check_security_level(Val p) {
     require(is_finite(p) && 0 < p && p < 1, "the security level p must lie strictly between 0 and 1");
 }
 
-Val normal_quantile(Val p) {
-    require(is_finite(p) && 0 < p && p < 1, "a probability must lie strictly between 0 and 1");
+namespace {
+
+// Where the probability of a quantile is known to full precision: as itself in the lower tail,
+// as its distance from 1/2 about the middle, as its complement in the upper tail.
+enum class Given { Lower, Centred, Upper };
+
+// The rational first guess refined by three Halley steps, each residual Phi(x) - p taken from
+// the form the probability is given in, so that none of its digits is lost (a p of 0.5 + 1e-12
+// formed first would keep only four).
+Val quantile_from(Given given, const Val& a) {
     Val x;
-    bool central = false;
-    if (p < 0.02425) {
-        Val q = sqrt(-2.0 * log(p));
-        x = horner(kC, q) / (horner(kD, q) * q + 1.0);
-    } else if (1.0 - 0.02425 < p) {
-        Val q = sqrt(-2.0 * log(1.0 - p));
-        x = -horner(kC, q) / (horner(kD, q) * q + 1.0);
+    if (given == Given::Centred) {
+        Val r = a * a;
+        x = horner(kA, r) * a / (horner(kB, r) * r + 1.0);
     } else {
-        central = true;
-        Val q = p - 0.5;
-        Val r = q * q;
-        x = horner(kA, r) * q / (horner(kB, r) * r + 1.0);
+        Val q = sqrt(-2.0 * log(a));
+        x = horner(kC, q) / (horner(kD, q) * q + 1.0);
+        if (given == Given::Upper) x = -x;
     }
     for (int k = 0; k < 3; ++k) {
-        // Phi(x) - p in a form that keeps its digits: about the middle through erf and p - 0.5,
-        // which is exact there (a p of 0.5 + 1e-12 would otherwise keep four digits), in a tail
-        // from that tail.
         Val e;
-        if (central)
-            e = 0.5 * math("erf", x / sqrt(2.0)) - (p - 0.5);
-        else if (p < 0.5)
-            e = 0.5 * math("erfc", -x / sqrt(2.0)) - p;
+        if (given == Given::Centred)
+            e = 0.5 * math("erf", x / sqrt(2.0)) - a;
+        else if (given == Given::Lower)
+            e = 0.5 * math("erfc", -x / sqrt(2.0)) - a;
         else
-            e = (1.0 - p) - 0.5 * math("erfc", x / sqrt(2.0));
+            e = a - 0.5 * math("erfc", x / sqrt(2.0));
         Val u = e * sqrt(2.0 * kPi) * exp(x * x / 2.0);
         x = x - u / (1.0 + x * u / 2.0);
     }
     return x;
+}
+
+} // namespace
+
+Val normal_quantile(Val p) {
+    require(is_finite(p) && 0 < p && p < 1, "a probability must lie strictly between 0 and 1");
+    if (p < 0.02425) return quantile_from(Given::Lower, p);
+    if (1.0 - 0.02425 < p) return quantile_from(Given::Upper, 1.0 - p);
+    return quantile_from(Given::Centred, p - 0.5);
+}
+
+Val normal_two_sided_quantile(Val p) {
+    require(is_finite(p) && 0 < p && p < 1, "a probability must lie strictly between 0 and 1");
+    // (1 + p)/2 is never formed: its distance from 1/2 is p/2 and its complement (1 - p)/2, both
+    // exact, where the sum would round p's digits away near 0 and 1.
+    if (p <= 1.0 - 2.0 * 0.02425) return quantile_from(Given::Centred, p / 2.0);
+    return quantile_from(Given::Upper, (1.0 - p) / 2.0);
 }
 
 } // namespace act

@@ -17,6 +17,8 @@ std::span<const Procedure> life_annuity_procedures();
 std::span<const Procedure> premium_procedures();
 std::span<const Procedure> loss_model_procedures();
 std::span<const Procedure> risk_measure_procedures();
+std::span<const Procedure> credibility_procedures();
+std::span<const Procedure> ratemaking_procedures();
 std::span<const Procedure> aggregate_procedures();
 
 } // namespace act

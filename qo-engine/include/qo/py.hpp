@@ -466,6 +466,7 @@ inline Result<void> count_step() {
 }
 inline std::uint64_t read_step_counter() { return detail::work_state.counter; }
 inline void set_step_budget(std::uint64_t budget) { detail::work_state.budget = budget; }
+inline std::uint64_t read_step_budget() { return detail::work_state.budget; }
 inline bool take_budget_exceeded() { return std::exchange(detail::work_state.exceeded, false); }
 inline void clear_budget_exceeded() { detail::work_state.exceeded = false; }
 

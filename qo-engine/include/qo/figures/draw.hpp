@@ -1,0 +1,121 @@
+#pragma once
+// The drawing layer of the figures: one chart layout on the 520 × 340 canvas (a plot frame from
+// x 96 to 504 and y 44 to 278), axes with 1-2-5 ticks, line charts, bar charts and heat grids.
+// Every function is pure and writes SVG fragments with the classes of kStylesheet.
+#include "qo/figures/svg.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qo::figures {
+
+inline constexpr double kFrameLeft = 96, kFrameRight = 504, kFrameTop = 44, kFrameBottom = 278;
+inline constexpr double kFrameWidth = kFrameRight - kFrameLeft, kFrameHeight = kFrameBottom - kFrameTop;
+
+// Maps data values to canvas positions; min < max, and min > 0 on a log axis.
+struct Axis {
+    double min = 0;
+    double max = 1;
+    double pixel_start = kFrameLeft;
+    double pixel_end = kFrameRight;
+    bool log = false;
+
+    static Axis horizontal(double lo, double hi, bool log) { return {lo, hi, kFrameLeft, kFrameRight, log}; }
+    static Axis vertical(double lo, double hi, bool log) { return {lo, hi, kFrameBottom, kFrameTop, log}; }
+    // Values outside [min, max] map outside the frame.
+    double position(double v) const;
+};
+
+// Tick values in increasing order: 1-2-5 steps on a linear axis, powers of ten on a log axis;
+// at most 12.
+std::vector<double> axis_ticks(const Axis& axis);
+
+// Grid lines with tick labels, the frame, the two axis labels and the summary note.
+void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
+               std::string_view y_label, std::string_view note);
+void draw_summary_note(std::string& out, std::string_view note);
+
+// The text when it has at most n characters, else ".." and its last n - 2 characters.
+std::string tail_text(std::string_view text, std::size_t n);
+
+// The class of family member i: "qop-c", "qop-c2", "qop-c3", "qop-c4", then round again.
+std::string class_of(std::string_view family, std::size_t i);
+
+struct PlotPoint {
+    double x = 0;
+    std::optional<double> y; // none: a gap, the inputs at x admit no answer
+};
+
+struct Series {
+    std::string name;
+    std::vector<PlotPoint> points; // in increasing x
+};
+
+// The text value a text-valued output takes at x.
+struct BandPoint {
+    double x = 0;
+    std::optional<std::string> label;
+};
+
+struct MarkerAt {
+    double x = 0;
+    double y = 0;
+};
+// The user's own input and its answer, when there is one to mark.
+using UserMarker = std::optional<MarkerAt>;
+
+struct LegendEntry {
+    std::string name;
+    std::string css_class;
+};
+
+// A value followed by a chart: a scalar symbol, or one component of a list value.
+struct SeriesRef {
+    std::string symbol;
+    std::optional<std::size_t> index;
+};
+
+// A line chart of one or more series along one varied input, with both ranges chosen from the
+// data, bands where a text output takes one value, and a marker at the user's own input.
+std::string draw_series(const std::vector<Series>& series, const std::vector<BandPoint>& bands,
+                        std::string_view x_label, std::pair<double, double> x_range, std::string_view y_label,
+                        const UserMarker& marker, std::string_view marker_text, std::string_view note, bool discrete,
+                        bool log_x);
+
+// The axes of a line chart. The x range is widened when it is empty, and by a margin for whole
+// steps; the y axis is logarithmic over more than three decades of positive values, otherwise a
+// robust range that a few outliers cannot squash but that always holds the marker. No values, no
+// y axis.
+Axis series_x_axis(std::pair<double, double> range, bool discrete, bool log_x);
+std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarker& marker);
+
+// SVG path data of one series: "M" after a gap or across a pole, "L" otherwise; empty when no
+// point can be drawn.
+std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y);
+
+// The legend row at the top right, the last four named entries.
+void draw_legend(std::string& out, const std::vector<LegendEntry>& entries);
+
+// "v" for a scalar, "v[2]" for component 1 (components count from 1 in every text).
+std::string series_name(const SeriesRef& ref);
+
+struct BarSeries {
+    std::string name;
+    std::vector<std::optional<double>> values; // by category; may be shorter than the categories
+};
+
+// Grouped bars from a zero baseline, one group per category; empty when there is no category or
+// no value at all.
+std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
+                      const std::vector<std::size_t>& highlights, std::string_view x_label, std::string_view y_label,
+                      std::string_view note);
+
+// A table of numbers as square cells: colour for the sign, opacity for the size.
+std::string draw_heat_grid(const std::vector<std::vector<double>>& rows, const std::vector<std::string>& row_labels,
+                           const std::vector<std::string>& column_labels, std::string_view note);
+
+} // namespace qo::figures

@@ -1,0 +1,180 @@
+#include "qo/figures/answers.hpp"
+#include "qo/figures/draw.hpp"
+#include "qo/num.hpp"
+
+#include "utext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace qo::figures {
+
+namespace {
+
+constexpr std::size_t kMaxLabelledBars = 16;
+constexpr std::size_t kMaxCategoryLabels = 14;
+constexpr std::size_t kMaxComponents = 30;
+constexpr std::size_t kMaxSideBySide = 12;
+
+// The bar axis always holds zero, so that every bar rises from a baseline; a logarithmic axis only
+// over more than four decades, where the bars rise from the frame's bottom.
+Axis bar_axis(double lo, double hi) {
+    if (lo > 0 && hi / lo > 10000) return Axis::vertical(lo / 1.3, hi * 1.3, true);
+    double t = std::max(hi, 0.0), u = std::min(lo, 0.0);
+    if (t <= u || !std::isfinite(t - u)) {
+        double d = u == 0 ? 1 : 0.1 * std::abs(u);
+        u -= d;
+        t += d;
+    }
+    double w = 0.06 * (t - u);
+    return Axis::vertical(u - w, t + w, false);
+}
+
+} // namespace
+
+std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
+                      const std::vector<std::size_t>& highlights, std::string_view x_label, std::string_view y_label,
+                      std::string_view note) {
+    auto value_at = [&](const BarSeries& s, std::size_t k) -> std::optional<double> {
+        if (k >= s.values.size() || !s.values[k] || !std::isfinite(*s.values[k])) return std::nullopt;
+        return s.values[k];
+    };
+    std::optional<double> lo, hi;
+    for (const BarSeries& s : series)
+        for (std::size_t k = 0; k < categories.size(); ++k)
+            if (auto v = value_at(s, k)) {
+                lo = std::min(lo.value_or(*v), *v);
+                hi = std::max(hi.value_or(*v), *v);
+            }
+    if (categories.empty() || !lo) return {};
+
+    Axis y = bar_axis(*lo, *hi);
+    double baseline = y.log ? kFrameBottom : y.position(0);
+    std::string out;
+    draw_axes(out, std::nullopt, y, x_label, y_label, note);
+
+    std::size_t d = categories.size(), s = std::max<std::size_t>(series.size(), 1);
+    double slot = kFrameWidth / static_cast<double>(d);
+    double bw = std::min(0.78 * slot / static_cast<double>(s), 60.0);
+    double drawn = std::max(bw - 1, 1.0);
+    bool labelled = s * d <= kMaxLabelledBars;
+    bool by_highlight = series.size() == 1 && !highlights.empty();
+    std::size_t h = std::max<std::size_t>((d + kMaxCategoryLabels - 1) / kMaxCategoryLabels, 1);
+    std::size_t cut = d < 9 ? 12 : 6;
+
+    for (std::size_t k = 0; k < d; ++k) {
+        double cx = (static_cast<double>(k) + 0.5) * slot + kFrameLeft;
+        double start = cx - static_cast<double>(s) * bw / 2;
+        for (std::size_t j = 0; j < series.size(); ++j) {
+            std::optional<double> v = value_at(series[j], k);
+            if (!v || (y.log && *v <= 0)) continue;
+            std::string css = !by_highlight ? class_of("qop-b", j)
+                              : std::find(highlights.begin(), highlights.end(), k) != highlights.end() ? "qop-b"
+                                                                                                       : "qop-b4";
+            double x = start + static_cast<double>(j) * bw;
+            double yv = y.position(*v);
+            double top = std::min(yv, baseline);
+            double height = std::max(std::abs(yv - baseline), 0.5);
+            out += fmt::format(R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}"/>)", css, px(x), px(top),
+                               px(drawn), px(height));
+            if (labelled) {
+                double label_y = !y.log && *v < 0 ? top + height + 13 : top - 4;
+                out += fmt::format(R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
+                                   px(x + bw / 2), px(std::max(label_y, 55.0)), xml_escape(format_sig(4, *v)));
+            }
+        }
+        if (k % h == 0)
+            out += fmt::format(R"(<text class="qop-t" x="{}" y="298" text-anchor="middle">{}</text>)", px(cx),
+                               xml_escape(truncate_text(categories[k], cut)));
+    }
+    if (series.size() > 1) {
+        std::vector<LegendEntry> entries;
+        for (std::size_t j = 0; j < series.size(); ++j) entries.push_back({series[j].name, class_of("qop-b", j)});
+        draw_legend(out, entries);
+    }
+    return out;
+}
+
+std::string computed_title(std::string_view phrase) {
+    std::string t = truncate_text(phrase, 70);
+    if (utext::lower(t).starts_with("the ")) return fmt::format("{}, as computed", capitalise_first(t));
+    return fmt::format("The computed {}", lower_first_word(t));
+}
+
+std::optional<FigureParts> component_bars(const std::vector<AnswerValue>& values, std::string_view answer_summary,
+                                          std::size_t minimum) {
+    for (const AnswerValue& value : values) {
+        if (!value.value.is_object()) continue;
+        const json::Object& entries = value.value.as_object();
+        if (value.value.find("re") && value.value.find("im")) continue; // a complex number
+        if (entries.size() < minimum || entries.size() > kMaxComponents) continue;
+        std::vector<std::string> keys, categories;
+        BarSeries bars{value.symbol, {}};
+        for (const auto& [key, v] : entries)
+            if (auto x = finite_number(v)) {
+                keys.push_back(key);
+                categories.push_back(truncate_text(key, 10));
+                bars.values.push_back(*x);
+            }
+        if (keys.size() < minimum) continue;
+
+        std::string label = series_label(values, SeriesRef{value.symbol, std::nullopt});
+        std::string phrase = drop_unit_suffix(label);
+        std::string body = draw_bars(categories, {bars}, {}, "", label, answer_summary);
+        if (body.empty()) return std::nullopt;
+        std::vector<std::string> parts;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            parts.push_back(fmt::format("{} {}", keys[i], format_sig(4, *bars.values[i])));
+        return FigureParts{computed_title(phrase), std::move(body),
+                           fmt::format("{} for your inputs: {}.", capitalise_first(phrase), fmt::join(parts, ", "))};
+    }
+    return std::nullopt;
+}
+
+std::optional<FigureParts> answers_side_by_side(const std::vector<AnswerValue>& values, std::string_view answer_summary,
+                                                std::size_t minimum) {
+    struct Numeric {
+        const AnswerValue* value;
+        double x;
+    };
+    std::vector<Numeric> numeric;
+    for (const AnswerValue& v : values)
+        if (auto x = finite_number(v.value)) numeric.push_back({&v, *x});
+    if (numeric.empty()) return std::nullopt;
+
+    // The largest group of one unit; the earliest wins a tie.
+    std::vector<Numeric> group;
+    for (const Numeric& n : numeric) {
+        std::vector<Numeric> same;
+        for (const Numeric& m : numeric)
+            if (m.value->unit == n.value->unit) same.push_back(m);
+        if (same.size() > group.size()) group = std::move(same);
+    }
+    if (group.size() < minimum) return std::nullopt;
+    std::size_t shown = std::min(group.size(), kMaxSideBySide);
+
+    std::vector<std::string> categories;
+    BarSeries bars;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const AnswerValue& v = *group[i].value;
+        categories.push_back(truncate_text(v.symbol, 12));
+        bars.values.push_back(group[i].x);
+        parts.push_back(
+            fmt::format("{} ({}) = {}", v.symbol, v.meaning.empty() ? v.symbol : v.meaning, format_sig(4, group[i].x)));
+    }
+    const std::string& unit = group[0].value->unit;
+    std::string y_label = unit.empty() || unit == "1" ? std::string("Value") : fmt::format("Value ({})", unit);
+    std::string body = draw_bars(categories, {bars}, {}, "", y_label, answer_summary);
+
+    bool single = group.size() == 1;
+    std::string title =
+        single ? computed_title(drop_unit_suffix(series_label(values, SeriesRef{group[0].value->symbol, std::nullopt})))
+               : std::string("The computed values side by side");
+    std::string_view head = single ? "The answer" : "Every answer of one unit";
+    return FigureParts{std::move(title), std::move(body),
+                       fmt::format("{} for your inputs: {}.", head, fmt::join(parts, "; "))};
+}
+
+} // namespace qo::figures
