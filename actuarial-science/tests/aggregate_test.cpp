@@ -215,6 +215,11 @@ TEST(Aggregate, WorkedValuesAndEdges) {
          {{"lam", 2.0}, {"f", std::vector<double>{1.0, 0.0}}, {"d", I(5)}},
          {{"premium", {0.0}}, {"ES", {0.0}}, {"limited", {0.0}}},
          0},
+        // Severities 5e-10 short of 1, every claim 0: E[S] - E[S ∧ d] would be about -3e-7.
+        {"act_stop_loss_premium",
+         {{"lam", 2.0}, {"f", std::vector<double>{1 - 5e-10, 0.0}}, {"d", I(300)}},
+         {{"premium", {0.0}}, {"ES", {0.0}}, {"limited", {0.0}}},
+         0},
         // A tiny lambda: 1 minus a running total of P(S = s) keeps no digits of E[S ∧ d], and
         // beyond the largest claim the premium is of the order of lambda^2.
         {"act_stop_loss_premium",
@@ -255,20 +260,28 @@ TEST(Aggregate, WorkedValuesAndEdges) {
     testanswers::expect_answers(cases);
 }
 
-// E[S] - E[S ∧ d] comes out a little below 0 once d is far beyond the losses (about -1.27e-13 for
-// d = 300 here); the premium is a tail sum there and never negative.
+// E[S] - E[S ∧ d] comes out below 0 where the premium is nothing or next to nothing: by rounding
+// once d is far beyond the losses (about -1.27e-13 for d = 300 with f = [0.2, 0.4, 0.4]), and by
+// the 5e-10 that severities may lack of 1 when no claim costs anything (about -3e-7). The premium
+// is a tail sum there and never negative.
 TEST(Aggregate, StopLossPremiumIsNeverNegative) {
-    const std::vector<double> f = {0.2, 0.4, 0.4};
-    for (std::int64_t d = 0; d <= 300; ++d) {
-        SCOPED_TRACE(d);
-        act::NativeResult r = act::dispatch_native("act_stop_loss_premium", {{"lam", 1.0}, {"f", f}, {"d", I(d)}});
-        ASSERT_TRUE(r.has_value());
-        const double premium = r->entries[0].second.as_double();
-        EXPECT_GE(premium, 0.0);
-        if (d == 300) {
-            EXPECT_NEAR(premium / 1.0298989310137806e-321, 1.0, 0.01); // a subnormal float
+    struct Case {
+        double lam;
+        std::vector<double> f;
+    } cases[] = {{1.0, {0.2, 0.4, 0.4}}, {2.0, {1 - 5e-10, 0.0}}};
+    for (const Case& c : cases) {
+        for (std::int64_t d = 0; d <= 300; ++d) {
+            SCOPED_TRACE(testing::Message() << "lambda " << c.lam << ", d " << d);
+            act::NativeResult r =
+                act::dispatch_native("act_stop_loss_premium", {{"lam", c.lam}, {"f", c.f}, {"d", I(d)}});
+            ASSERT_TRUE(r.has_value());
+            EXPECT_GE(r->entries[0].second.as_double(), 0.0);
         }
     }
+    act::NativeResult far =
+        act::dispatch_native("act_stop_loss_premium", {{"lam", 1.0}, {"f", cases[0].f}, {"d", I(300)}});
+    ASSERT_TRUE(far.has_value());
+    EXPECT_NEAR(far->entries[0].second.as_double() / 1.0298989310137806e-321, 1.0, 0.01); // a subnormal float
 }
 
 using testanswers::Refusal;

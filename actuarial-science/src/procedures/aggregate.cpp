@@ -111,9 +111,13 @@ Val act_stop_loss_premium(Val lam, Val f, Val d) {
     Val limited = below + d * max(at_least_d, 0.0);
     // E[S] - E[S ∧ d] loses the digits of the ratio E[S] / premium, so a premium below E[S] / 64
     // (a retention far in the tail, or beyond every claim of a tiny lambda) is the tail sum
-    // itself; that also keeps rounding from taking it below 0.
+    // itself, which rounding cannot take below 0; E[S ∧ d] is then E[S] minus it, which cancels
+    // nothing and leaves out what severities adding up to a little less than 1 lack.
     Val premium = ES - limited;
-    if (premium < ES / 64) premium = tail_premium(lam, f, g, d, ES);
+    if (premium < ES / 64) {
+        premium = tail_premium(lam, f, g, d, ES);
+        limited = ES - premium;
+    }
     return clean_result({{"premium", premium}, {"ES", ES}, {"limited", limited}});
 }
 
