@@ -12,10 +12,10 @@ namespace act {
 void check_severity(Val f);
 
 // [P(S = 0), ..., P(S = smax)] for a severity that check_severity accepted, the start value
-// g0 = P(S = 0), and the frequency's a and c = a + b = P(N = 1) / P(N = 0). The coefficient
-// a + b j/s is taken as (a (s - j) + c j) / s, a sum of two terms that are never negative
-// for a Poisson or negative binomial count: a + b itself is r a for the negative binomial and
-// loses every digit to cancellation when r is tiny. smax below 1 gives [g0].
+// g0 = P(S = 0), and the frequency's a and c = a + b = P(N = 1) / P(N = 0) (lambda for the
+// Poisson, r a for the negative binomial). The coefficient a + b j/s is taken as
+// (a (s - j) + c j) / s, two terms that are never negative for these counts: a + (r - 1) a keeps
+// only the digits of a tiny r that survive r - 1. smax below 1 gives [g0].
 Val panjer_recursion(Val a, Val c, Val g0, Val f, Val smax);
 
 // Appends P(S = s) to g, which holds P(S = 0), ..., P(S = s - 1); denom is 1 - a f[0].
