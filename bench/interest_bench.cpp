@@ -2,7 +2,7 @@
 // the inputs read and coerced, the body run, and its self-check (a second run, or the annuity
 // yield's equation).
 #include "act/lib.hpp"
-#include "qo/engine.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "act/runner.hpp"
 
-#include "qo/num.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/text/num.hpp"
 
 #include <cmath>
 #include <cstdio>

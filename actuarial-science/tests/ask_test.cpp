@@ -1,8 +1,8 @@
 // Every documented question of the package, asked in words, gives the outcome its form declares;
 // an answered one carries exactly what solve gives for the request it names.
 #include "act/lib.hpp"
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

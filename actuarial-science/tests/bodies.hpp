@@ -3,7 +3,7 @@
 // helpers the runner and dispatcher tests share.
 #include "act/body.hpp"
 #include "act/procedures.hpp"
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // in its order, the work each answer costs, and the root finder on its own.
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

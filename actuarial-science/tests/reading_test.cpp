@@ -1,8 +1,8 @@
 // Every documented question of the interest-theory capabilities, read as words, reads to its own
 // capability with the values it states.
 #include "act/package.hpp"
-#include "qo/ask.hpp"
-#include "qo/num.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

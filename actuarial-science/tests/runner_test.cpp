@@ -1,7 +1,7 @@
 #include "bodies.hpp"
 
 #include "act/runner.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <cmath>
 #include <limits>

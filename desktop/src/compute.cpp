@@ -1,13 +1,13 @@
 #include "compute.hpp"
 
-#include "app.hpp"
-#include "qo/engine.hpp"
-#include "qo/explain.hpp"
-#include "qo/json.hpp"
-#include "qo/num.hpp"
-#include "qo/pack.hpp"
-#include "qo/panic.hpp"
-#include "qo/py.hpp"
+#include "app/app.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/runtime/value.hpp"
+#include "qo/solve/explain.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/text/json.hpp"
+#include "qo/text/num.hpp"
 #include "search.hpp"
 
 #include <fmt/format.h>

@@ -2,9 +2,9 @@
 // The compute module: the capability page's state and form, solving it on a worker thread, and
 // turning figure SVG into pixels. Everything here runs headless; the window draws the records.
 #include "act/lib.hpp"
-#include "data.hpp"
-#include "qo/engine.hpp"
-#include "qo/json.hpp"
+#include "model_index.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/text/json.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "search.hpp"
 
-#include "app.hpp"
-#include "data.hpp"
-#include "qo/ask.hpp"
-#include "qo/stable_sort.hpp"
+#include "app/app.hpp"
+#include "model_index.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/support/stable_sort.hpp"
 
 #include <algorithm>
 #include <cmath>

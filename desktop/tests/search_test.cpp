@@ -1,7 +1,7 @@
 // Search hits and asking from the Home page: what the capability search and the reader's answer
 // become in the window.
-#include "app.hpp"
-#include "data.hpp"
+#include "app/app.hpp"
+#include "model_index.hpp"
 #include "search.hpp"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qo/ask.hpp"
+#include "qo/ask/ask.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -25,8 +25,8 @@
 // A topic file under src/procedures/ lists its bodies with their package inputs, in order:
 //     procedure<accumulated_value>("act_accumulated_value", {"P", "i", "t"})
 #include "act/runner.hpp"
-#include "qo/py.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <array>
 #include <concepts>

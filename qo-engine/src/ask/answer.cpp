@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/solve/solve.hpp"
 
 namespace qo {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
+#include "qo/ask/ask.hpp"
 
 namespace qo {
 
