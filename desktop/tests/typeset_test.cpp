@@ -187,6 +187,10 @@ TEST(MathLayout, LeafNodesPickFamilyAndSize) {
     EXPECT_TRUE(i.single_italic);
     EXPECT_EQ(texts(i)[0]->family, MathFamily::MathIt);
     EXPECT_FALSE(lay(R"~(["i","xy"])~").single_italic);
+    // An overlong "/" is two broken bytes, not one letter.
+    const kavori::MathContext ctx{kFixed, IM_COL32_WHITE, IM_COL32_WHITE};
+    const qo::json::Value overlong(qo::json::Array{"i", "\xC0\xAF"});
+    EXPECT_FALSE(kavori::layout_math(ctx, overlong, MathStyle{20, 20, true}).single_italic);
     EXPECT_EQ(texts(lay(R"~(["k","x"])~"))[0]->family, MathFamily::MathBf);
     EXPECT_EQ(texts(lay(R"~(["r","ln"])~"))[0]->family, MathFamily::Math);
     MathBox t = lay(R"~(["t","if"])~");
