@@ -1,7 +1,7 @@
 // Every documented question of the interest-theory capabilities, read as words, reads to its own
 // capability with the values it states.
 #include "act/package.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/text/num.hpp"
 
 #include <algorithm>

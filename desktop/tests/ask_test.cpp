@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "model_index.hpp"
 #include "page.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "search.hpp"
 
 #include <gtest/gtest.h>

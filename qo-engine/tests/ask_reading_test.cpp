@@ -1,6 +1,6 @@
 // The procedure reader on small fixture models, the ranking of readings, the answer assembly
 // operations and the target finder.
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/num.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/solve/solve.hpp"
 
 namespace qo {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "ask/text.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 

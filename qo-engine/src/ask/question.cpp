@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "ask/text.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/runtime/value.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/support/panic.hpp"

@@ -1,4 +1,4 @@
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/support/stable_sort.hpp"
 
 namespace qo {

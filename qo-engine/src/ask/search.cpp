@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/utext.hpp"
 

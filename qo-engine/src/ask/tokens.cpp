@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "ask/text.hpp"
-#include "qo/ask/ask.hpp"
+#include "ask/reader.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
