@@ -1,8 +1,8 @@
 #include "assemble.hpp"
 
 #include "act/package.hpp"
-#include "qo/num.hpp"
-#include "qo/pack.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

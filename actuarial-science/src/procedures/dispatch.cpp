@@ -1,7 +1,7 @@
 #include "act/procedures.hpp"
 
 #include "procedures/topics.hpp"
-#include "qo/panic.hpp"
+#include "qo/support/panic.hpp"
 
 namespace act {
 
