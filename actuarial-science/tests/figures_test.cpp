@@ -1,7 +1,7 @@
 // The figures of the field's own capabilities, planned as the window plans them after a solve.
 #include "act/lib.hpp"
 #include "qo/figures/plan.hpp"
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "qo/figures/plan.hpp"
 
-#include "qo/json.hpp"
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "qo/figures/draw.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/figures/readers.hpp"
-#include "qo/num.hpp"
-#include "utext.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "builders.hpp"
 #include "qo/figures/answers.hpp"
 #include "qo/figures/readers.hpp"
-#include "utext.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>

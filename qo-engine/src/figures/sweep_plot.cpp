@@ -1,8 +1,8 @@
 #include "qo/figures/plan.hpp"
 #include "qo/figures/readers.hpp"
-#include "qo/num.hpp"
-#include "qo/stable_sort.hpp"
-#include "utext.hpp"
+#include "qo/support/stable_sort.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,13 @@
 // (the thread's cached one, or one run) and derives the context every builder reads; the sweep
 // candidates are probed and ordered, the first one swept; the bars per choice follow, then the
 // remaining builders in their fixed order.
-#include "qo/engine.hpp"
 #include "qo/figures/budget.hpp"
 #include "qo/figures/svg.hpp"
 #include "qo/figures/sweep.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/json.hpp"
-#include "qo/pack.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/text/json.hpp"
 
 #include <cstddef>
 #include <cstdint>
