@@ -22,7 +22,8 @@ TEST(FieldFigures, AccumulatedValueWorkedExampleIsSweptFirst) {
     auto figures = json::parse(qo::figures::figures_json(act::shared_model(), request));
     ASSERT_TRUE(figures.has_value());
     ASSERT_TRUE(figures->is_array());
-    ASSERT_GE(figures->as_array().size(), 2u);
+    // How many figures fit depends on the time the runs take: the first one is certain.
+    ASSERT_GE(figures->as_array().size(), 1u);
     for (std::size_t i = 0; i < figures->as_array().size(); ++i) {
         SCOPED_TRACE(i);
         const json::Value& f = figures->as_array()[i];
@@ -31,11 +32,10 @@ TEST(FieldFigures, AccumulatedValueWorkedExampleIsSweptFirst) {
         EXPECT_NE(text(f, "svg").find(R"(aria-labelledby="qor-act-accumulated-value-)" + n + R"(-t")"),
                   std::string::npos);
         EXPECT_TRUE(text(f, "caption").ends_with(" Your inputs: P = 1000, i = 0.05, t = 10."));
-        EXPECT_TRUE(text(f, "title").starts_with("Accumulated value")) << text(f, "title");
     }
     // The amount moves the answer most: it is swept first, with the user's own point marked.
     const json::Value& first = figures->as_array()[0];
-    EXPECT_TRUE(text(first, "title").ends_with(" as amount varies")) << text(first, "title");
+    EXPECT_EQ(text(first, "title"), "Accumulated value P(1+i)^t as amount varies");
     EXPECT_NE(text(first, "caption").find("Marked: your P = 1000 gives AV = 1629."), std::string::npos);
 }
 

@@ -47,6 +47,7 @@ thread_local int t_exact_solves = 0; // of t_two at x = 3, y = 4: the request's 
 //   t_root  z = √x, refused below 0 and between 1.2 and 2.2
 //   t_flat  z = 5 whatever x is                   → nothing to sweep
 //   t_pick  z by basis: net 12.5, gross 14.2, none refused
+//   t_text  z = the length of the text s
 qo::Model fake_model() {
     qo::Model m;
     const auto xy = [] { return std::vector<qo::InputSpec>{input("x", "number"), input("y", "number")}; };
@@ -59,12 +60,17 @@ qo::Model fake_model() {
     m.procedures.push_back(procedure("t_flat", {input("x", "number")}, {"z"}));
     m.procedures.push_back(
         procedure("t_pick", {input("basis", "choice", {"net", "gross", "none"}, "Premium basis")}, {"z"}));
+    m.procedures.push_back(procedure("t_text", {input("s", "text")}, {"z"}));
     m.native_dispatcher = [](std::string_view key,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         ++t_solves;
         (void)qo::count_step();
         auto number = [&](const char* s) { return std::get<double>(args.at(s)); };
         qo::NativeOutput out;
+        if (key == "t_text") {
+            out.entries = {{"z", num(static_cast<double>(std::get<std::string>(args.at("s")).size()))}};
+            return out;
+        }
         if (key == "t_pick") {
             const std::string& b = std::get<std::string>(args.at("basis"));
             if (b == "none") return std::unexpected(qo::NativeFailure{"no such basis"});
@@ -370,6 +376,21 @@ TEST(FiguresMatrixGrid, FirstMatrixOfTwoEntriesNotAnEdgeList) {
             EXPECT_EQ(parts->title, *c.title);
         }
     }
+}
+
+TEST(FiguresCandidates, OnlyWholeNumbersOfAtMostSixDigitsInATextAreVaried) {
+    const qo::Model& m = model();
+    qo::RequestInputs inputs{{"s", qo::InputValue::text("rate 4.5% over 10 years, code 1234567")}};
+    auto context = plan_context(m, "t_text", qo::solve(m, "t_text", inputs, std::nullopt), inputs);
+    ASSERT_TRUE(context.has_value());
+    RerunBudget budget = start_rerun_budget(m, "t_text", std::nullopt, std::nullopt, std::nullopt);
+    budget.first_run_done = true;
+    budget.first_run_steps = kMinFirstRunSteps;
+    auto candidates = sweep_candidates(budget, *context);
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].value, 10);
+    EXPECT_TRUE(candidates[0].integer);
+    EXPECT_EQ(candidates[0].label, "the number 10 in s (rate 4.5% over 10 yea...)");
 }
 
 TEST(FiguresSweepPlot, RunsThatAdmitNoAnswerAreCountedInTheCaption) {
