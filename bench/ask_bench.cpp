@@ -1,5 +1,5 @@
 // Reading a question against the documented questions, as every question typed in the window is.
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <string>

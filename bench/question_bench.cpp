@@ -1,6 +1,6 @@
 // A question asked in words, read and answered whole, as the window does it within one frame.
 #include "act/lib.hpp"
-#include "qo/ask.hpp"
+#include "qo/ask/ask.hpp"
 
 #include <benchmark/benchmark.h>
 

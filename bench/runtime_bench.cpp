@@ -1,5 +1,5 @@
 // The cost of the value runtime's counted operators on the kinds procedures use most.
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The runtime's text paths a procedure run meets: the result cleaning of every returned float
 // (format with ".12g"), validation sentences (format with an empty spec) and the edge-list split.
-#include "qo/pyfmt.hpp"
-#include "qo/pyre.hpp"
+#include "qo/runtime/format.hpp"
+#include "qo/runtime/re.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The capability search as the search box runs it: once per keystroke, on the UI thread.
 #include "act/package.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <stdexcept>

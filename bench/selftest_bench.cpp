@@ -1,8 +1,8 @@
 // The three parts of --selftest over the embedded data: one worker's whole model (every worked
 // example computed with its figures), the question pass and the formula pass.
-#include "data.hpp"
-#include "math.hpp"
+#include "model_index.hpp"
 #include "selftest.hpp"
+#include "typeset.hpp"
 
 #include <benchmark/benchmark.h>
 

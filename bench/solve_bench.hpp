@@ -2,7 +2,7 @@
 // One solve of a request through the field's shared model (inputs read and coerced, the body run
 // and its self-check), repeated; a request that is not answered is an error of the benchmark.
 #include "act/lib.hpp"
-#include "qo/engine.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <benchmark/benchmark.h>
 

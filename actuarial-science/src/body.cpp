@@ -1,8 +1,8 @@
 #include "act/body.hpp"
 
-#include "qo/py_builtins.hpp"
-#include "qo/pyfmt.hpp"
-#include "qo/pymath.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/runtime/format.hpp"
+#include "qo/runtime/math.hpp"
 
 namespace act {
 

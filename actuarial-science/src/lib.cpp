@@ -3,7 +3,7 @@
 #include "act/package.hpp"
 #include "act/procedures.hpp"
 #include "act/runner.hpp"
-#include "qo/panic.hpp"
+#include "qo/support/panic.hpp"
 
 namespace act {
 

@@ -1,6 +1,6 @@
 #include "act/package.hpp"
 
-#include "qo/embed.hpp"
+#include "qo/support/embed.hpp"
 
 QO_EMBEDDED_DECLARE(act_package);
 

@@ -2,8 +2,9 @@
 
 #include "act/interest.hpp"
 
-#include "qo/num.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -145,20 +146,9 @@ void append_code_point_escape(std::string& out, char32_t c) {
 
 // The next code point of UTF-8 text; nothing for a byte that starts no valid sequence.
 std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
-    std::size_t size = qo::utf8_char_size(s, i);
-    auto byte = [&](std::size_t k) -> char32_t { return static_cast<unsigned char>(s[i + k]); };
-    std::optional<char32_t> c;
-    if (size == 1) {
-        if (byte(0) < 0x80) c = byte(0);
-    } else if (size == 2) {
-        c = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-    } else if (size == 3) {
-        c = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-    } else {
-        c = ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
-    }
-    i += size;
-    return c;
+    const bool valid = qo::utext::valid_length(s, i) > 0;
+    const char32_t c = qo::utext::next(s, i);
+    return valid ? std::optional<char32_t>(c) : std::nullopt;
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // an answered one carries exactly what solve gives for the request it names. Its check variants
 // read as the same form with the values they document.
 #include "act/lib.hpp"
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
+#include "ask/reader.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,8 +3,8 @@
 // helpers the runner and dispatcher tests share.
 #include "act/body.hpp"
 #include "act/procedures.hpp"
-#include "qo/json.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

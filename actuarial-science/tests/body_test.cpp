@@ -3,7 +3,7 @@
 #include "bodies.hpp"
 
 #include "act/body.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

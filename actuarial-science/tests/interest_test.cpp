@@ -3,7 +3,7 @@
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
 #include "bodies.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

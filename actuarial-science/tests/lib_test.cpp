@@ -2,7 +2,7 @@
 
 #include "act/package.hpp"
 #include "act/procedures.hpp"
-#include "qo/panic.hpp"
+#include "qo/support/panic.hpp"
 
 #include <gtest/gtest.h>
 

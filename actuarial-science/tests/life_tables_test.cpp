@@ -4,7 +4,7 @@
 #include "act/life_tables.hpp"
 #include "act/procedures.hpp"
 #include "procedure_test.hpp"
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

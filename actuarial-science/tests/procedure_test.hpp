@@ -2,7 +2,7 @@
 // What the tests of the field's procedures share: arguments written briefly, and the work one
 // run of a body costs, counted the same way by every test that pins a formula's steps.
 #include "act/procedures.hpp"
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every documented question of the interest-theory and loss-reserving capabilities, read as words,
 // reads to its own capability with the values it states (a triangle as a nested list).
 #include "act/package.hpp"
-#include "qo/ask.hpp"
-#include "qo/num.hpp"
+#include "ask/reader.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "act/procedures.hpp"
 #include "act/triangle.hpp"
 #include "bodies.hpp"
-#include "qo/json.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/text/json.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "bodies.hpp"
 
 #include "act/runner.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <cmath>
 #include <limits>
@@ -292,6 +292,8 @@ TEST(Runner, ErrorDebugForm) {
          R"(Value("bell\u{7} del\u{7f} nbsp\u{a0} zw\u{200b}"))"},
         {{ErrorKind::Value, "é ∑ 😀"}, R"(Value("é ∑ 😀"))"},
         {{ErrorKind::Value, "bad \xff byte"}, R"(Value("bad \u{fffd} byte"))"},
+        // An overlong "/" and a lone surrogate are malformed: one replacement per byte.
+        {{ErrorKind::Value, "\xc0\xaf \xed\xa0\x80"}, R"(Value("\u{fffd}\u{fffd} \u{fffd}\u{fffd}\u{fffd}"))"},
     };
     for (const auto& [error, text] : cases) {
         std::string out;

@@ -2,7 +2,7 @@
 // procedures are the test bodies.
 #include "bodies.hpp"
 
-#include "qo/engine.hpp"
+#include "qo/solve/solve.hpp"
 
 namespace {
 

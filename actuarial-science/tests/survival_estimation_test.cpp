@@ -1,7 +1,7 @@
 // Survival data, risk sets and the three estimators through the field's dispatcher.
 #include "act/procedures.hpp"
 #include "act/survival_data.hpp"
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 

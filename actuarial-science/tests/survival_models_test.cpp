@@ -2,7 +2,7 @@
 // field's dispatcher, and Makeham's routines on their own.
 #include "act/makeham.hpp"
 #include "act/procedures.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

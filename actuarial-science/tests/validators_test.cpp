@@ -1,6 +1,6 @@
 #include "act/body.hpp"
 
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <gtest/gtest.h>
 

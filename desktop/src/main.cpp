@@ -1,6 +1,6 @@
-#include "app.hpp"
+#include "app/app.hpp"
 
-#include "qo/panic.hpp"
+#include "qo/support/panic.hpp"
 
 #include <cstdio>
 #include <string>

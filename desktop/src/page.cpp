@@ -2,9 +2,9 @@
 
 #include "app/ui.hpp"
 #include "compute.hpp"
-#include "data.hpp"
-#include "math.hpp"
+#include "model_index.hpp"
 #include "search.hpp"
+#include "typeset.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

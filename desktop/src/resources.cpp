@@ -1,6 +1,6 @@
 #include "resources.hpp"
 
-#include "qo/embed.hpp"
+#include "qo/support/embed.hpp"
 
 QO_EMBEDDED_DECLARE(kavori_icon_png);
 QO_EMBEDDED_DECLARE(kavori_font_sans);

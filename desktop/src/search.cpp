@@ -1,9 +1,11 @@
 #include "search.hpp"
 
-#include "app.hpp"
-#include "data.hpp"
-#include "qo/ask.hpp"
-#include "qo/stable_sort.hpp"
+#include "qo/text/utext.hpp"
+
+#include "app/app.hpp"
+#include "model_index.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/support/stable_sort.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,34 +31,10 @@ std::string search_capabilities(std::string_view query, std::size_t limit) {
     return qo::search_capabilities(find_source(kInstalledModel)->model(), query, limit);
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+bool starts_with_white_space(std::string_view s) {
+    std::size_t i = 0;
+    return !s.empty() && qo::utext::is_white(qo::utext::next(s, i));
 }
-
-// The code point that starts at `i` and its length in bytes; a malformed sequence reads as one
-// byte that is not white space.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return {0xFFFD, 1};
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto cb = static_cast<unsigned char>(s[i + k]);
-        if ((cb & 0xC0) != 0x80) return {0xFFFD, 1};
-        c = (c << 6) | (cb & 0x3F);
-    }
-    return {c, len};
-}
-
-// The start of the code point that ends just before `end`; a malformed tail is its last byte.
-std::size_t previous_start(std::string_view s, std::size_t end) {
-    std::size_t i = end - 1;
-    for (int k = 0; k < 3 && i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k) --i;
-    return i + decode_at(s, i).second == end ? i : end - 1;
-}
-
-bool starts_with_white_space(std::string_view s) { return !s.empty() && is_white_space(decode_at(s, 0).first); }
 
 std::string text_or_empty(const json::Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
 
@@ -93,21 +71,7 @@ void prepare_reader() {
     std::call_once(once, [] { (void)qo::search_capabilities(find_source(kInstalledModel)->model(), "energy", 1); });
 }
 
-std::string_view trim_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        auto [c, len] = decode_at(text, begin);
-        if (!is_white_space(c)) break;
-        begin += len;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = previous_start(text, end);
-        if (start < begin || !is_white_space(decode_at(text, start).first)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
+std::string_view trim_space(std::string_view text) { return qo::utext::trim_white(text); }
 
 bool is_blank(std::string_view text) { return trim_space(text).empty(); }
 

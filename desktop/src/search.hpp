@@ -1,6 +1,6 @@
 #pragma once
 // Capabilities offered in lists (search hits, alternatives) and asking in words from the Home page.
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <cstddef>
 #include <functional>

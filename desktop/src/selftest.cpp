@@ -1,9 +1,9 @@
 #include "selftest.hpp"
 
-#include "app.hpp"
+#include "app/app.hpp"
 #include "compute.hpp"
-#include "math.hpp"
 #include "search.hpp"
+#include "typeset.hpp"
 
 #include <fmt/format.h>
 #include <mpfr.h>

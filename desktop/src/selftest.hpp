@@ -2,7 +2,7 @@
 // --selftest: every installed model's worked examples computed with their figures on worker
 // threads, every documented question asked in words, every formula typeset, and a report on
 // standard output that ends in PASS or FAIL.
-#include "data.hpp"
+#include "model_index.hpp"
 
 #include <atomic>
 #include <cstdint>

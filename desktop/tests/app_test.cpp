@@ -1,7 +1,7 @@
 // The window's state logic, run headless: a GUI context without a display draws real frames.
-#include "app.hpp"
-#include "data.hpp"
-#include "math.hpp"
+#include "app/app.hpp"
+#include "model_index.hpp"
+#include "typeset.hpp"
 
 #include <SDL2/SDL_events.h>
 #include <backends/imgui_impl_sdl.h>

@@ -1,10 +1,10 @@
 // Asking from the Home page: what a question opens, how the opened form is filled from the
 // reading, when it computes at once, and the notice of a question that opens no page. The real
 // question reader answers; computations are recorded instead of started.
-#include "app.hpp"
-#include "data.hpp"
+#include "app/app.hpp"
+#include "model_index.hpp"
 #include "page.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 #include "search.hpp"
 
 #include <gtest/gtest.h>

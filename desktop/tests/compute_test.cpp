@@ -1,11 +1,11 @@
 // The capability page's form, the compute worker with its result messages, and the solve request
 // and answer handling.
 #include "compute.hpp"
-#include "data.hpp"
-#include "qo/json.hpp"
-#include "qo/num.hpp"
-#include "qo/pack.hpp"
-#include "qo/panic.hpp"
+#include "model_index.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/text/json.hpp"
+#include "qo/text/num.hpp"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

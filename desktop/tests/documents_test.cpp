@@ -1,8 +1,8 @@
 // The three embedded documents are assembled from the same sources and must agree: the
 // catalogue's capabilities are the index's and the package's.
 #include "act/package.hpp"
-#include "data.hpp"
-#include "qo/json.hpp"
+#include "model_index.hpp"
+#include "qo/text/json.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

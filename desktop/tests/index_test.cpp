@@ -1,5 +1,5 @@
 // The model index: the embedded document, the reader's tolerances and what empties an index.
-#include "data.hpp"
+#include "model_index.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

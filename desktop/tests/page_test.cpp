@@ -1,6 +1,6 @@
 // The capability page: what its cards show for each outcome, the form's editors and reset, and
 // its figures' theme re-render, which must never bring back the figures of earlier inputs.
-#include "app.hpp"
+#include "app/app.hpp"
 #include "compute.hpp"
 #include "page.hpp"
 

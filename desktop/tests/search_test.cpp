@@ -1,7 +1,7 @@
 // Search hits and asking from the Home page: what the capability search and the reader's answer
 // become in the window.
-#include "app.hpp"
-#include "data.hpp"
+#include "app/app.hpp"
+#include "model_index.hpp"
 #include "search.hpp"
 
 #include <cmath>
@@ -28,10 +28,11 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
         {"\u3000\u00A0question\u2009", "question"},
         {"   ", ""},
         {"", ""},
-        {"\u00E9 ", "\u00E9"},        // a two-byte letter is not mistaken for space
-        {"\xE3\x80 x", "\xE3\x80 x"}, // a broken sequence is kept, not trimmed past
-        {"x \x85", "x \x85"},         // a stray continuation byte is not NEL
-        {"x\xC2\x85", "x"},           // NEL itself is white space
+        {"\u00E9 ", "\u00E9"},                              // a two-byte letter is not mistaken for space
+        {"\xE3\x80 x", "\xE3\x80 x"},                       // a broken sequence is kept, not trimmed past
+        {"x \x85", "x \x85"},                               // a stray continuation byte is not NEL
+        {"x\xC2\x85", "x"},                                 // NEL itself is white space
+        {"\xC0\xA0x\xE0\x80\xA0", "\xC0\xA0x\xE0\x80\xA0"}, // an overlong space is no space
     };
     for (auto [in, out] : cases) {
         SCOPED_TRACE(in);

@@ -1,12 +1,12 @@
 // The self-test runner: one model's evaluation with its per-capability guard, the report's lines
 // and verdict, the formula pass, and a worker that dies outside the guard.
-#include "app.hpp"
+#include "app/app.hpp"
 #include "compute.hpp"
-#include "data.hpp"
-#include "math.hpp"
-#include "qo/json.hpp"
-#include "qo/panic.hpp"
+#include "model_index.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/text/json.hpp"
 #include "selftest.hpp"
+#include "typeset.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

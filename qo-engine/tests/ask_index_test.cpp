@@ -1,4 +1,4 @@
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 #include <atomic>
 #include <chrono>

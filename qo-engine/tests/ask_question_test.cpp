@@ -1,7 +1,7 @@
 // Asking a question: the pipeline's limits and outcomes, the choice among readings, the trace, and
 // the answer objects, against a small fixture package with a fake field library.
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
+#include "ask/reader.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <cmath>
 #include <cstdlib>

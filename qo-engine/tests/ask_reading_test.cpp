@@ -1,8 +1,8 @@
 // The procedure reader on small fixture models, the ranking of readings, the answer assembly
 // operations and the target finder.
-#include "qo/ask.hpp"
-#include "qo/num.hpp"
-#include "qo/panic.hpp"
+#include "ask/reader.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The word lists and scanners of the procedure reader, its context scoring and margin assignment,
 // and the word operations of the target finder and the relation reader.
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

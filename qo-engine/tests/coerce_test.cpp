@@ -1,6 +1,6 @@
-#include "qo/coerce.hpp"
-#include "qo/lib.hpp"
-#include "qo/pack.hpp"
+#include "qo/model/coerce.hpp"
+#include "qo/model/input_json.hpp"
+#include "qo/model/pack.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "qo/engine.hpp"
+#include "qo/solve/solve.hpp"
 
-#include "qo/lib.hpp"
+#include "qo/model/input_json.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qo/explain.hpp"
+#include "qo/solve/explain.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

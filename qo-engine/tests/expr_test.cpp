@@ -1,4 +1,4 @@
-#include "qo/expr.hpp"
+#include "qo/model/expr.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "qo/figures/budget.hpp"
 
-#include "qo/panic.hpp"
-#include "qo/py.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "qo/num.hpp"
+#include "qo/text/num.hpp"
 
 #include <cmath>
 #include <cstdio>

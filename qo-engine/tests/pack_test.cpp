@@ -1,4 +1,4 @@
-#include "qo/pack.hpp"
+#include "qo/model/pack.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 #include "pyval.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "pyval.hpp"
-#include "qo/py_builtins.hpp"
-#include "qo/pysym.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/runtime/sym.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

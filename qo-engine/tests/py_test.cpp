@@ -1,5 +1,5 @@
-#include "qo/py.hpp"
-#include "qo/pysym.hpp"
+#include "qo/runtime/sym.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "pyval.hpp"
-#include "qo/num.hpp"
-#include "qo/pyfmt.hpp"
+#include "qo/runtime/format.hpp"
+#include "qo/text/num.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

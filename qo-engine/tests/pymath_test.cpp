@@ -1,5 +1,5 @@
 #include "pyval.hpp"
-#include "qo/pymath.hpp"
+#include "qo/runtime/math.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

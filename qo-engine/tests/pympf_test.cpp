@@ -1,4 +1,4 @@
-#include "qo/pympf.hpp"
+#include "qo/runtime/mpf.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

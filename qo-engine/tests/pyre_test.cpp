@@ -1,6 +1,6 @@
 #include "pyval.hpp"
-#include "qo/py_builtins.hpp"
-#include "qo/pyre.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/runtime/re.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 // Short constructors for script values in case tables, and one text for a result: the repr of
 // the value, or the error as "KindError: message".
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <initializer_list>
 #include <string>

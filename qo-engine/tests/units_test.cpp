@@ -1,4 +1,4 @@
-#include "qo/units.hpp"
+#include "qo/model/units.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

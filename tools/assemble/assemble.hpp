@@ -2,7 +2,7 @@
 // The data assembler: reads the field's per-capability source files and writes the three
 // embedded documents (model package, model index, family catalogue entry) from them, so the
 // three can never disagree.
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Writing the three documents from the read sources, in the key order and the order of
 // procedures, forms and topics that their readers and their tests expect.
 #include "assemble.hpp"
-#include "math_tree.hpp"
+#include "layout_tree.hpp"
 
 #include <algorithm>
 #include <cctype>

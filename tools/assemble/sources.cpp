@@ -2,7 +2,7 @@
 // source stops the build with the file's name and the place, never with a wrong document.
 #include "assemble.hpp"
 
-#include "qo/num.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
 // The test driver: one command per line on standard input, one line of JSON per command on
 // standard output. Tests feed it golden inputs and compare what it prints.
 #include "act/lib.hpp"
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
-#include "qo/json.hpp"
-#include "qo/pack.hpp"
+#include "qo/ask/ask.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/text/json.hpp"
 
 #include <cstdio>
 #include <iostream>

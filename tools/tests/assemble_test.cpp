@@ -1,8 +1,8 @@
 #include "assemble.hpp"
 
 #include "act/package.hpp"
-#include "qo/num.hpp"
-#include "qo/pack.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -105,6 +105,10 @@ const CapCounts kCounted[] = {
     {"act_multiple_decrement_to_single", 4, 2, 1, 1, 0, 3, 3, 2},
     {"act_nelson_aalen", 4, 2, 1, 1, 0, 2, 3, 2},
     {"act_single_to_multiple_decrement", 4, 2, 1, 1, 0, 3, 2, 1},
+    {"act_panjer_negative_binomial", 4, 2, 1, 1, 0, 2, 3, 3},
+    {"act_panjer_poisson", 5, 2, 1, 1, 1, 2, 3, 3},
+    {"act_premium_principles", 4, 2, 1, 1, 0, 2, 1, 1},
+    {"act_stop_loss_premium", 4, 2, 1, 1, 0, 3, 3, 3},
 };
 
 TEST(Package, IsTheEmbeddedDocument) {

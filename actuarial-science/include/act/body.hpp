@@ -18,15 +18,16 @@
 // the right one first), so operators and the value functions below do not compute at once: they
 // build a small expression that is evaluated, left operand first, where a value is needed
 // (assigned to a Val, passed to a check, tested by `if`, `&&`, `||`). An expression is an rvalue
-// only: name a part with `Val x = ...`, not `auto`. A body's own helper that takes two computed
-// arguments should be called through `call(helper, a, b)`, which keeps the order as well. A
-// method called for its effect is a statement of its own: `eval(xs.method("append", x));`.
+// only: name a part with `Val x = ...`. `auto x = ...` does not build: such a variable can be
+// neither copied, moved nor evaluated, and left unused it is an unused-variable error. A body's own helper that takes
+// two computed arguments should be called through `call(helper, a, b)`, which keeps the order as well. A method called
+// for its effect is a statement of its own: `eval(xs.method("append", x));`.
 //
 // A topic file under src/procedures/ lists its bodies with their package inputs, in order:
 //     procedure<accumulated_value>("act_accumulated_value", {"P", "i", "t"})
 #include "act/runner.hpp"
-#include "qo/py.hpp"
-#include "qo/py_builtins.hpp"
+#include "qo/runtime/builtins.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <array>
 #include <concepts>
@@ -62,6 +63,7 @@ ScriptValue must(qo::Result<ScriptValue> result);
 template <class F, class... A> class Lazy;
 
 namespace detail {
+template <class L> struct Held;
 template <class T> struct is_lazy : std::false_type {};
 template <class F, class... A> struct is_lazy<Lazy<F, A...>> : std::true_type {};
 } // namespace detail
@@ -81,8 +83,9 @@ class Val {
     Val(const char* text) : v_(qo::new_str(std::string_view(text))) {}
     Val(std::string_view text) : v_(qo::new_str(text)) {}
     Val(const std::string& text) : v_(qo::new_str(std::string_view(text))) {}
-    // Evaluates an expression.
-    template <class F, class... A> Val(Lazy<F, A...>&& e) : Val(std::move(e).eval()) {}
+    // Evaluates an expression. Taken by value, so only an expression just built is accepted: a named
+    // one would have to be moved, which the façade alone may do.
+    template <class F, class... A> Val(Lazy<F, A...> e) : Val(std::move(e).eval()) {}
 
     const ScriptValue& get() const { return v_; }
     ScriptValue take() && { return std::move(v_); }
@@ -123,27 +126,39 @@ concept Operand = std::same_as<std::remove_cvref_t<T>, Val> || Literal<T> ||
 
 namespace detail {
 
+// An operand expression inside another: the one place besides the façade's own functions that
+// may move an expression.
+template <class L> struct Held {
+    explicit Held(L&& e) : expr(std::move(e)) {}
+    L expr;
+};
+
 // What an expression keeps of an operand: the expression itself, or the operand as a Val.
-template <class T> using stored_t = std::conditional_t<LazyExpr<T>, std::remove_cvref_t<T>, Val>;
+template <class T> using stored_t = std::conditional_t<LazyExpr<T>, Held<std::remove_cvref_t<T>>, Val>;
 
 template <class T> stored_t<T> store(T&& x) {
     if constexpr (LazyExpr<T>)
-        return std::move(x);
+        return Held<std::remove_cvref_t<T>>(std::move(x));
     else
         return Val(std::forward<T>(x));
 }
 
 inline Val force(Val& v) { return std::move(v); }
-template <class F, class... A> Val force(Lazy<F, A...>& e) { return std::move(e).eval(); }
+template <class L> Val force(Held<L>& h) { return std::move(h.expr).eval(); }
 
 } // namespace detail
 
-// A step of a formula waiting for its operands: evaluated once, operands left to right.
-template <class F, class... A> class [[nodiscard]] Lazy {
+// A step of a formula waiting for its operands: evaluated once, operands left to right. It cannot
+// be copied, and only the façade moves it, so `auto` cannot hold one for later: an unused one is
+// an unused-variable error (warn_unused), and every use of a named one fails to build.
+template <class F, class... A> class [[nodiscard, gnu::warn_unused]] Lazy {
   public:
     Lazy(F f, A... args) : f_(std::move(f)), args_(std::move(args)...) {}
+    Lazy(const Lazy&) = delete;
+    Lazy& operator=(const Lazy&) = delete;
+    Lazy& operator=(Lazy&&) = delete;
 
-    Val eval() && {
+    Val eval()&& {
         return std::apply(
             [this](A&... args) {
                 // A braced list is evaluated left to right.
@@ -154,12 +169,15 @@ template <class F, class... A> class [[nodiscard]] Lazy {
             args_);
     }
     // Python truthiness of the value.
-    explicit operator bool() && { return static_cast<bool>(std::move(*this).eval()); }
+    explicit operator bool()&& { return static_cast<bool>(std::move(*this).eval()); }
 
-    template <class K> auto operator[](K&& key) &&;
-    template <class... M> auto method(std::string_view name, M&&... args) &&;
+    template <class K> auto operator[](K&& key)&&;
+    template <class... M> auto method(std::string_view name, M && ... args)&&;
 
   private:
+    Lazy(Lazy &&) = default;
+    template <class L> friend struct detail::Held;
+
     F f_;
     std::tuple<A...> args_;
 };
@@ -169,7 +187,12 @@ template <class F, class... A> auto lazy(F f, A&&... args) {
 }
 
 // Evaluates anything a formula may hold.
-template <Operand T> Val eval(T&& x) { return Val(std::forward<T>(x)); }
+template <Operand T> Val eval(T&& x) {
+    if constexpr (LazyExpr<T>)
+        return std::move(x).eval();
+    else
+        return Val(std::forward<T>(x));
+}
 inline Val eval(const Val& x) { return x; }
 
 // ---------------------------------------------------------------------------------------------
@@ -496,8 +519,8 @@ Val tuple_of_values(std::initializer_list<Val> values);
 
 // The condition's truthiness; failing, the message as str() writes it.
 template <class C, class M> void require(C&& condition, M&& message) {
-    Val c = Val(std::forward<C>(condition));
-    Val m = Val(std::forward<M>(message));
+    Val c = eval(std::forward<C>(condition));
+    Val m = eval(std::forward<M>(message));
     detail::require(c, m);
 }
 // Every value an int or float (not a bool), neither infinite nor NaN; the first that is not ends
@@ -506,7 +529,7 @@ template <Operand... A> void require_finite_inputs(A&&... values) {
     if constexpr (sizeof...(A) == 0) {
         return;
     } else {
-        std::array<Val, sizeof...(A)> v{Val(std::forward<A>(values))...};
+        std::array<Val, sizeof...(A)> v{eval(std::forward<A>(values))...};
         detail::require_finite(v);
     }
 }
@@ -514,32 +537,32 @@ inline void require_finite_inputs(std::initializer_list<Val> values) {
     detail::require_finite(std::span<const Val>(values.begin(), values.size()));
 }
 // 0 < i < 1 on a finite number.
-template <Operand A> void check_interest_rate(A&& i) { detail::check_interest_rate(Val(std::forward<A>(i))); }
+template <Operand A> void check_interest_rate(A&& i) { detail::check_interest_rate(eval(std::forward<A>(i))); }
 // An int (not a bool) of at least k.
 template <Operand N, Operand V, Operand K> void check_whole_number(N&& name, V&& value, K&& k) {
-    std::array<Val, 3> v{Val(std::forward<N>(name)), Val(std::forward<V>(value)), Val(std::forward<K>(k))};
+    std::array<Val, 3> v{eval(std::forward<N>(name)), eval(std::forward<V>(value)), eval(std::forward<K>(k))};
     detail::check_whole_number(v[0], v[1], v[2]);
 }
 // Every item of an iterable a finite number greater than 0 (or at least 0).
 template <Operand N, Operand V> void check_positive(N&& name, V&& values) {
-    std::array<Val, 2> v{Val(std::forward<N>(name)), Val(std::forward<V>(values))};
+    std::array<Val, 2> v{eval(std::forward<N>(name)), eval(std::forward<V>(values))};
     detail::check_positive(v[0], v[1]);
 }
 template <Operand N> void check_positive(N&& name, std::initializer_list<Val> values) {
-    detail::check_positive(Val(std::forward<N>(name)), tuple_of_values(values));
+    detail::check_positive(eval(std::forward<N>(name)), tuple_of_values(values));
 }
 template <Operand N, Operand V> void check_nonnegative(N&& name, V&& values) {
-    std::array<Val, 2> v{Val(std::forward<N>(name)), Val(std::forward<V>(values))};
+    std::array<Val, 2> v{eval(std::forward<N>(name)), eval(std::forward<V>(values))};
     detail::check_nonnegative(v[0], v[1]);
 }
 template <Operand N> void check_nonnegative(N&& name, std::initializer_list<Val> values) {
-    detail::check_nonnegative(Val(std::forward<N>(name)), tuple_of_values(values));
+    detail::check_nonnegative(eval(std::forward<N>(name)), tuple_of_values(values));
 }
 // A finite number within 0 and 1, each bound strict when its flag is truthy.
 template <Operand N, Operand V, Operand L, Operand U>
 void check_fraction(N&& name, V&& value, L&& lower_strict, U&& upper_strict) {
-    std::array<Val, 4> v{Val(std::forward<N>(name)), Val(std::forward<V>(value)), Val(std::forward<L>(lower_strict)),
-                         Val(std::forward<U>(upper_strict))};
+    std::array<Val, 4> v{eval(std::forward<N>(name)), eval(std::forward<V>(value)), eval(std::forward<L>(lower_strict)),
+                         eval(std::forward<U>(upper_strict))};
     detail::check_fraction(v[0], v[1], v[2], v[3]);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The field's model: one process-wide, read-only Model, read on first use from the embedded
 // package, with the field's native dispatcher installed.
-#include "qo/pack.hpp"
+#include "qo/model/pack.hpp"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 // The native dispatcher: the one entry through which the engine runs any procedure of the field,
 // by its key, with the coerced arguments.
 #include "act/runner.hpp"
-#include "qo/coerce.hpp"
+#include "qo/model/coerce.hpp"
 
 #include <array>
 #include <span>

@@ -2,8 +2,8 @@
 // The procedure runner: turns a body's first result into what the engine receives (the outputs,
 // the body's refusal, or no answer) and checks the answer by running the body again, or, for the
 // annuity yield, by putting the rate back into its equation.
-#include "qo/pack.hpp"
-#include "qo/py.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <array>
 #include <cstdint>

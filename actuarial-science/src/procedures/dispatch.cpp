@@ -1,7 +1,7 @@
 #include "act/procedures.hpp"
 
 #include "procedures/topics.hpp"
-#include "qo/panic.hpp"
+#include "qo/support/panic.hpp"
 
 namespace act {
 
@@ -40,7 +40,8 @@ const KeyTable& field_procedures() {
                                                      loss_model_procedures(),
                                                      risk_measure_procedures(),
                                                      credibility_procedures(),
-                                                     ratemaking_procedures()};
+                                                     ratemaking_procedures(),
+                                                     aggregate_procedures()};
         return KeyTable(topics);
     }());
     return table;

@@ -23,5 +23,6 @@ std::span<const Procedure> loss_model_procedures();
 std::span<const Procedure> risk_measure_procedures();
 std::span<const Procedure> credibility_procedures();
 std::span<const Procedure> ratemaking_procedures();
+std::span<const Procedure> aggregate_procedures();
 
 } // namespace act

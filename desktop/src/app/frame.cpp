@@ -1,5 +1,5 @@
-#include "../data.hpp"
 #include "../search.hpp"
+#include "model_index.hpp"
 #include "ui.hpp"
 
 #include <imgui_internal.h>

@@ -1,6 +1,6 @@
-#include "../data.hpp"
 #include "../resources.hpp"
 #include "../selftest.hpp"
+#include "model_index.hpp"
 #include "ui.hpp"
 
 #include <backends/imgui_impl_opengl2.h>

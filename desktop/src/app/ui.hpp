@@ -1,7 +1,7 @@
 #pragma once
 // What the files of the window share: drawing helpers, the contents of the panels, and the
 // capability page's entry points (page.cpp).
-#include "app.hpp"
+#include "app/app.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,5 +1,5 @@
-#include "../math.hpp"
 #include "../resources.hpp"
+#include "typeset.hpp"
 #include "ui.hpp"
 
 #include <gio/gio.h>

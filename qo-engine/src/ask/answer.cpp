@@ -3,8 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
+#include "ask/reader.hpp"
+#include "qo/solve/solve.hpp"
 
 namespace qo {
 

@@ -1,7 +1,7 @@
 // The list members of a serialised outcome inside an answer, and copies of read inputs.
 #include <algorithm>
 
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

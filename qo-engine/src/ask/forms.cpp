@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "qo/lib.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/model/input_json.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

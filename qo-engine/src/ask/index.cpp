@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

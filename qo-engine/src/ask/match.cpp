@@ -3,9 +3,9 @@
 #include <type_traits>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "qo/lib.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/model/input_json.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "qo/engine.hpp"
-#include "qo/panic.hpp"
-#include "qo/py.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/runtime/value.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

@@ -2,9 +2,9 @@
 // and titles that alternatives and messages name.
 #include <algorithm>
 
-#include "qo/ask.hpp"
-#include "qo/panic.hpp"
-#include "qo/stable_sort.hpp"
+#include "ask/reader.hpp"
+#include "qo/support/panic.hpp"
+#include "qo/support/stable_sort.hpp"
 
 namespace qo {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

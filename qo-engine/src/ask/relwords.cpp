@@ -1,5 +1,5 @@
 // Word sets of the relation reader.
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
 
 namespace qo {
 

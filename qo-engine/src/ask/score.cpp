@@ -1,5 +1,5 @@
-#include "qo/stable_sort.hpp"
-#include "qo/ask.hpp"
+#include "ask/reader.hpp"
+#include "qo/support/stable_sort.hpp"
 
 namespace qo {
 

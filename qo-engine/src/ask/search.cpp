@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qo/stable_sort.hpp"
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/support/stable_sort.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "qo/panic.hpp"
+#include "ask/reader.hpp"
+#include "qo/support/panic.hpp"
 
 namespace qo {
 

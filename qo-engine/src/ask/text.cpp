@@ -6,8 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "qo/num.hpp"
-#include "utext.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo::ask_detail {
 

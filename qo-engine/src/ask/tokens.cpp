@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "ask/text.hpp"
-#include "qo/ask.hpp"
-#include "utext.hpp"
+#include "ask/reader.hpp"
+#include "qo/text/utext.hpp"
 
 namespace qo {
 

@@ -1,6 +1,6 @@
 #include "qo/figures/budget.hpp"
 
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "qo/figures/draw.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/num.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <cmath>

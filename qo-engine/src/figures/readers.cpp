@@ -1,8 +1,8 @@
 #include "qo/figures/readers.hpp"
 
 #include "qo/figures/values.hpp"
-#include "qo/num.hpp"
-#include "utext.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>

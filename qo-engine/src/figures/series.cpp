@@ -1,7 +1,7 @@
 #include "qo/figures/draw.hpp"
 #include "qo/figures/values.hpp"
 
-#include "utext.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "qo/figures/sweep.hpp"
 
-#include "qo/ask.hpp"
+#include "qo/ask/ask.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/num.hpp"
-#include "qo/stable_sort.hpp"
-#include "qo/units.hpp"
+#include "qo/text/num.hpp"
+#include "qo/support/stable_sort.hpp"
+#include "qo/model/units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +56,7 @@ RequestInputs replaced(const RequestInputs& inputs, std::string_view name, const
     RequestInputs out;
     out.reserve(inputs.size());
     for (const auto& [input, value] : inputs)
-        out.emplace_back(input, input == name ? InputValue::text(text) : clone_input_value(value));
+        out.emplace_back(input, input == name ? InputValue::text(text) : value);
     return out;
 }
 

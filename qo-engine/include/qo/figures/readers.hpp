@@ -2,8 +2,8 @@
 // Small readers the figure builders share: complex numbers and matrices in an answer's JSON
 // values, the order a sweep visits its points, and the shapes a text input may hold (truth-value
 // assignments, a boolean formula, a number with its unit). None evaluates anything.
-#include "qo/coerce.hpp"
-#include "qo/json.hpp"
+#include "qo/model/coerce.hpp"
+#include "qo/text/json.hpp"
 
 #include <complex>
 #include <cstddef>

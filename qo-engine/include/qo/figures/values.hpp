@@ -1,9 +1,9 @@
 #pragma once
 // A solved answer's values as the figures see them, and the short texts made from them.
-#include "qo/engine.hpp"
+#include "qo/solve/solve.hpp"
 #include "qo/figures/draw.hpp"
-#include "qo/json.hpp"
-#include "qo/pack.hpp"
+#include "qo/text/json.hpp"
+#include "qo/model/pack.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,0 +1,111 @@
+#pragma once
+// The engine's single entry for computing a capability: a key, the inputs of a request and an
+// optional target in, an `Outcome` out. Every problem with the inputs or the computation is an
+// outcome code with a plain sentence, never an error of the call.
+#include "qo/model/coerce.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/text/json.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qo {
+
+// Outcome codes, compared as written.
+inline constexpr std::string_view kSolved = "SOLVED";
+inline constexpr std::string_view kNeedsInput = "NEEDS_INPUT";
+inline constexpr std::string_view kInvalidInput = "INVALID_INPUT";
+inline constexpr std::string_view kInternalError = "INTERNAL_ERROR";
+inline constexpr std::string_view kOutOfScope = "OUT_OF_SCOPE";
+inline constexpr std::string_view kAmbiguous = "AMBIGUOUS";
+inline constexpr std::string_view kUnrecognizedFormat = "UNRECOGNIZED_FORMAT";
+
+inline constexpr std::string_view kDefectMessage = "Internal error: this is a defect in the engine, not a property of "
+                                                   "your question. Please report it with the question.";
+inline constexpr std::string_view kFailedChecksMessage =
+    "I computed a value but it did not pass the checks, so I am not showing it.";
+
+// One input as read; kept for the figures' re-runs, never serialised.
+struct InputRead {
+    std::string symbol;
+    std::string unit; // SI unit of the input's kind; empty for "number" kinds and texts
+    double si = 0.0;  // NaN for a text or choice input
+    std::string text; // the text of a text or choice input
+};
+
+struct SiEntry {
+    std::string symbol;
+    double value = 0.0;
+};
+
+struct OutputValue {
+    std::string symbol;
+    json::Value value; // as the procedure returned it; numbers keep their decimal text
+    std::string unit;
+};
+
+struct Outcome {
+    std::string outcome;
+    std::string message;
+    std::optional<double> value;
+    std::optional<std::string> unit;
+    std::optional<std::string> solved_for;
+    std::vector<SiEntry> si;
+    std::vector<OutputValue> values;
+    std::optional<std::string> target;
+    std::string phrase;
+    std::vector<std::string> assumptions;
+    std::string name;
+    std::string equation;
+    std::vector<InputRead> inputs;
+};
+
+Outcome outcome_new(std::string_view code, std::string message);
+
+// The serialised form as compact JSON text, and the same object as a JSON value.
+std::string outcome_to_json(const Outcome& o);
+json::Value outcome_to_json_value(const Outcome& o);
+void write_assumptions_field(std::string& out, const std::vector<std::string>& assumptions);
+
+// A request's inputs in the order given; a name may repeat (the later entry wins).
+using RequestInput = std::pair<std::string, InputValue>;
+using RequestInputs = std::vector<RequestInput>;
+
+struct SolveRequest {
+    std::string key;
+    RequestInputs inputs;
+    std::optional<std::string> target;
+};
+
+// Members that are missing or of the wrong shape read as empty; a non-object reads as {}.
+SolveRequest solve_request_from_json(const json::Value& request);
+// The request, or the parser's error text when the text is not JSON.
+std::expected<SolveRequest, std::string> read_solve_request(std::string_view text);
+// The compute path's answer to a request text: the serialised Outcome, or for text that is not
+// JSON the two-member object {"outcome": "UNRECOGNIZED_FORMAT", "message": "not a JSON request: ..."}.
+std::string answer_solve_request(const Model& model, std::string_view text);
+
+Outcome solve(const Model& model, std::string_view key, const RequestInputs& inputs,
+              const std::optional<std::string>& target);
+Outcome run_procedure(const Model& model, std::string_view key, const RequestInputs& inputs);
+
+// A number and the unit written after it ("3km", "2.5e3 m"); a bare number takes the default unit.
+struct NumberWithUnit {
+    double number = 0.0;
+    std::string unit;
+};
+std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::string_view default_unit);
+// A number without a unit: "1 000", "3/4", "2.5e3"; letters other than an exponent are refused.
+std::optional<double> read_plain_number(const InputValue& value);
+
+Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind);
+Outcome invalid_input_outcome(const ProcedureSpec& procedure, const std::vector<SiEntry>& si, std::string_view detail);
+Outcome internal_error_outcome();
+// The SI unit text of a kind: empty for "number" and for a kind the model lacks.
+std::string kind_unit(const Model& model, std::string_view kind);
+
+} // namespace qo

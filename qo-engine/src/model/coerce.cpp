@@ -1,0 +1,417 @@
+#include "qo/model/coerce.hpp"
+
+#include "model/coerce_edges.hpp"
+#include "qo/model/input_json.hpp"
+#include "qo/model/pack.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace qo {
+
+namespace {
+
+constexpr std::string_view kMinus = "\u2212";
+
+using Coerced = std::expected<ArgValue, CoerceFailure>;
+
+CoerceFailure fail(std::string message) { return CoerceFailure{std::move(message)}; }
+CoerceFailure shapeless() { return CoerceFailure{std::nullopt}; }
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s.substr(i, from.size()) == from) {
+            out += to;
+            i += from.size();
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+std::string lowered_trimmed(std::string_view s) { return utext::lower(utext::trim_white(s)); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The count against min_length and max_length: characters of a text, numbers, edges.
+std::optional<CoerceFailure> check_length(const InputSpec& spec, std::uint64_t count) {
+    if (spec.min_length && count < *spec.min_length)
+        return fail(fmt::format("{}: needs at least {} entries, got {}", spec.symbol, *spec.min_length, count));
+    if (spec.max_length && count > *spec.max_length)
+        return fail(fmt::format("{}: allows at most {} entries, got {}", spec.symbol, *spec.max_length, count));
+    return std::nullopt;
+}
+
+Coerced coerce_text(const InputSpec& spec, const InputValue& value) {
+    const std::string* text = value.as_text();
+    if (text == nullptr)
+        return std::unexpected(fail(fmt::format("{}: expected text, got {}", spec.symbol, input_value_repr(value))));
+    if (auto f = check_length(spec, utext::count_chars(*text))) return std::unexpected(*f);
+    return ArgValue{*text};
+}
+
+Coerced coerce_choice(const InputSpec& spec, const InputValue& value) {
+    std::string wanted = lowered_trimmed(input_plain_text(value));
+    for (const auto& choice : spec.choices)
+        if (utext::lower(choice) == wanted) return ArgValue{choice};
+    std::string joined;
+    for (const auto& choice : spec.choices) {
+        if (!joined.empty()) joined += ", ";
+        joined += choice;
+    }
+    return std::unexpected(fail(fmt::format("{}: one of {}; got {}", spec.symbol, joined, input_value_repr(value))));
+}
+
+Coerced coerce_integer(const InputSpec& spec, const InputValue& value) {
+    auto not_exact = [&] {
+        return fail(
+            fmt::format("{}: expected a whole number written exactly, got {}", spec.symbol, input_value_repr(value)));
+    };
+    std::int64_t n = 0;
+    if (const auto* j = value.as_json(); j && j->is_bool()) {
+        return std::unexpected(
+            fail(fmt::format("{}: expected a whole number, got {}", spec.symbol, j->as_bool() ? "True" : "False")));
+    } else if (const auto* i = value.as_integer()) {
+        n = *i;
+    } else if (const auto* t = value.as_text(); t && is_integer_text(*t)) {
+        std::string digits = drop_grouping_marks(replace_all(utext::trim_white(*t), kMinus, "-"));
+        auto parsed = parse_int64_text(digits);
+        if (!parsed) return std::unexpected(not_exact());
+        n = *parsed;
+    } else {
+        auto x = input_to_number(value, spec.symbol);
+        if (!x) return std::unexpected(fail(x.error()));
+        // Only whole floats that a double holds exactly (up to 2^53) stand for an integer.
+        if (std::trunc(*x) != *x || std::fabs(*x) > 9007199254740992.0) return std::unexpected(not_exact());
+        n = static_cast<std::int64_t>(*x);
+    }
+    const double as_float = static_cast<double>(n);
+    if (spec.min && as_float < spec.min->value)
+        return std::unexpected(
+            fail(fmt::format("{}: must be at least {}, got {}", spec.symbol, spec.min->text, format_sig(6, as_float))));
+    if (spec.max && as_float > spec.max->value)
+        return std::unexpected(
+            fail(fmt::format("{}: must be at most {}, got {}", spec.symbol, spec.max->text, format_sig(6, as_float))));
+    return ArgValue{n};
+}
+
+Coerced coerce_boolean(const InputSpec& spec, const InputValue& value) {
+    if (const auto* j = value.as_json(); j && j->is_bool()) return ArgValue{j->as_bool()};
+    std::string word = lowered_trimmed(input_plain_text(value));
+    if (word == "1" || word == "yes" || word == "true") return ArgValue{true};
+    if (word == "0" || word == "no" || word == "false") return ArgValue{false};
+    return std::unexpected(
+        fail(fmt::format("{}: expected true or false, got {}", spec.symbol, input_value_repr(value))));
+}
+
+std::vector<InputValue> as_texts(const std::vector<std::string>& pieces) {
+    std::vector<InputValue> out;
+    out.reserve(pieces.size());
+    for (const auto& p : pieces) out.push_back(InputValue::text(p));
+    return out;
+}
+
+Coerced coerce_vector(const InputSpec& spec, const InputValue& value) {
+    std::vector<InputValue> items;
+    if (const auto* t = value.as_text()) {
+        items = as_texts(split_vector_text(*t));
+    } else {
+        auto list = input_items(value);
+        if (!list) return std::unexpected(shapeless());
+        items = std::move(*list);
+    }
+    std::vector<double> numbers;
+    numbers.reserve(items.size());
+    for (const auto& item : items) {
+        auto x = input_to_number(item, spec.symbol);
+        if (!x) return std::unexpected(fail(x.error()));
+        numbers.push_back(*x);
+    }
+    if (auto f = check_length(spec, numbers.size())) return std::unexpected(*f);
+    return ArgValue{std::move(numbers)};
+}
+
+Coerced coerce_matrix(const InputSpec& spec, const InputValue& value) {
+    std::vector<std::vector<InputValue>> rows;
+    if (const auto* t = value.as_text()) {
+        std::string_view trimmed = utext::trim_white(*t);
+        auto row_texts = trimmed.starts_with("[[") ? split_matrix_rows(trimmed) : split_nonblank(trimmed, ";");
+        for (const auto& row : row_texts) rows.push_back(as_texts(split_vector_text(row)));
+    } else {
+        auto list = input_items(value);
+        if (!list) return std::unexpected(shapeless());
+        for (const auto& element : *list) {
+            auto row = row_items(element);
+            if (!row) return std::unexpected(shapeless());
+            rows.push_back(std::move(*row));
+        }
+    }
+    ArgMatrix matrix;
+    matrix.reserve(rows.size());
+    for (const auto& row : rows) {
+        std::vector<double> numbers;
+        numbers.reserve(row.size());
+        for (const auto& item : row) {
+            auto x = input_to_number(item, spec.symbol);
+            if (!x) return std::unexpected(fail(x.error()));
+            numbers.push_back(*x);
+        }
+        matrix.push_back(std::move(numbers));
+    }
+    bool rectangular = !matrix.empty() && !matrix[0].empty();
+    for (const auto& row : matrix) rectangular = rectangular && row.size() == matrix[0].size();
+    if (!rectangular)
+        return std::unexpected(
+            fail(fmt::format("{}: expected a rectangular matrix (rows of equal length)", spec.symbol)));
+    return ArgValue{std::move(matrix)};
+}
+
+Coerced coerce_edges(const InputSpec& spec, const InputValue& value) {
+    std::vector<std::vector<InputValue>> edges;
+    if (const auto* t = value.as_text()) {
+        auto pieces = read_edge_pieces(utext::trim_white(*t));
+        if (!pieces) return std::unexpected(shapeless());
+        for (const auto& piece : *pieces) {
+            if (const auto* unreadable = std::get_if<UnreadableEdge>(&piece))
+                return std::unexpected(fail(fmt::format("{}: cannot read the edge {}; write 'A-B 4' or 'A B 4'",
+                                                        spec.symbol, str_repr(unreadable->trimmed))));
+            edges.push_back(as_texts(std::get<std::vector<std::string>>(piece)));
+        }
+    } else {
+        auto list = input_items(value);
+        if (!list) return std::unexpected(shapeless());
+        for (const auto& element : *list) {
+            auto items = row_items(element);
+            if (!items) return std::unexpected(shapeless());
+            edges.push_back(std::move(*items));
+        }
+    }
+    std::vector<Edge> out;
+    out.reserve(edges.size());
+    for (const auto& items : edges) {
+        if (items.size() != 2 && items.size() != 3)
+            return std::unexpected(fail(
+                fmt::format("{}: each edge is (u, v) or (u, v, weight); got {}", spec.symbol, input_list_repr(items))));
+        Edge edge;
+        edge.from = std::string(utext::trim_white(input_plain_text(items[0])));
+        edge.to = std::string(utext::trim_white(input_plain_text(items[1])));
+        if (edge.from.empty() || edge.to.empty())
+            return std::unexpected(
+                fail(fmt::format("{}: an edge needs two node names; got {}", spec.symbol, input_list_repr(items))));
+        if (items.size() == 3) {
+            auto w = input_to_number(items[2], spec.symbol);
+            if (!w) return std::unexpected(fail(w.error()));
+            edge.weight = *w;
+        }
+        out.push_back(std::move(edge));
+    }
+    std::size_t weighted = 0;
+    for (const auto& e : out) weighted += e.weight.has_value();
+    if (weighted != 0 && weighted != out.size())
+        return std::unexpected(fail(fmt::format("{}: give a weight for every edge or for none", spec.symbol)));
+    if (auto f = check_length(spec, out.size())) return std::unexpected(*f);
+    return ArgValue{std::move(out)};
+}
+
+} // namespace
+
+std::expected<ArgValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& value) {
+    const std::string& type = spec.type;
+    if (type == "text") return coerce_text(spec, value);
+    if (type == "choice") return coerce_choice(spec, value);
+    if (type == "integer") return coerce_integer(spec, value);
+    if (type == "boolean") return coerce_boolean(spec, value);
+    if (type == "vector") return coerce_vector(spec, value);
+    if (type == "matrix") return coerce_matrix(spec, value);
+    if (type == "edges") return coerce_edges(spec, value);
+    return std::unexpected(fail(fmt::format("{}: unknown input type {}", spec.symbol, str_repr(type))));
+}
+
+std::expected<double, std::string> input_to_number(const InputValue& value, std::string_view symbol) {
+    double x = 0;
+    if (const auto* i = value.as_integer()) {
+        x = static_cast<double>(*i);
+    } else if (const auto* d = value.as_number()) {
+        x = *d;
+    } else if (const auto* t = value.as_text()) {
+        std::string cleaned = replace_all(replace_all(*t, kMinus, "-"), ",", "");
+        auto parsed = parse_float_text(cleaned);
+        if (!parsed) return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
+        x = *parsed;
+    } else {
+        const json::Value& j = *value.as_json();
+        if (j.is_bool())
+            return std::unexpected(fmt::format("{}: expected a number, got {}", symbol, json_value_repr(j)));
+        return std::unexpected(fmt::format("{}: {} is not a number", symbol, json_value_repr(j)));
+    }
+    if (!std::isfinite(x))
+        return std::unexpected(fmt::format("{}: {} is not a finite number", symbol, input_value_repr(value)));
+    return x;
+}
+
+std::string json_value_repr(const json::Value& v) {
+    switch (v.kind()) {
+    case json::Kind::Null: return "None";
+    case json::Kind::Bool: return v.as_bool() ? "True" : "False";
+    case json::Kind::Number: return input_value_repr(input_from_json(v));
+    case json::Kind::String: return str_repr(v.as_string());
+    case json::Kind::Array: {
+        std::string out = "[";
+        for (std::size_t k = 0; k < v.as_array().size(); ++k) {
+            if (k) out += ", ";
+            out += json_value_repr(v.as_array()[k]);
+        }
+        return out + "]";
+    }
+    case json::Kind::Object: {
+        std::string out = "{";
+        bool first = true;
+        for (const auto& [key, member] : v.as_object()) {
+            if (!first) out += ", ";
+            first = false;
+            out += str_repr(key);
+            out += ": ";
+            out += json_value_repr(member);
+        }
+        return out + "}";
+    }
+    }
+    return "None";
+}
+
+std::string input_value_repr(const InputValue& v) {
+    if (const auto* t = v.as_text()) return str_repr(*t);
+    return input_plain_text(v);
+}
+
+std::string input_plain_text(const InputValue& v) {
+    if (const auto* t = v.as_text()) return *t;
+    if (const auto* i = v.as_integer()) return std::to_string(*i);
+    if (const auto* d = v.as_number()) return float_repr(*d);
+    return json_value_repr(*v.as_json());
+}
+
+std::string input_list_repr(const std::vector<InputValue>& items) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k) out += ", ";
+        out += input_value_repr(items[k]);
+    }
+    return out + "]";
+}
+
+std::optional<std::vector<InputValue>> input_items(const InputValue& v) {
+    const json::Value* j = v.as_json();
+    if (j == nullptr) return std::nullopt;
+    std::vector<InputValue> out;
+    if (j->is_array()) {
+        for (const auto& e : j->as_array()) out.push_back(input_from_json(e));
+        return out;
+    }
+    if (j->is_object()) {
+        for (const auto& member : j->as_object()) out.push_back(InputValue::text(member.first));
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<InputValue>> row_items(const InputValue& v) {
+    if (const auto* t = v.as_text()) return as_texts(utext::split_chars(*t));
+    return input_items(v);
+}
+
+std::vector<std::string> split_vector_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (t.size() > 1 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+    std::vector<std::string> out;
+    std::string piece;
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t start = i;
+        char32_t c = utext::next(t, i);
+        if (c == U',' || c == U';' || utext::is_white(c)) {
+            if (!piece.empty()) out.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.append(t.substr(start, i - start));
+        }
+    }
+    if (!piece.empty()) out.push_back(std::move(piece));
+    return out;
+}
+
+std::vector<std::string> split_matrix_rows(std::string_view text) {
+    std::size_t b = text.find_first_not_of("[]");
+    if (b == std::string_view::npos) return {};
+    std::string_view t = text.substr(b, text.find_last_not_of("[]") - b + 1);
+    std::vector<std::string> rows;
+    std::string row;
+    auto skip_white = [&](std::size_t j) {
+        while (j < t.size()) {
+            std::size_t k = j;
+            if (!utext::is_white(utext::next(t, k))) break;
+            j = k;
+        }
+        return j;
+    };
+    auto keep = [&] {
+        if (!utext::trim_white(row).empty()) rows.push_back(row);
+        row.clear();
+    };
+    for (std::size_t i = 0; i < t.size();) {
+        if (t[i] == ']') {
+            // "]", white space, at most one ",", white space, "[" ends a row; any other "]" stays.
+            std::size_t j = skip_white(i + 1);
+            if (j < t.size() && t[j] == ',') j = skip_white(j + 1);
+            if (j < t.size() && t[j] == '[') {
+                keep();
+                i = j + 1;
+                continue;
+            }
+        }
+        row += t[i++];
+    }
+    keep();
+    return rows;
+}
+
+std::vector<std::string> split_nonblank(std::string_view text, std::string_view separator) {
+    std::vector<std::string> out;
+    if (separator.empty()) {
+        if (!utext::trim_white(text).empty()) out.emplace_back(text);
+        return out;
+    }
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        std::string_view piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (!utext::trim_white(piece).empty()) out.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        start = at + separator.size();
+    }
+    return out;
+}
+
+bool is_integer_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (t.starts_with(kMinus))
+        t.remove_prefix(kMinus.size());
+    else if (!t.empty() && (t[0] == '+' || t[0] == '-'))
+        t.remove_prefix(1);
+    if (t.empty() || !is_digit(t[0])) return false;
+    for (char c : t)
+        if (!is_digit(c) && c != ',' && c != '_') return false;
+    return true;
+}
+
+std::string drop_grouping_marks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ',' && c != '_') out += c;
+    return out;
+}
+
+} // namespace qo

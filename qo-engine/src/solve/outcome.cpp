@@ -1,0 +1,183 @@
+// The Outcome's serialised form and the solve request it answers.
+#include "qo/solve/solve.hpp"
+
+#include "qo/model/input_json.hpp"
+#include "qo/text/num.hpp"
+
+#include <cmath>
+
+namespace qo {
+
+namespace {
+
+void write_key(std::string& out, std::string_view key) {
+    out += ',';
+    json::write_string(out, key);
+    out += ':';
+}
+
+void write_float(std::string& out, double v) {
+    if (std::isfinite(v))
+        out += json_float_text(v);
+    else
+        out += "null";
+}
+
+} // namespace
+
+Outcome outcome_new(std::string_view code, std::string message) {
+    Outcome o;
+    o.outcome = code;
+    o.message = std::move(message);
+    return o;
+}
+
+void write_assumptions_field(std::string& out, const std::vector<std::string>& assumptions) {
+    json::write_string(out, "assumptions");
+    out += ":[";
+    for (std::size_t i = 0; i < assumptions.size(); ++i) {
+        if (i) out += ',';
+        json::write_string(out, assumptions[i]);
+    }
+    out += ']';
+}
+
+std::string outcome_to_json(const Outcome& o) {
+    std::string out = "{\"outcome\":";
+    json::write_string(out, o.outcome);
+    write_key(out, "message");
+    json::write_string(out, o.message);
+    write_key(out, "value");
+    write_float(out, o.value ? *o.value : NAN);
+    write_key(out, "unit");
+    if (o.unit)
+        json::write_string(out, *o.unit);
+    else
+        out += "null";
+    if (o.solved_for) {
+        write_key(out, "solved_for");
+        json::write_string(out, *o.solved_for);
+    }
+    if (!o.si.empty()) {
+        write_key(out, "si");
+        out += '[';
+        for (std::size_t i = 0; i < o.si.size(); ++i) {
+            if (i) out += ',';
+            out += '[';
+            json::write_string(out, o.si[i].symbol);
+            out += ',';
+            write_float(out, o.si[i].value);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (!o.values.empty()) {
+        write_key(out, "values");
+        out += '[';
+        for (std::size_t i = 0; i < o.values.size(); ++i) {
+            if (i) out += ',';
+            out += '[';
+            json::write_string(out, o.values[i].symbol);
+            out += ',';
+            json::write_to(out, o.values[i].value);
+            out += ',';
+            json::write_string(out, o.values[i].unit);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (o.target) {
+        write_key(out, "target");
+        json::write_string(out, *o.target);
+    }
+    if (!o.phrase.empty()) {
+        write_key(out, "phrase");
+        json::write_string(out, o.phrase);
+    }
+    if (!o.assumptions.empty()) {
+        out += ',';
+        write_assumptions_field(out, o.assumptions);
+    }
+    if (!o.name.empty()) {
+        write_key(out, "name");
+        json::write_string(out, o.name);
+    }
+    if (!o.equation.empty()) {
+        write_key(out, "equation");
+        json::write_string(out, o.equation);
+    }
+    out += '}';
+    return out;
+}
+
+json::Value outcome_to_json_value(const Outcome& o) {
+    json::Value v{json::Object{}};
+    v.push("outcome", o.outcome);
+    v.push("message", o.message);
+    v.push("value", o.value ? json::Value::from_double(*o.value) : json::Value());
+    v.push("unit", o.unit ? json::Value(*o.unit) : json::Value());
+    if (o.solved_for) v.push("solved_for", *o.solved_for);
+    if (!o.si.empty()) {
+        json::Array si;
+        for (const auto& e : o.si) si.push_back(json::Array{e.symbol, json::Value::from_double(e.value)});
+        v.push("si", std::move(si));
+    }
+    if (!o.values.empty()) {
+        json::Array values;
+        for (const auto& e : o.values) values.push_back(json::Array{e.symbol, e.value, e.unit});
+        v.push("values", std::move(values));
+    }
+    if (o.target) v.push("target", *o.target);
+    if (!o.phrase.empty()) v.push("phrase", o.phrase);
+    if (!o.assumptions.empty()) {
+        json::Array a;
+        for (const auto& s : o.assumptions) a.push_back(s);
+        v.push("assumptions", std::move(a));
+    }
+    if (!o.name.empty()) v.push("name", o.name);
+    if (!o.equation.empty()) v.push("equation", o.equation);
+    return v;
+}
+
+SolveRequest solve_request_from_json(const json::Value& request) {
+    SolveRequest r;
+    if (!request.is_object()) return r;
+    if (const auto* key = request.find("key"); key && key->is_string()) r.key = key->as_string();
+    if (const auto* inputs = request.find("inputs")) {
+        if (inputs->is_object()) {
+            for (const auto& [name, value] : inputs->as_object()) r.inputs.emplace_back(name, input_from_json(value));
+        } else if (inputs->is_array()) {
+            for (const auto& element : inputs->as_array()) {
+                std::string name;
+                json::Value value;
+                if (element.is_array()) {
+                    const auto& items = element.as_array();
+                    if (!items.empty() && items[0].is_string()) name = items[0].as_string();
+                    if (items.size() > 1) value = items[1];
+                }
+                r.inputs.emplace_back(std::move(name), input_from_json(value));
+            }
+        }
+    }
+    if (const auto* target = request.find("target"); target && target->is_string()) r.target = target->as_string();
+    return r;
+}
+
+std::expected<SolveRequest, std::string> read_solve_request(std::string_view text) {
+    auto parsed = json::parse(text);
+    if (!parsed) return std::unexpected(parsed.error().to_string());
+    return solve_request_from_json(*parsed);
+}
+
+std::string answer_solve_request(const Model& model, std::string_view text) {
+    auto request = read_solve_request(text);
+    if (!request) {
+        json::Value v{json::Object{}};
+        v.push("outcome", kUnrecognizedFormat);
+        v.push("message", "not a JSON request: " + request.error());
+        return json::write(v);
+    }
+    return outcome_to_json(solve(model, request->key, request->inputs, request->target));
+}
+
+} // namespace qo

@@ -1,0 +1,412 @@
+#include "qo/text/num.hpp"
+
+#include "qo/text/utext.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <gmp.h>
+
+namespace qo {
+
+ShortestDigits shortest_digits(double v) {
+    ShortestDigits out;
+    v = std::fabs(v);
+    if (v == 0.0) {
+        out.digits.push_back('0');
+        return out;
+    }
+    // Scientific form of the shortest round-trip text: "d.ddde±XX".
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    auto e = s.find('e');
+    for (char c : s.substr(0, e))
+        if (c != '.') out.digits.push_back(c);
+    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+    int exp = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
+    out.exponent = exp;
+    return out;
+}
+
+namespace {
+
+// Positional layout of digits d1d2... with the first digit at decimal exponent `exp`.
+void positional(std::string& out, const ShortestDigits& sd) {
+    const std::string& d = sd.digits;
+    int exp = sd.exponent;
+    int n = static_cast<int>(d.size());
+    if (exp < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out += d;
+    } else if (exp + 1 >= n) {
+        out += d;
+        out.append(static_cast<std::size_t>(exp + 1 - n), '0');
+        out += ".0";
+    } else {
+        out.append(d, 0, static_cast<std::size_t>(exp + 1));
+        out += '.';
+        out.append(d, static_cast<std::size_t>(exp + 1));
+    }
+}
+
+void exponential(std::string& out, const ShortestDigits& sd, int min_exp_digits) {
+    out += sd.digits[0];
+    if (sd.digits.size() > 1) {
+        out += '.';
+        out.append(sd.digits, 1);
+    }
+    out += 'e';
+    out += sd.exponent < 0 ? '-' : '+';
+    std::string e = std::to_string(std::abs(sd.exponent));
+    if (static_cast<int>(e.size()) < min_exp_digits) out.append(min_exp_digits - e.size(), '0');
+    out += e;
+}
+
+} // namespace
+
+std::string float_repr(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    std::string out;
+    if (std::signbit(v)) out += '-';
+    ShortestDigits sd = shortest_digits(v);
+    if (v == 0.0 || (sd.exponent >= -4 && sd.exponent < 16))
+        positional(out, sd);
+    else
+        exponential(out, sd, 2);
+    return out;
+}
+
+std::string json_float_text(double v) {
+    std::string out;
+    if (std::signbit(v)) out += '-';
+    ShortestDigits sd = shortest_digits(v);
+    if (v == 0.0 || (sd.exponent >= -5 && sd.exponent < 16))
+        positional(out, sd);
+    else
+        exponential(out, sd, 1);
+    return out;
+}
+
+std::string str_repr(std::string_view text) {
+    bool has_single = text.find('\'') != std::string_view::npos;
+    bool has_double = text.find('"') != std::string_view::npos;
+    char quote = has_single && !has_double ? '"' : '\'';
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (ch == quote)
+            (out += '\\') += quote;
+        else if (c < 32 || c == 127) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else
+            out += ch;
+    }
+    out += quote;
+    return out;
+}
+
+std::optional<std::int64_t> parse_int64_text(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    // from_chars takes the "-" itself but not a "+".
+    const char* first = text[0] == '+' ? text.data() + 1 : text.data();
+    std::int64_t v = 0;
+    auto res = std::from_chars(first, text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parse_decimal_text(std::string_view text) {
+    std::size_t i = 0, n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::size_t body = i;
+    std::size_t int_digits = 0, frac_digits = 0;
+    // One more than the decimal exponent of the first non-zero digit: tells overflow from underflow.
+    long first_nonzero = 0;
+    bool seen_nonzero = false;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        if (!seen_nonzero && text[i] != '0') seen_nonzero = true;
+        if (seen_nonzero) ++first_nonzero;
+        ++i, ++int_digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            if (!seen_nonzero) {
+                --first_nonzero;
+                if (text[i] != '0') seen_nonzero = true, ++first_nonzero;
+            }
+            ++i, ++frac_digits;
+        }
+    }
+    if (int_digits + frac_digits == 0) return std::nullopt;
+    long exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exp_negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+        std::size_t exp_start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            if (exponent < 100000000) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (i == exp_start) return std::nullopt;
+        if (exp_negative) exponent = -exponent;
+    }
+    if (i != n) return std::nullopt;
+    double v = 0;
+    auto res = std::from_chars(text.data() + body, text.data() + n, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Only the extremes are out of range: a large first-digit exponent overflows, a small one underflows.
+        v = seen_nonzero && first_nonzero + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (res.ec != std::errc() || res.ptr != text.data() + n) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
+}
+
+namespace {
+
+using i128 = __int128;
+
+std::optional<Ratio> reduce128(i128 n, i128 d) {
+    if (d == 0) return std::nullopt;
+    unsigned __int128 a = n < 0 ? -static_cast<unsigned __int128>(n) : static_cast<unsigned __int128>(n);
+    unsigned __int128 b = d < 0 ? -static_cast<unsigned __int128>(d) : static_cast<unsigned __int128>(d);
+    unsigned __int128 x = a, y = b;
+    while (y != 0) {
+        unsigned __int128 t = x % y;
+        x = y;
+        y = t;
+    }
+    unsigned __int128 g = x < 2 ? 1 : x;
+    a /= g;
+    b /= g;
+    bool negative = (n < 0) != (d < 0) && a != 0;
+    constexpr unsigned __int128 max = static_cast<unsigned __int128>(INT64_MAX);
+    if (b > max) return std::nullopt;
+    if (negative ? a > max + 1 : a > max) return std::nullopt;
+    std::int64_t num = negative ? static_cast<std::int64_t>(-static_cast<i128>(a)) : static_cast<std::int64_t>(a);
+    return Ratio{num, static_cast<std::int64_t>(b)};
+}
+
+} // namespace
+
+std::optional<Ratio> Ratio::make(std::int64_t n, std::int64_t d) { return reduce128(n, d); }
+
+// Products of two 64-bit values fit in 128 bits; only the sum of two such products can
+// overflow, and only at the extremes.
+std::optional<Ratio> ratio_add(Ratio a, Ratio b) {
+    i128 sum;
+    if (__builtin_add_overflow(static_cast<i128>(a.num) * b.den, static_cast<i128>(b.num) * a.den, &sum))
+        return std::nullopt;
+    return reduce128(sum, static_cast<i128>(a.den) * b.den);
+}
+
+std::optional<Ratio> ratio_sub(Ratio a, Ratio b) {
+    i128 diff;
+    if (__builtin_sub_overflow(static_cast<i128>(a.num) * b.den, static_cast<i128>(b.num) * a.den, &diff))
+        return std::nullopt;
+    return reduce128(diff, static_cast<i128>(a.den) * b.den);
+}
+
+std::optional<Ratio> ratio_mul(Ratio a, Ratio b) {
+    return reduce128(static_cast<i128>(a.num) * b.num, static_cast<i128>(a.den) * b.den);
+}
+
+std::optional<Ratio> parse_ratio_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (auto slash = t.find('/'); slash != std::string_view::npos) {
+        auto num = parse_int64_text(utext::trim_white(t.substr(0, slash)));
+        auto den = parse_int64_text(utext::trim_white(t.substr(slash + 1)));
+        if (!num || !den || *den == 0) return std::nullopt;
+        return Ratio::make(*num, *den);
+    }
+    if (auto dot = t.find('.'); dot != std::string_view::npos) {
+        std::string_view whole = t.substr(0, dot);
+        std::string_view decimals = t.substr(dot + 1);
+        bool negative = !t.empty() && t[0] == '-';
+        while (!whole.empty() && (whole[0] == '+' || whole[0] == '-')) whole.remove_prefix(1);
+        std::string joined(whole);
+        joined += decimals;
+        auto num = parse_int64_text(joined);
+        if (!num || decimals.size() > 18) return std::nullopt;
+        std::int64_t den = 1;
+        for (std::size_t k = 0; k < decimals.size(); ++k) den *= 10;
+        if (negative) {
+            if (*num == INT64_MIN) return std::nullopt;
+            *num = -*num;
+        }
+        return Ratio::make(*num, den);
+    }
+    auto num = parse_int64_text(t);
+    if (!num) return std::nullopt;
+    return Ratio::integer(*num);
+}
+
+namespace {
+
+// The exact decimal digits of |v| (finite, non-zero), without trailing zeros, and the decimal
+// exponent of the first digit: v = m·2^e = N·10^shift with N = m·5^-e when e < 0.
+ShortestDigits exact_digits(double v) {
+    int e2 = 0;
+    double frac = std::frexp(std::fabs(v), &e2);
+    auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
+    e2 -= 53;
+    while ((m & 1) == 0) {
+        m >>= 1;
+        ++e2;
+    }
+    mpz_t n;
+    mpz_init(n);
+    mpz_import(n, 1, 1, sizeof m, 0, 0, &m);
+    long shift = 0;
+    if (e2 >= 0) {
+        mpz_mul_2exp(n, n, static_cast<mp_bitcnt_t>(e2));
+    } else {
+        mpz_t p;
+        mpz_init(p);
+        mpz_ui_pow_ui(p, 5, static_cast<unsigned long>(-e2));
+        mpz_mul(n, n, p);
+        mpz_clear(p);
+        shift = e2;
+    }
+    std::string digits(mpz_sizeinbase(n, 10) + 2, '\0');
+    mpz_get_str(digits.data(), 10, n);
+    mpz_clear(n);
+    digits.resize(std::strlen(digits.c_str()));
+    ShortestDigits out;
+    out.exponent = static_cast<int>(static_cast<long>(digits.size()) - 1 + shift);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    out.digits = std::move(digits);
+    return out;
+}
+
+// Rounds digits (no trailing zeros) to p significant digits, halfway cases to even.
+void round_digits(ShortestDigits& d, std::size_t p) {
+    std::string& s = d.digits;
+    if (s.size() <= p) return;
+    char next = s[p];
+    bool up = next > '5' || (next == '5' && (s.size() > p + 1 || (s[p - 1] - '0') % 2 == 1));
+    s.resize(p);
+    if (up) {
+        std::size_t k = p;
+        while (k > 0 && s[k - 1] == '9') s[--k] = '0';
+        if (k == 0) {
+            s.insert(s.begin(), '1');
+            s.pop_back();
+            ++d.exponent;
+        } else {
+            ++s[k - 1];
+        }
+    }
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+}
+
+} // namespace
+
+std::string format_sig(unsigned digits, double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    std::string out = std::signbit(v) ? "-" : "";
+    if (v == 0.0) return out + "0";
+    const std::size_t p = digits == 0 ? 1 : digits;
+    // Up to 15 digits, any p-digit decimal lies more than an ulp from its neighbours, so when
+    // the shortest round-trip digits of a normal double are no longer than p they are the
+    // rounded value.
+    ShortestDigits d = shortest_digits(v);
+    if (p > 15 || d.digits.size() > p || std::fabs(v) < 0x1p-1022) {
+        d = exact_digits(v);
+        round_digits(d, p);
+    }
+    const long x = d.exponent;
+    if (x < -4 || x >= static_cast<long>(p)) {
+        out += d.digits[0];
+        if (d.digits.size() > 1) {
+            out += '.';
+            out.append(d.digits, 1);
+        }
+        out += 'e';
+        out += x < 0 ? '-' : '+';
+        long ax = x < 0 ? -x : x;
+        if (ax < 10) out += '0';
+        out += std::to_string(ax);
+    } else if (x >= 0) {
+        const auto whole = static_cast<std::size_t>(x) + 1;
+        if (d.digits.size() <= whole) {
+            out += d.digits;
+            out.append(whole - d.digits.size(), '0');
+        } else {
+            out.append(d.digits, 0, whole);
+            out += '.';
+            out.append(d.digits, whole);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-x - 1), '0');
+        out += d.digits;
+    }
+    return out;
+}
+
+namespace {
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+std::optional<double> parse_float_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (t.empty()) return std::nullopt;
+    bool negative = false;
+    if (t[0] == '+' || t[0] == '-') {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    std::string lower;
+    for (char c : t) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "inf" || lower == "infinity") return negative ? -HUGE_VAL : HUGE_VAL;
+    if (lower == "nan") return std::nan("");
+    std::string body;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '_') {
+            if (i == 0 || i + 1 >= t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1]))
+                return std::nullopt;
+            continue;
+        }
+        body += t[i];
+    }
+    bool digit = false;
+    for (char c : body) {
+        if (is_ascii_digit(c))
+            digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return std::nullopt;
+    }
+    if (!digit || body[0] == 'e' || body[0] == 'E' || body[0] == '+' || body[0] == '-') return std::nullopt;
+    auto v = parse_decimal_text(body);
+    if (!v) return std::nullopt;
+    return negative ? -*v : *v;
+}
+
+} // namespace qo
