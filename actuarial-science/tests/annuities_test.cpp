@@ -12,18 +12,11 @@
 namespace {
 
 using testanswers::Answer;
+using testanswers::hundred_ages;
 using testanswers::Refusal;
 
 const std::vector<double> kFour = {0.1, 0.2, 0.5, 1.0};
 const std::vector<double> kSeven = {0.02, 0.03, 0.05, 0.08, 0.15, 0.3, 1.0};
-
-// 99 ages with q = (k + 1)/200, then a last q of 1: the same doubles in any language.
-std::vector<double> hundred_ages() {
-    std::vector<double> q;
-    for (int k = 0; k < 99; ++k) q.push_back((k + 1) / 200.0);
-    q.push_back(1.0);
-    return q;
-}
 
 qo::ArgValue I(std::int64_t n) { return n; }
 

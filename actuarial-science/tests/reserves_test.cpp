@@ -17,6 +17,7 @@ namespace {
 
 using testanswers::Answer;
 using testanswers::Refusal;
+using testanswers::solved;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -26,18 +27,6 @@ const std::vector<double> kFive = {0.01, 0.012, 0.015, 0.018, 0.022};
 const std::vector<double> kTerm = {0.01, 0.02, 0.04, 0.08};
 
 qo::ArgValue I(std::int64_t n) { return n; }
-
-std::map<std::string, double> solve(const char* key, const qo::ArgMap& args) {
-    act::NativeResult r = act::dispatch_native(key, args);
-    std::map<std::string, double> out;
-    if (!r) {
-        ADD_FAILURE() << key << ": " << (r.error().message ? *r.error().message : "no result");
-        return out;
-    }
-    EXPECT_LE(r->residual, 1e-9) << key;
-    for (const auto& [symbol, value] : r->entries) out[symbol] = value.as_double();
-    return out;
-}
 
 TEST(Reserves, WorkedValues) {
     const Answer cases[] = {
@@ -130,13 +119,13 @@ TEST(Reserves, WorkedValues) {
 
 // At issue the reserve is zero to within rounding, not forced to it.
 TEST(Reserves, AtIssueTheReserveVanishes) {
-    EXPECT_NEAR(solve("act_reserve_whole_life", {{"q", kSeven}, {"i", 0.04}, {"S", 100000.0}, {"t", I(0)}})["V"], 0.0,
+    EXPECT_NEAR(solved("act_reserve_whole_life", {{"q", kSeven}, {"i", 0.04}, {"S", 100000.0}, {"t", I(0)}})["V"], 0.0,
                 1e-9);
-    EXPECT_NEAR(solve("act_reserve_term", {{"q", kTerm}, {"i", 0.05}, {"n", I(4)}, {"S", 1000.0}, {"t", I(0)}})["V"],
+    EXPECT_NEAR(solved("act_reserve_term", {{"q", kTerm}, {"i", 0.05}, {"n", I(4)}, {"S", 1000.0}, {"t", I(0)}})["V"],
                 0.0, 1e-11);
     EXPECT_NEAR(
-        solve("act_reserve_endowment", {{"q", kFive}, {"i", 0.06}, {"n", I(5)}, {"S", 50000.0}, {"t", I(0)}})["V"], 0.0,
-        1e-9);
+        solved("act_reserve_endowment", {{"q", kFive}, {"i", 0.06}, {"n", I(5)}, {"S", 50000.0}, {"t", I(0)}})["V"],
+        0.0, 1e-9);
 }
 
 // With the net premium, the prospective reserve, the retrospective one and the recursion from
@@ -147,21 +136,21 @@ TEST(Reserves, ProspectiveRetrospectiveAndRecursionAgree) {
         double i, S;
     } cases[] = {{kFour, 0.05, 1000.0}, {kSeven, 0.04, 100000.0}};
     for (const Case& c : cases) {
-        const double P = solve("act_net_premium_whole_life", {{"q", c.q}, {"i", c.i}, {"S", c.S}})["P"];
+        const double P = solved("act_net_premium_whole_life", {{"q", c.q}, {"i", c.i}, {"S", c.S}})["P"];
         double recursive = 0.0;
         for (std::int64_t t = 1; t < static_cast<std::int64_t>(c.q.size()); ++t) {
             SCOPED_TRACE(t);
-            recursive = solve("act_policy_value_recursion", {{"V", recursive},
-                                                             {"P", P},
-                                                             {"e", 0.0},
-                                                             {"i", c.i},
-                                                             {"q", c.q[t - 1]},
-                                                             {"S", c.S},
-                                                             {"E", 0.0}})["V_next"];
+            recursive = solved("act_policy_value_recursion", {{"V", recursive},
+                                                              {"P", P},
+                                                              {"e", 0.0},
+                                                              {"i", c.i},
+                                                              {"q", c.q[t - 1]},
+                                                              {"S", c.S},
+                                                              {"E", 0.0}})["V_next"];
             const double prospective =
-                solve("act_reserve_whole_life", {{"q", c.q}, {"i", c.i}, {"S", c.S}, {"t", I(t)}})["V"];
+                solved("act_reserve_whole_life", {{"q", c.q}, {"i", c.i}, {"S", c.S}, {"t", I(t)}})["V"];
             const double retrospective =
-                solve("act_retrospective_reserve", {{"q", c.q}, {"i", c.i}, {"S", c.S}, {"P", P}, {"t", I(t)}})["V"];
+                solved("act_retrospective_reserve", {{"q", c.q}, {"i", c.i}, {"S", c.S}, {"P", P}, {"t", I(t)}})["V"];
             EXPECT_NEAR(retrospective / prospective, 1.0, 1e-9);
             EXPECT_NEAR(recursive / prospective, 1.0, 1e-9);
         }
