@@ -266,17 +266,42 @@ std::optional<mpq_class> bounded_power(const mpq_class& b, const mpz_class& n) {
 
 } // namespace
 
+namespace {
+
+// The primes below the trial limit. Trying only primes, each removed wholly, finds what trying
+// every candidate's q-th power would: a composite's q-th power divides only while its primes'
+// q-th powers do.
+const std::vector<unsigned long>& trial_primes() {
+    static const std::vector<unsigned long> primes = [] {
+        constexpr unsigned long limit = 100000;
+        std::vector<bool> composite(limit, false);
+        std::vector<unsigned long> out;
+        for (unsigned long c = 2; c < limit; ++c) {
+            if (composite[c]) continue;
+            out.push_back(c);
+            for (unsigned long m = c * c; m < limit; m += c) composite[m] = true;
+        }
+        return out;
+    }();
+    return primes;
+}
+
+} // namespace
+
 std::pair<mpz_class, mpz_class> split_qth_power(const mpz_class& n, std::uint32_t q) {
-    mpz_class root = 1, rest = n, cq, quotient;
-    for (unsigned long c = 2; c < 100000 && mpz_class(c) * c <= rest; ++c) {
+    mpz_class root = 1, rest = n, power;
+    for (unsigned long c : trial_primes()) {
+        if (mpz_class(c) * c > rest) break;
         // c**q above the rest cannot divide it, and neither can any later candidate's.
         std::size_t cbits = mpz_sizeinbase(mpz_class(c).get_mpz_t(), 2) - 1;
         if (static_cast<std::uint64_t>(q) * cbits >= mpz_sizeinbase(rest.get_mpz_t(), 2)) break;
-        mpz_ui_pow_ui(cq.get_mpz_t(), c, q);
-        while (mpz_divisible_p(rest.get_mpz_t(), cq.get_mpz_t())) {
-            mpz_divexact(rest.get_mpz_t(), rest.get_mpz_t(), cq.get_mpz_t());
-            root *= c;
-        }
+        if (!mpz_divisible_ui_p(rest.get_mpz_t(), c)) continue;
+        mpz_class cz(c);
+        mp_bitcnt_t m = mpz_remove(rest.get_mpz_t(), rest.get_mpz_t(), cz.get_mpz_t());
+        mpz_ui_pow_ui(power.get_mpz_t(), c, m / q);
+        root *= power;
+        mpz_ui_pow_ui(power.get_mpz_t(), c, m % q);
+        rest *= power;
     }
     mpz_class r;
     if (mpz_root(r.get_mpz_t(), rest.get_mpz_t(), q) != 0) {
