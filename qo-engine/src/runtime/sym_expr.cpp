@@ -28,6 +28,25 @@ void sort_canonical(ExprList& items) { stable_sort_items(items, OrderLess{}); }
 
 ExprRef make_node(K k, ExprList args) { return ExprNode::make(k, std::move(args)); }
 
+// One level suffices: a canonical sum holds no sum, a canonical product no product.
+ExprList flatten(ExprList items, K k) {
+    ExprList flat;
+    for (auto& x : items) {
+        if (x->kind == k)
+            flat.insert(flat.end(), x->args.begin(), x->args.end());
+        else
+            flat.push_back(std::move(x));
+    }
+    return flat;
+}
+
+// c times each term of a sum, collected again.
+ExprRef distribute(const mpq_class& c, const ExprNode& sum) {
+    ExprList terms;
+    for (const auto& t : sum.args) terms.push_back(collect_factors({expr_number(c), t}));
+    return collect_terms(std::move(terms));
+}
+
 } // namespace
 
 Result<ExprRef> check_expr_depth(ExprRef node) {
@@ -90,11 +109,7 @@ ExprRef scale_term(mpq_class c, ExprRef part) {
     if (sgn(c) == 0) return expr_int(0);
     if (is_number(*part, 1)) return expr_number(std::move(c));
     if (c == 1) return part;
-    if (part->kind == K::Add) {
-        ExprList terms;
-        for (const auto& t : part->args) terms.push_back(collect_factors({expr_number(c), t}));
-        return collect_terms(std::move(terms));
-    }
+    if (part->kind == K::Add) return distribute(c, *part);
     ExprList factors{expr_number(std::move(c))};
     if (part->kind == K::Mul)
         factors.insert(factors.end(), part->args.begin(), part->args.end());
@@ -104,13 +119,7 @@ ExprRef scale_term(mpq_class c, ExprRef part) {
 }
 
 ExprRef collect_terms(ExprList terms) {
-    ExprList flat;
-    for (auto& t : terms) {
-        if (t->kind == K::Add)
-            flat.insert(flat.end(), t->args.begin(), t->args.end());
-        else
-            flat.push_back(std::move(t));
-    }
+    ExprList flat = flatten(std::move(terms), K::Add);
     std::size_t infinities = 0;
     for (const auto& t : flat) {
         if (t->kind == K::NaN) return expr_const(K::NaN);
@@ -162,13 +171,7 @@ ExprRef poly_terms_sum(const std::vector<mpq_class>& coeffs, std::string gen) {
 // Products
 
 ExprRef collect_factors(ExprList factors) {
-    ExprList flat;
-    for (auto& f : factors) {
-        if (f->kind == K::Mul)
-            flat.insert(flat.end(), f->args.begin(), f->args.end());
-        else
-            flat.push_back(std::move(f));
-    }
+    ExprList flat = flatten(std::move(factors), K::Mul);
     bool infinity = false, zero = false;
     for (const auto& f : flat) {
         if (f->kind == K::NaN) return expr_const(K::NaN);
@@ -213,11 +216,7 @@ ExprRef collect_factors(ExprList factors) {
     if (out.empty()) return expr_number(std::move(coeff));
     if (out.size() == 1) {
         if (coeff == 1) return out[0];
-        if (out[0]->kind == K::Add) {
-            ExprList terms;
-            for (const auto& t : out[0]->args) terms.push_back(collect_factors({expr_number(coeff), t}));
-            return collect_terms(std::move(terms));
-        }
+        if (out[0]->kind == K::Add) return distribute(coeff, *out[0]);
         return make_node(K::Mul, {expr_number(std::move(coeff)), std::move(out[0])});
     }
     sort_canonical(out);
