@@ -190,6 +190,7 @@ TEST(CollectFactors, CanonicalProducts) {
         {"0*zoo", mul({N(0), zoo()}), "nan"},
         {"zoo*x", mul({zoo(), x}), "zoo"},
         {"nan*0", mul({nan(), N(0)}), "nan"},
+        {"x**zoo*x**zoo*2*y", mul({pw(x, zoo()), pw(x, zoo()), N(2), y}), "nan"},
         {"2*(x + y)", mul({N(2), add({x, y})}), "Add[Mul[2, x], Mul[2, y]]"},
         {"(x + y)**2 not expanded", mul({add({x, y}), add({x, y})}), "Pow(Add[x, y], 2)"},
         {"exp(x)*exp(y)", mul({fn(ExprNode::Exp, x), fn(ExprNode::Exp, y)}), "exp(Add[x, y])"},

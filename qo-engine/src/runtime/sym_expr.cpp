@@ -206,7 +206,8 @@ ExprRef collect_factors(ExprList factors) {
                 else
                     out.push_back(f);
             }
-        } else if (power->kind == K::ComplexInfinity) {
+        } else if (power->kind == K::ComplexInfinity || power->kind == K::NaN) {
+            // x**zoo * x**zoo has the exponent nan: the product is undefined, not a factor nan.
             return power;
         } else {
             out.push_back(std::move(power));
@@ -333,7 +334,9 @@ std::optional<ExprRef> exact_power(const mpq_class& b, const mpq_class& e) {
     auto [rd, sd] = split_qth_power(b.get_den(), degree);
     mpq_class root(rn, rd);
     root.canonicalize();
-    *acc *= *bounded_power(root, m); // root**m stays below b, so well inside the limit
+    auto rooted = bounded_power(root, m); // root**m stays below b, so about inside the limit
+    if (!rooted) return std::nullopt;
+    *acc *= *rooted;
     if (sn == 1 && sd == 1) return expr_number(std::move(*acc));
     ExprList irrational;
     if (sn != 1) irrational.push_back(make_node(K::Pow, {expr_number(mpq_class(sn)), expr_number(mpq_class(m, q))}));
