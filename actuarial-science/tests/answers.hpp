@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,6 +78,29 @@ inline void expect_refusals(std::span<const Refusal> cases) {
         }
         EXPECT_EQ(r.error().message, c.sentence);
     }
+}
+
+// The outputs of a solved call by symbol, for tests that compare answers with each other; the
+// call must pass its self-check.
+inline std::map<std::string, double> solved(const char* key, const qo::ArgMap& args) {
+    act::NativeResult r = act::dispatch_native(key, args);
+    std::map<std::string, double> out;
+    if (!r) {
+        ADD_FAILURE() << key << ": " << (r.error().message ? *r.error().message : "no result");
+        return out;
+    }
+    EXPECT_LE(r->residual, 1e-9) << key;
+    for (const auto& [symbol, value] : r->entries) out[symbol] = value.as_double();
+    return out;
+}
+
+// 99 ages with q = (k + 1)/200, then a last q of 1: a long closing table whose entries are the
+// same doubles in any language, for comparisons with values computed elsewhere.
+inline std::vector<double> hundred_ages() {
+    std::vector<double> q;
+    for (int k = 0; k < 99; ++k) q.push_back((k + 1) / 200.0);
+    q.push_back(1.0);
+    return q;
 }
 
 } // namespace testanswers

@@ -3,6 +3,7 @@
 // and the answers at rates near 0 against values computed in high precision.
 #include "act/death_probabilities.hpp"
 #include "act/procedures.hpp"
+#include "answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 using act::Val;
+using testanswers::solved;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -43,19 +45,6 @@ Val list(const std::vector<double>& xs) {
 }
 
 double number(const Val& v) { return qo::value_to_float(v.get()).value(); }
-
-// The outputs of a solved call by symbol; the call must pass its self-check.
-std::map<std::string, double> solve(const char* key, const qo::ArgMap& args) {
-    act::NativeResult r = act::dispatch_native(key, args);
-    std::map<std::string, double> out;
-    if (!r) {
-        ADD_FAILURE() << key << ": " << (r.error().message ? *r.error().message : "no result");
-        return out;
-    }
-    EXPECT_LE(r->residual, 1e-9) << key;
-    for (const auto& [symbol, value] : r->entries) out[symbol] = value.as_double();
-    return out;
-}
 
 // A routine's value, or its error described.
 template <class F> std::string outcome(F f) {
@@ -170,7 +159,7 @@ TEST(DeathProbabilities, TextbookIdentitiesHoldOnTheWorkedTables) {
             const double term = number(act::insurance_from_q(q, v, n));
             const double pure = number(act::pure_endowment_from_q(q, v, n));
             std::map<std::string, double> e =
-                solve("act_endowment_insurance", {{"q", V(c.q)}, {"i", c.i}, {"n", I(n)}, {"S", 1.0}});
+                solved("act_endowment_insurance", {{"q", V(c.q)}, {"i", c.i}, {"n", I(n)}, {"S", 1.0}});
             EXPECT_NEAR(e["A"], term + pure, 1e-12);
             // The endowment's annuity-due: A_(x:n) + d ä_(x:n) = 1 on any table.
             EXPECT_NEAR(term + pure + d * number(act::annuity_due_from_q(q, v, n)), 1.0, 1e-14);
@@ -341,7 +330,7 @@ TEST(LifeContingencies, WorkedExamplesGiveTheirDocumentedValues) {
     };
     for (const Worked& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(solve(c.key, c.args), c.values);
+        EXPECT_EQ(solved(c.key, c.args), c.values);
     }
 }
 
@@ -795,7 +784,7 @@ TEST(LifeContingencies, EveryOutputKeepsItsDigitsNearARateOfZero) {
             args["S"] = 1000.0;
             args.emplace("P", c.hundred ? 20.0 : 500.0);
         }
-        std::map<std::string, double> got = solve(c.key, args);
+        std::map<std::string, double> got = solved(c.key, args);
         ASSERT_EQ(got.size(), c.values.size());
         for (const auto& [symbol, expected] : c.values) {
             SCOPED_TRACE(symbol);
@@ -850,7 +839,7 @@ TEST(LifeContingencies, ProbabilitiesNearTheirEdgesKeepTheirDigits) {
     };
     for (const Worked& c : cases) {
         SCOPED_TRACE(c.key);
-        std::map<std::string, double> got = solve(c.key, c.args);
+        std::map<std::string, double> got = solved(c.key, c.args);
         for (const auto& [symbol, expected] : c.values) {
             SCOPED_TRACE(symbol);
             ASSERT_TRUE(got.contains(symbol));

@@ -2,6 +2,7 @@
 // What the tests of the field's procedures share: arguments written briefly, and the work one
 // run of a body costs, counted the same way by every test that pins a formula's steps.
 #include "act/procedures.hpp"
+#include "bodies.hpp"
 #include "qo/runtime/value.hpp"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,12 @@ inline qo::ArgValue V(std::vector<double> xs) { return xs; }
 // The steps of one run of the body of `key` on this thread, its arguments converted in package
 // order; none, with a test failure, for an unknown key or a refusal.
 inline std::optional<std::uint64_t> body_steps(std::string_view key, const qo::ArgMap& args) {
-    const act::Procedure* p = act::field_procedures().find(key);
-    if (!p) {
-        ADD_FAILURE() << "no procedure " << key;
+    testbodies::CountedRun run = testbodies::run_counted(key, args);
+    if (!run.result) {
+        ADD_FAILURE() << qo::describe(run.result.error());
         return std::nullopt;
     }
-    std::vector<qo::ScriptValue> values;
-    for (std::string_view symbol : p->inputs()) values.push_back(qo::arg_to_value(args.at(std::string(symbol))));
-    const std::uint64_t before = qo::read_step_counter();
-    qo::Result<qo::ScriptValue> result = p->body(values);
-    const std::uint64_t steps = qo::read_step_counter() - before;
-    if (!result) {
-        ADD_FAILURE() << qo::describe(result.error());
-        return std::nullopt;
-    }
-    return steps;
+    return run.steps;
 }
 
 } // namespace testwork

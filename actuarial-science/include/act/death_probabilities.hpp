@@ -11,6 +11,9 @@ namespace act {
 // term n (not None) n must be a whole number of at least 1 that the table covers.
 void check_q_vector(Val q, Val closes, Val n);
 
+// q[start:end], a new list (end None: to the end of q): the table of a later age.
+Val slice_of(Val q, Val start, Val end);
+
 // [1.0, 1p_x, 2p_x, ..., mp_x]: one entry more than q.
 Val survival_from_q(Val q);
 

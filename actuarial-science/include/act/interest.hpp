@@ -40,5 +40,9 @@ Val increasing_annuity(Val n, Val i);
 // i^(m) = m ((1+i)^(1/m) - 1) and d^(m) = m (1 - v^(1/m)), the nominal rates convertible m-thly.
 Val nominal_interest_rate(Val i, Val m);
 Val nominal_discount_rate(Val i, Val m);
+// i - i^(m), what m-thly conversion loses of the effective rate.
+Val nominal_interest_shortfall(Val i, Val m);
+// i - delta = i - ln(1+i), for 0 <= i < 1.
+Val log1p_gap(Val i);
 
 } // namespace act

@@ -1,8 +1,11 @@
-// Life annuities from a vector of one-year death probabilities, and Woolhouse's m-thly
-// approximation from an annual annuity-due.
+// Life annuities from a vector of one-year death probabilities (whole life, temporary, deferred,
+// m-thly under UDD), and Woolhouse's m-thly approximation from an annual annuity-due.
 #include "act/death_probabilities.hpp"
+#include "act/interest.hpp"
 
 #include "procedures/topics.hpp"
+
+#include <cstdint>
 
 namespace act {
 
@@ -45,10 +48,46 @@ Val act_woolhouse_approximation(Val a_due, Val m, Val i, Val mu) {
     return clean_result({{"a_m3", a_m3}, {"a_m2", a_m2}});
 }
 
+Val act_deferred_annuity(Val q, Val i, Val u, Val P) {
+    check_q_vector(q, true, Val());
+    check_interest_rate(i);
+    check_positive("the annual payment P", {P});
+    check_whole_number("the deferment u", u, 0);
+    require(u < len(q), "the deferment must end before the table closes");
+    Val v = 1.0 / (1.0 + i);
+    Val p = survival_from_q(q);
+    Val ua_due = 0.0;
+    const std::int64_t last = to_i64(len(q));
+    for (std::int64_t j = to_i64(u); j < last; ++j) {
+        Val k = j;
+        ua_due += pow(v, k) * p[k];
+    }
+    return clean_result({{"ua_due", ua_due}, {"EPV", P * ua_due}});
+}
+
+Val act_mthly_annuity_udd(Val q, Val i, Val m) {
+    check_q_vector(q, true, Val());
+    check_interest_rate(i);
+    check_whole_number("the number of payments per year m", m, 1);
+    require(m <= 365, "m must be at most 365");
+    Val v = 1.0 / (1.0 + i);
+    Val d = i * v;
+    // The nominal rates through expm1 and i - i(m) as a series of positive terms: the textbook
+    // forms (1+i)^(1/m) - 1 and i - i(m) cancel as i -> 0, and beta with them.
+    Val i_m = nominal_interest_rate(i, m);
+    Val d_m = nominal_discount_rate(i, m);
+    Val alpha = i * d / (i_m * d_m);
+    Val beta = nominal_interest_shortfall(i, m) / (i_m * d_m);
+    Val a_due = annuity_due_from_q(q, v, len(q));
+    return clean_result({{"a_m", alpha * a_due - beta}, {"alpha", alpha}, {"beta", beta}, {"a_due", a_due}});
+}
+
 constexpr Procedure kLifeAnnuityProcedures[] = {
     procedure<act_whole_life_annuity>("act_whole_life_annuity", {"q", "i", "P"}),
     procedure<act_temporary_annuity>("act_temporary_annuity", {"q", "i", "n", "P"}),
     procedure<act_woolhouse_approximation>("act_woolhouse_approximation", {"a_due", "m", "i", "mu"}),
+    procedure<act_deferred_annuity>("act_deferred_annuity", {"q", "i", "u", "P"}),
+    procedure<act_mthly_annuity_udd>("act_mthly_annuity_udd", {"q", "i", "m"}),
 };
 
 } // namespace

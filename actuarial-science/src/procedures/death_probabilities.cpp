@@ -4,6 +4,7 @@
 #include "act/interest.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace act {
 
@@ -16,6 +17,12 @@ void check_q_vector(Val q, Val closes, Val n) {
         check_whole_number("the term n", n, 1);
         require(n <= len(q), "the table must cover the whole term (at least n death probabilities)");
     }
+}
+
+Val slice_of(Val q, Val start, Val end) {
+    std::optional<std::int64_t> stop;
+    if (!end.get().is_none()) stop = to_i64(end);
+    return must(qo::value_slice(q.get(), to_i64(start), stop));
 }
 
 Val survival_from_q(Val q) {

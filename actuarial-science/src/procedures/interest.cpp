@@ -15,21 +15,6 @@ namespace {
 // takes over; 40 terms bound the loops for any argument, converging ones stop long before.
 constexpr std::int64_t kSeriesTerms = 40;
 
-// x - ln(1+x) for 0 <= x < 1; up to 0.1 the series x^2/2 - x^3/3 + ..., summed until a term
-// no longer changes the sum.
-Val log1p_gap(Val x) {
-    if (0.1 < x) return x - log1p(x);
-    Val power = -x;
-    Val sum = 0.0;
-    for (std::int64_t k = 2; k < kSeriesTerms; ++k) {
-        power = power * -x;
-        Val next = sum + power / k;
-        if (next == sum) break;
-        sum = next;
-    }
-    return sum;
-}
-
 // u - (1 - e^-u) for u >= 0; up to 0.1 the series u^2/2 - u^3/6 + ...
 Val expm1_gap(Val u) {
     if (0.1 < u) return expm1(-u) + u;
@@ -45,6 +30,20 @@ Val expm1_gap(Val u) {
 }
 
 } // namespace
+
+// Up to 0.1 the series x^2/2 - x^3/3 + ..., summed until a term no longer changes the sum.
+Val log1p_gap(Val x) {
+    if (0.1 < x) return x - log1p(x);
+    Val power = -x;
+    Val sum = 0.0;
+    for (std::int64_t k = 2; k < kSeriesTerms; ++k) {
+        power = power * -x;
+        Val next = sum + power / k;
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
 
 Val discount_complement(Val t, Val i) { return -expm1(-t * log1p(i)); }
 
@@ -75,6 +74,23 @@ Val increasing_annuity(Val n, Val i) {
 Val nominal_interest_rate(Val i, Val m) { return m * expm1(log1p(i) / m); }
 
 Val nominal_discount_rate(Val i, Val m) { return m * -expm1(-log1p(i) / m); }
+
+Val nominal_interest_shortfall(Val i, Val m) {
+    // (e^delta - 1) - m (e^(delta/m) - 1) term by term: the sum of delta^j/j! (1 - m^(1-j)) for
+    // j >= 2, none of them negative, where the difference itself keeps nothing at small rates.
+    Val delta = log1p(i);
+    Val term = delta;
+    Val share = 1.0; // m^(1-j)
+    Val sum = 0.0;
+    for (std::int64_t j = 2; j < kSeriesTerms; ++j) {
+        term = term * delta / j;
+        share = share / m;
+        Val next = sum + term * (1.0 - share);
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
 
 Val annuity_certain_values(Val n, Val i) {
     Val v = 1.0 / (1.0 + i);

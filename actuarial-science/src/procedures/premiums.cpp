@@ -1,5 +1,5 @@
-// Net premiums by the equivalence principle for term, limited-payment and endowment policies,
-// and the loss at issue of a whole life insurance.
+// Net premiums by the equivalence principle for whole life, term, limited-payment and endowment
+// policies, and the loss at issue of a whole life insurance.
 #include "act/death_probabilities.hpp"
 #include "act/interest.hpp"
 
@@ -10,6 +10,16 @@
 namespace act {
 
 namespace {
+
+Val act_net_premium_whole_life(Val q, Val i, Val S) {
+    check_q_vector(q, true, Val());
+    check_interest_rate(i);
+    check_positive("the sum insured S", {S});
+    Val v = 1.0 / (1.0 + i);
+    Val A = insurance_from_q(q, v, len(q));
+    Val a_due = annuity_due_from_q(q, v, len(q));
+    return clean_result({{"P", S * A / a_due}, {"A", A}, {"a_due", a_due}});
+}
 
 Val act_net_premium_term(Val q, Val i, Val n, Val S) {
     check_q_vector(q, false, n);
@@ -68,6 +78,7 @@ Val act_loss_at_issue(Val q, Val i, Val S, Val P) {
 }
 
 constexpr Procedure kPremiumProcedures[] = {
+    procedure<act_net_premium_whole_life>("act_net_premium_whole_life", {"q", "i", "S"}),
     procedure<act_net_premium_term>("act_net_premium_term", {"q", "i", "n", "S"}),
     procedure<act_net_premium_limited_pay>("act_net_premium_limited_pay", {"q", "i", "h", "S"}),
     procedure<act_net_premium_endowment>("act_net_premium_endowment", {"q", "i", "n", "S"}),

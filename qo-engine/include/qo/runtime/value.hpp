@@ -178,6 +178,7 @@ struct ExprNode final : HeapObject {
     std::string name;                // Symbol
     std::vector<Ref<ExprNode>> args; // Add terms, Mul factors, Pow {base, exponent}, Func {argument}
     std::uint8_t func = 0;           // Func
+    std::uint32_t depth = 1;         // levels of the tree, this node included
 
     static Ref<ExprNode> make_number(mpq_class q);
     static Ref<ExprNode> make_symbol(std::string name);

@@ -1,0 +1,95 @@
+// Benefits paid at the moment of death and continuous annuities: from an annual table under the
+// uniform distribution of deaths, Thiele's endowment under constant forces, and whole life under
+// Makeham's law.
+#include "act/death_probabilities.hpp"
+#include "act/interest.hpp"
+#include "act/makeham.hpp"
+#include "act/thiele.hpp"
+
+#include "procedures/topics.hpp"
+
+#include <cstdint>
+
+namespace act {
+
+namespace {
+
+Val act_continuous_insurance_udd(Val q, Val i) {
+    check_q_vector(q, true, Val());
+    check_interest_rate(i);
+    Val v = 1.0 / (1.0 + i);
+    Val delta = log1p(i);
+    Val A = insurance_from_q(q, v, len(q));
+    Val A_bar = i / delta * A;
+    // 1 - A_bar as (1 - A) - ((i - delta)/delta) A, with 1 - A summed from the complements
+    // 1 - v^(k+1): both parts are of the order of i, where 1 - A_bar itself loses every digit.
+    Val p = survival_from_q(q);
+    Val complement = 0.0;
+    const std::int64_t count = to_i64(len(q));
+    for (std::int64_t j = 0; j < count; ++j) {
+        Val k = j;
+        complement += p[k] * q[k] * call(discount_complement, k + 1, i);
+    }
+    Val a_bar = (complement - log1p_gap(i) / delta * A) / delta;
+    return clean_result({{"A_bar", A_bar}, {"A", A}, {"a_bar", a_bar}});
+}
+
+} // namespace
+
+Val thiele_term_values(Val k, Val mu) {
+    return function_of([k, mu](Val s) -> Val {
+        Val e = exp(-k * s);
+        // 1 - e as an expm1: e is all but 1 when the total force is tiny.
+        Val a_bar = -expm1(-k * s) / k;
+        Val A_bar = mu * a_bar + e;
+        return tuple_of(A_bar, a_bar);
+    });
+}
+
+namespace {
+
+Val act_thiele_endowment(Val mu, Val delta, Val n, Val S, Val t) {
+    require(is_finite(mu) && 0 < mu && mu < 1, "the force of mortality must lie between 0 and 1");
+    require(is_finite(delta) && 0 < delta && delta < 1, "the force of interest must lie between 0 and 1");
+    require(is_finite(n) && 0 < n && n <= 100, "the term n must lie between 0 and 100 years");
+    check_positive("the sum insured S", {S});
+    require(is_finite(t) && 0 <= t && t <= n, "t must lie between 0 and n");
+    Val k = mu + delta;
+    Val term_values = thiele_term_values(k, mu);
+    Val whole = invoke(term_values, n);
+    auto [A_bar, a_bar] = unpack<2>(whole);
+    Val P = S * A_bar / a_bar;
+    Val V = S; // at maturity
+    if (t != n) {
+        Val rest = invoke(term_values, n - t);
+        auto [A_m, a_m] = unpack<2>(rest);
+        V = S * A_m - P * a_m;
+    }
+    return clean_result({{"P", P}, {"A_bar", A_bar}, {"a_bar", a_bar}, {"V", V}});
+}
+
+Val act_makeham_continuous_whole_life(Val A, Val B, Val c, Val x, Val i, Val S, Val t) {
+    check_makeham_params(A, B, c, x, t);
+    check_interest_rate(i);
+    check_positive("the sum insured S", {S});
+    Val delta = log1p(i);
+    Val a_x = gauss_legendre_integral(A, B, c, x, delta);
+    Val a_xt = call(gauss_legendre_integral, A, B, c, x + t, delta);
+    Val A_bar = 1.0 - delta * a_x;
+    Val P = S * A_bar / a_x;
+    Val V = S * (1.0 - a_xt / a_x);
+    return clean_result({{"a_bar", a_x}, {"A_bar", A_bar}, {"P", P}, {"V", V}});
+}
+
+constexpr Procedure kContinuousProcedures[] = {
+    procedure<act_continuous_insurance_udd>("act_continuous_insurance_udd", {"q", "i"}),
+    procedure<act_thiele_endowment>("act_thiele_endowment", {"mu", "delta", "n", "S", "t"}),
+    procedure<act_makeham_continuous_whole_life>("act_makeham_continuous_whole_life",
+                                                 {"A", "B", "c", "x", "i", "S", "t"}),
+};
+
+} // namespace
+
+std::span<const Procedure> continuous_procedures() { return kContinuousProcedures; }
+
+} // namespace act
