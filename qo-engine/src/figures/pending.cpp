@@ -11,7 +11,6 @@ std::optional<FigureParts> plane_figure(const PlanContext&) { return std::nullop
 std::optional<FigureParts> complex_roots_figure(RerunBudget&, const PlanContext&, const SweepCandidate*) {
     return std::nullopt;
 }
-std::optional<FigureParts> entries_figure(const PlanContext&) { return std::nullopt; }
 std::optional<FigureParts> letter_shift_figure(const PlanContext&) { return std::nullopt; }
 std::optional<FigureParts> two_input_heatmap(RerunBudget&, const PlanContext&, const SweepCandidate&,
                                              const SweepCandidate&) {
