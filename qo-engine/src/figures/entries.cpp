@@ -57,17 +57,6 @@ std::vector<const NumberList*> related_series(const std::vector<NumberList>& lis
     return out;
 }
 
-// An empty or non-finite range is widened about its lower end, then every range gets a margin.
-Axis padded(double lo, double hi, bool horizontal) {
-    if (!(lo < hi) || !std::isfinite(hi - lo)) {
-        double d = lo == 0 ? 1 : 0.1 * std::abs(lo);
-        lo -= d;
-        hi += d;
-    }
-    double m = 0.06 * (hi - lo);
-    return horizontal ? Axis::horizontal(lo - m, hi + m, false) : Axis::vertical(lo - m, hi + m, false);
-}
-
 std::string label_of(const PlanContext& context, const NumberList& list) {
     return series_label(context.values, SeriesRef{list.value->symbol, std::nullopt});
 }
@@ -90,8 +79,8 @@ FigureParts against_figure(const PlanContext& context, const NumberList& x_list,
             ymin = std::min(ymin, v);
             ymax = std::max(ymax, v);
         }
-    Axis x = padded(x_list.numbers.front(), x_list.numbers.back(), true);
-    Axis y = padded(ymin, ymax, false);
+    Axis x = padded_axis(x_list.numbers.front(), x_list.numbers.back(), true);
+    Axis y = padded_axis(ymin, ymax, false);
 
     std::string body;
     draw_axes(body, x, y, x_label, y_label, context.answer_summary);

@@ -11,10 +11,6 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget&, const PlanContext&
     return std::nullopt;
 }
 std::optional<FigureParts> letter_shift_figure(const PlanContext&) { return std::nullopt; }
-std::optional<FigureParts> two_input_heatmap(RerunBudget&, const PlanContext&, const SweepCandidate&,
-                                             const SweepCandidate&) {
-    return std::nullopt;
-}
 std::optional<FigureParts> prefix_figure(RerunBudget&, const PlanContext&, const SeriesRef&) { return std::nullopt; }
 
 } // namespace qo::figures

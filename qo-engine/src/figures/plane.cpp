@@ -119,14 +119,8 @@ Frame frame_of(const std::vector<Point>& points) {
     double cx = (xmax + xmin) * 0.5, cy = (ymax + ymin) * 0.5;
     double h = 0.58 * span, w = kFrameWidth * h / kFrameHeight;
     double xlo = cx - w, xhi = cx + w, ylo = cy - h, yhi = cy + h;
-    auto widen = [](double& lo, double& hi) {
-        if (lo < hi && std::isfinite(hi - lo)) return;
-        double d = lo == 0 ? 1 : 0.1 * std::abs(lo);
-        lo -= d;
-        hi += d;
-    };
-    widen(xlo, xhi);
-    widen(ylo, yhi);
+    widen_empty(xlo, xhi);
+    widen_empty(ylo, yhi);
     return {Axis::horizontal(xlo, xhi, false), Axis::vertical(ylo, yhi, false), xlo, xhi, ylo, yhi};
 }
 
