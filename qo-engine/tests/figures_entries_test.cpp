@@ -10,13 +10,8 @@ namespace {
 
 using namespace qo::figures;
 namespace json = qo::json;
+using qo_test::numbers;
 using qo_test::occurrences;
-
-json::Value numbers(std::vector<double> v) {
-    json::Array a;
-    for (double d : v) a.push_back(json::Value::from_double(d));
-    return a;
-}
 
 json::Value texts(std::vector<std::string> v) {
     json::Array a;
