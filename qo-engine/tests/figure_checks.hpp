@@ -1,13 +1,21 @@
 #pragma once
 // Checks of the figure documents: a small well-formedness check (one root element, balanced tags,
 // quoted attributes without "<", only the five predefined entities or character references), and a
-// count of the places a fragment occurs.
+// count of the places a fragment occurs; a JSON list of numbers for answer fixtures.
+#include "qo/json.hpp"
+
 #include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qo_test {
+
+inline qo::json::Value numbers(const std::vector<double>& v) {
+    qo::json::Array a;
+    for (double d : v) a.push_back(qo::json::Value::from_double(d));
+    return a;
+}
 
 inline std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t n = 0;

@@ -17,15 +17,6 @@ constexpr double kPoleJump = 140.4;
 constexpr std::size_t kMaxDotsPerSeries = 64;
 constexpr std::size_t kMaxDottedPoints = 12;
 
-// Widens an empty or unbounded range around its value: by 1 around zero, else by a tenth.
-void widen_empty(double& lo, double& hi) {
-    if (hi <= lo || !std::isfinite(hi - lo)) {
-        double d = lo == 0 ? 1 : 0.1 * std::abs(lo);
-        lo -= d;
-        hi += d;
-    }
-}
-
 void add_margin(double& lo, double& hi) {
     double w = 0.06 * (hi - lo);
     lo -= w;
@@ -33,6 +24,20 @@ void add_margin(double& lo, double& hi) {
 }
 
 } // namespace
+
+void widen_empty(double& lo, double& hi) {
+    if (!(lo < hi) || !std::isfinite(hi - lo)) {
+        double d = lo == 0 ? 1 : 0.1 * std::abs(lo);
+        lo -= d;
+        hi += d;
+    }
+}
+
+Axis padded_axis(double lo, double hi, bool horizontal) {
+    widen_empty(lo, hi);
+    add_margin(lo, hi);
+    return horizontal ? Axis::horizontal(lo, hi, false) : Axis::vertical(lo, hi, false);
+}
 
 Axis series_x_axis(std::pair<double, double> range, bool discrete, bool log_x) {
     auto [lo, hi] = range;

@@ -34,6 +34,11 @@ struct Axis {
 // at most 12.
 std::vector<double> axis_ticks(const Axis& axis);
 
+// Widens an empty or unbounded range around its value: by 1 around zero, else by a tenth.
+void widen_empty(double& lo, double& hi);
+// A linear axis over the range, widened when empty and given a margin of 6% each side.
+Axis padded_axis(double lo, double hi, bool horizontal);
+
 // Grid lines with tick labels, the frame, the two axis labels and the summary note.
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
                std::string_view y_label, std::string_view note);

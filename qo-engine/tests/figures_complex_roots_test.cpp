@@ -1,0 +1,150 @@
+#include "../src/figures/builders.hpp"
+#include "figure_checks.hpp"
+
+#include "qo/py.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fmt/format.h>
+#include <regex>
+#include <string>
+
+namespace {
+
+using namespace qo::figures;
+namespace json = qo::json;
+using qo_test::occurrences;
+
+json::Value complex_value(double re, double im) {
+    json::Value v = json::Object{};
+    v.push("re", json::Value::from_double(re));
+    v.push("im", json::Value::from_double(im));
+    return v;
+}
+
+// c_five: five roots k + x·i (k = 1..5) and a spectral radius; refused for x above 4.
+qo::Model fake_model() {
+    qo::Model m;
+    qo::ProcedureSpec p;
+    p.key = p.name = "c_five";
+    qo::InputSpec in;
+    in.symbol = "x";
+    in.kind = "number";
+    in.type = "number";
+    p.inputs.push_back(in);
+    for (int k = 1; k <= 5; ++k) p.outputs.push_back({"z" + std::to_string(k), "number", "", {}});
+    p.outputs.push_back({"rho", "number", "spectral radius", {}});
+    p.primary = "z1";
+    p.native = true;
+    m.procedures.push_back(std::move(p));
+    m.native_dispatcher = [](std::string_view,
+                             const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
+        (void)qo::count_step();
+        const double x = std::get<double>(args.at("x"));
+        if (x > 4) return std::unexpected(qo::NativeFailure{"x is too large"});
+        qo::NativeOutput out;
+        for (int k = 1; k <= 5; ++k) out.entries.push_back({"z" + std::to_string(k), complex_value(k, x)});
+        out.entries.push_back({"rho", json::Value::from_double(std::hypot(5, x))});
+        return out;
+    };
+    return m;
+}
+
+const qo::Model& model() {
+    static const qo::Model m = fake_model();
+    return m;
+}
+
+PlanContext five_roots() {
+    PlanContext c;
+    for (int k = 1; k <= 5; ++k) c.values.push_back(AnswerValue{"z" + std::to_string(k), "", "", complex_value(k, 2)});
+    c.values.push_back(AnswerValue{"rho", "", "spectral radius", json::Value::from_double(std::hypot(5, 2))});
+    c.answer_summary = "z1 = 1 + 2i";
+    c.request_inputs = {{"x", qo::InputValue::text("2")}};
+    return c;
+}
+
+SweepCandidate x_candidate() {
+    SweepCandidate c;
+    c.symbol = "x";
+    c.label = "Shift";
+    c.value = 2;
+    c.explicit_values = std::vector<double>{1, 2, 3, 4, 5, 6};
+    return c;
+}
+
+Instant frozen() { return Instant{}; }
+
+TEST(FiguresComplexRoots, OneRootWithoutASweep) {
+    PlanContext c;
+    c.values = {AnswerValue{"z", "", "", complex_value(1, 2)}};
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, c, nullptr);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->title, "The roots in the complex plane");
+    EXPECT_EQ(parts->caption, "Your inputs give z = 1 + 2i.");
+    EXPECT_EQ(occurrences(parts->body, R"(<circle class="qop-m")"), 1u);
+    EXPECT_EQ(occurrences(parts->body, "<path"), 0u);
+    EXPECT_EQ(budget.runs_so_far, 0u);
+}
+
+TEST(FiguresComplexRoots, NoComplexValueNoFigureAndNoRun) {
+    PlanContext c;
+    c.values = {AnswerValue{"z", "", "", json::Value::from_double(3)}};
+    SweepCandidate x = x_candidate();
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    EXPECT_FALSE(complex_roots_figure(budget, c, &x));
+    EXPECT_EQ(budget.runs_so_far, 0u);
+}
+
+TEST(FiguresComplexRoots, PathsOfFiveRootsAroundTheUnitCircle) {
+    SweepCandidate x = x_candidate();
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, five_roots(), &x);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->title, "The roots in the complex plane as x varies");
+    for (const char* cls : {"qop-c", "qop-c2", "qop-c3", "qop-c4"}) {
+        SCOPED_TRACE(cls);
+        EXPECT_EQ(occurrences(parts->body, fmt::format(R"(<path class="{}" d=")", cls)), cls[5] ? 1u : 2u);
+    }
+    EXPECT_EQ(occurrences(parts->body, R"(stroke-dasharray="5 4")"), 1u);
+    // The labels stack 16 apart: every root sits at the same height.
+    EXPECT_EQ(occurrences(parts->body, R"(r="6"/><text class="qop-mt")"), 5u);
+    std::smatch first, last;
+    ASSERT_TRUE(std::regex_search(parts->body, first,
+                                  std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)">z1 = )re")));
+    ASSERT_TRUE(std::regex_search(parts->body, last,
+                                  std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)">z5 = )re")));
+    EXPECT_DOUBLE_EQ(std::stod(last[1]) - std::stod(first[1]), 64.0);
+    // The runs above 4 are refused: the lines cover 1 to 4, not the whole window up to 6.
+    EXPECT_EQ(parts->caption, "Your inputs give z1 = 1 + 2i, z2 = 2 + 2i, z3 = 3 + 2i, z4 = 4 + 2i, z5 = 5 + 2i. The "
+                              "lines trace each root as x runs from 1 to 4 (the other inputs as entered). Dashed: the "
+                              "unit circle.");
+    EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
+}
+
+TEST(FiguresComplexRoots, AnExhaustedBudgetLeavesTheMarkersAlone) {
+    SweepCandidate x = x_candidate();
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 1, std::nullopt, frozen);
+    budget.runs_so_far = 1;
+    auto parts = complex_roots_figure(budget, five_roots(), &x);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(occurrences(parts->body, "<path"), 0u);
+    EXPECT_EQ(occurrences(parts->body, R"(<circle class="qop-m")"), 5u);
+    EXPECT_EQ(parts->caption.find("The lines trace"), std::string::npos);
+}
+
+TEST(FiguresComplexRoots, RootsAllAtZeroStayFinite) {
+    PlanContext c;
+    c.values = {AnswerValue{"z", "", "", complex_value(0, 0)}, AnswerValue{"w", "", "", complex_value(0, -0.0)}};
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, c, nullptr);
+    ASSERT_TRUE(parts);
+    EXPECT_NE(parts->body.find(R"(<circle class="qop-m" cx="300.0" cy="161.0" r="6"/>)"), std::string::npos)
+        << parts->body;
+    EXPECT_EQ(parts->body.find("nan"), std::string::npos);
+    EXPECT_EQ(parts->body.find("inf"), std::string::npos);
+}
+
+} // namespace
