@@ -438,7 +438,10 @@ bool ascii_iequal(std::string_view text, std::string_view lower) {
 } // namespace
 
 std::optional<double> parse_float_text(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
+    // A text that starts and ends in a visible ASCII character has no white space to trim.
+    auto visible = [](char c) { return c > ' ' && c < 0x7f; };
+    std::string_view t =
+        !text.empty() && visible(text.front()) && visible(text.back()) ? text : utext::trim_white(text);
     if (t.empty()) return std::nullopt;
     bool negative = false;
     if (t[0] == '+' || t[0] == '-') {
