@@ -394,15 +394,13 @@ void lay_out_sig(std::string& out, std::string_view digits, long x, std::size_t 
     }
 }
 
-} // namespace
-
-std::string format_sig(unsigned digits, double v) {
+std::string sig_text(unsigned digits, double v, bool fast) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     std::string out = std::signbit(v) ? "-" : "";
     if (v == 0.0) return out + "0";
     const std::size_t p = digits == 0 ? 1 : digits;
-    if (p <= kFastSigDigits) {
+    if (fast && p <= kFastSigDigits) {
         SigDigits d = sig_digits_fast(p, v);
         lay_out_sig(out, std::string_view(d.digits, d.count), d.exponent, p);
         return out;
@@ -412,16 +410,11 @@ std::string format_sig(unsigned digits, double v) {
     return out;
 }
 
-std::string format_sig_exact(unsigned digits, double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    std::string out = std::signbit(v) ? "-" : "";
-    if (v == 0.0) return out + "0";
-    const std::size_t p = digits == 0 ? 1 : digits;
-    ShortestDigits d = exact_sig_digits(p, v);
-    lay_out_sig(out, d.digits, d.exponent, p);
-    return out;
-}
+} // namespace
+
+std::string format_sig(unsigned digits, double v) { return sig_text(digits, v, true); }
+
+std::string format_sig_exact(unsigned digits, double v) { return sig_text(digits, v, false); }
 
 namespace {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
