@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +180,85 @@ TEST(FormatSig, AgreesWithExactPrintfOnRandomDoubles) {
         SCOPED_TRACE(std::string(buf) + " vs " + text);
         ASSERT_EQ(decimal_of(text), decimal_of(buf));
         ASSERT_EQ(text[0] == '-', std::signbit(v));
+    }
+}
+
+// The stack-only path of up to 17 digits must give, byte for byte, what the big-integer digits
+// give: on random bit patterns, subnormals, exact halfway cases (small dyadic fractions) and the
+// layout edges.
+TEST(FormatSig, FastPathMatchesBigIntegerDigits) {
+    std::mt19937_64 rng(7081);
+    std::vector<double> values = {1e16,
+                                  1e-05,
+                                  0.1,
+                                  -0.0,
+                                  0.0,
+                                  100.0,
+                                  5e-324,
+                                  0x1p-1022,
+                                  0x1p-1074 * 3,
+                                  std::numeric_limits<double>::max(),
+                                  0.5,
+                                  2.5,
+                                  0.125,
+                                  1e15,
+                                  999999999999.5,
+                                  0.0001,
+                                  9.9999999999995e-5,
+                                  1.0 / 3,
+                                  -2.675,
+                                  1e22,
+                                  1e23};
+    for (int i = 0; i < 60000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: {
+            std::uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 1: { // subnormal
+            std::uint64_t bits = (rng() & 0x000fffffffffffffULL) | (rng() & 0x8000000000000000ULL);
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 2: // k / 2^j: ties at many precisions
+            v = std::ldexp(static_cast<double>(rng() % 100000), -static_cast<int>(rng() % 24));
+            break;
+        default: // values a computation returns: moderate magnitudes with 17 digits
+            v = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+            break;
+        }
+        values.push_back(v);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double v = values[i];
+        unsigned p = i < 21 ? 12 : 1 + static_cast<unsigned>(i % 17);
+        for (unsigned digits : {p, 12u}) {
+            std::string exact = qo::format_sig_exact(digits, v);
+            SCOPED_TRACE(exact + " at " + std::to_string(digits));
+            ASSERT_EQ(qo::format_sig(digits, v), exact);
+        }
+    }
+}
+
+// float() of a decimal text reads the nearest double, as strtod does, whatever layout wrote it.
+TEST(ParseFloatText, MatchesStrtodOnWrittenDoubles) {
+    std::mt19937_64 rng(4410);
+    for (int i = 0; i < 20000; ++i) {
+        double v = 0;
+        std::uint64_t bits = rng();
+        if (i % 3 == 1) bits &= 0x800fffffffffffffULL;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        for (const std::string& text :
+             {qo::float_repr(v), qo::json_float_text(v), qo::format_sig(1 + static_cast<unsigned>(i % 17), v)}) {
+            SCOPED_TRACE(text);
+            std::optional<double> got = qo::parse_float_text(text);
+            ASSERT_TRUE(got.has_value());
+            double want = std::strtod(text.c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&*got, &want, sizeof want), 0);
+        }
     }
 }
 

@@ -218,8 +218,21 @@ std::string format_fixed(double x, std::uint64_t decimals, bool grouping) {
     return grouping ? group_thousands(out) : out;
 }
 
+// A spec that is only a precision and a type (".12g") has no fill, alignment, sign or width: the
+// text-level rules take it as it stands, without the full parse.
+bool precision_and_type_only(std::string_view spec) {
+    if (spec.size() < 2 || spec[0] != '.') return false;
+    std::size_t k = 1;
+    while (k < spec.size() && is_digit(static_cast<char32_t>(spec[k]))) ++k;
+    if (k == 1) return false;
+    if (k == spec.size()) return true;
+    const char t = spec[k];
+    return k + 1 == spec.size() && ((t >= 'a' && t <= 'z') || (t >= 'A' && t <= 'Z') || t == '%');
+}
+
 FormatText format_float(double x, std::string_view spec) {
     if (spec.empty()) return float_repr(x);
+    if (precision_and_type_only(spec)) return float_text_level(x, spec);
     auto parsed = parse_format_spec(spec);
     if (!parsed || (parsed->width == 0 && parsed->alignment == 0 && parsed->sign != ' '))
         return float_text_level(x, spec);

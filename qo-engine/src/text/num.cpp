@@ -325,14 +325,8 @@ void round_digits(ShortestDigits& d, std::size_t p) {
     while (s.size() > 1 && s.back() == '0') s.pop_back();
 }
 
-} // namespace
-
-std::string format_sig(unsigned digits, double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    std::string out = std::signbit(v) ? "-" : "";
-    if (v == 0.0) return out + "0";
-    const std::size_t p = digits == 0 ? 1 : digits;
+// Through big-integer digits: exact for any precision, and the reference for the fast path.
+ShortestDigits exact_sig_digits(std::size_t p, double v) {
     // Up to 15 digits, any p-digit decimal lies more than an ulp from its neighbours, so when
     // the shortest round-trip digits of a normal double are no longer than p they are the
     // rounded value.
@@ -341,12 +335,42 @@ std::string format_sig(unsigned digits, double v) {
         d = exact_digits(v);
         round_digits(d, p);
     }
-    const long x = d.exponent;
+    return d;
+}
+
+// std::to_chars with a precision converts from the exact binary value and rounds halfway cases
+// to even, as the big-integer path does, without leaving the stack.
+constexpr std::size_t kFastSigDigits = 17;
+
+struct SigDigits {
+    char digits[kFastSigDigits];
+    std::size_t count = 0;
+    int exponent = 0;
+};
+
+SigDigits sig_digits_fast(std::size_t p, double v) {
+    char buf[48];
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, static_cast<int>(p) - 1);
+    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::size_t e = s.find('e');
+    SigDigits out;
+    for (char c : s.substr(0, e))
+        if (c != '.') out.digits[out.count++] = c;
+    while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
+    const char* exp_first = s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0);
+    std::from_chars(exp_first, s.data() + s.size(), out.exponent);
+    return out;
+}
+
+// Python's general layout of significant digits (no trailing zeros) whose first digit sits at
+// decimal exponent x.
+void lay_out_sig(std::string& out, std::string_view digits, long x, std::size_t p) {
     if (x < -4 || x >= static_cast<long>(p)) {
-        out += d.digits[0];
-        if (d.digits.size() > 1) {
+        out += digits[0];
+        if (digits.size() > 1) {
             out += '.';
-            out.append(d.digits, 1);
+            out.append(digits, 1);
         }
         out += 'e';
         out += x < 0 ? '-' : '+';
@@ -355,46 +379,83 @@ std::string format_sig(unsigned digits, double v) {
         out += std::to_string(ax);
     } else if (x >= 0) {
         const auto whole = static_cast<std::size_t>(x) + 1;
-        if (d.digits.size() <= whole) {
-            out += d.digits;
-            out.append(whole - d.digits.size(), '0');
+        if (digits.size() <= whole) {
+            out += digits;
+            out.append(whole - digits.size(), '0');
         } else {
-            out.append(d.digits, 0, whole);
+            out.append(digits, 0, whole);
             out += '.';
-            out.append(d.digits, whole);
+            out.append(digits, whole);
         }
     } else {
         out += "0.";
         out.append(static_cast<std::size_t>(-x - 1), '0');
-        out += d.digits;
+        out += digits;
     }
+}
+
+std::string sig_text(unsigned digits, double v, bool fast) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    std::string out = std::signbit(v) ? "-" : "";
+    if (v == 0.0) return out + "0";
+    const std::size_t p = digits == 0 ? 1 : digits;
+    if (fast && p <= kFastSigDigits) {
+        SigDigits d = sig_digits_fast(p, v);
+        lay_out_sig(out, std::string_view(d.digits, d.count), d.exponent, p);
+        return out;
+    }
+    ShortestDigits d = exact_sig_digits(p, v);
+    lay_out_sig(out, d.digits, d.exponent, p);
     return out;
 }
 
+} // namespace
+
+std::string format_sig(unsigned digits, double v) { return sig_text(digits, v, true); }
+
+std::string format_sig_exact(unsigned digits, double v) { return sig_text(digits, v, false); }
+
 namespace {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool ascii_iequal(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
 } // namespace
 
 std::optional<double> parse_float_text(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
+    // A text that starts and ends in a visible ASCII character has no white space to trim.
+    auto visible = [](char c) { return c > ' ' && c < 0x7f; };
+    std::string_view t =
+        !text.empty() && visible(text.front()) && visible(text.back()) ? text : utext::trim_white(text);
     if (t.empty()) return std::nullopt;
     bool negative = false;
     if (t[0] == '+' || t[0] == '-') {
         negative = t[0] == '-';
         t.remove_prefix(1);
     }
-    std::string lower;
-    for (char c : t) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower == "inf" || lower == "infinity") return negative ? -HUGE_VAL : HUGE_VAL;
-    if (lower == "nan") return std::nan("");
-    std::string body;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '_') {
-            if (i == 0 || i + 1 >= t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1]))
-                return std::nullopt;
-            continue;
+    if (ascii_iequal(t, "inf") || ascii_iequal(t, "infinity")) return negative ? -HUGE_VAL : HUGE_VAL;
+    if (ascii_iequal(t, "nan")) return std::nan("");
+    // Most texts hold no "_": read them in place.
+    std::string joined;
+    std::string_view body = t;
+    if (t.find('_') != std::string_view::npos) {
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == '_') {
+                if (i == 0 || i + 1 >= t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1]))
+                    return std::nullopt;
+                continue;
+            }
+            joined += t[i];
         }
-        body += t[i];
+        body = joined;
     }
     bool digit = false;
     for (char c : body) {

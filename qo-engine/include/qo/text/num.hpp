@@ -64,5 +64,7 @@ std::optional<Ratio> parse_ratio_text(std::string_view text);
 // digit, laid out as Python's general format: positional when the decimal exponent lies in
 // [-4, digits), else "1.5e+300"; trailing zeros dropped; "nan", "inf", "-inf", "0", "-0".
 std::string format_sig(unsigned digits, double v);
+// The same through big-integer digits at every precision; format_sig keeps it for more than 17.
+std::string format_sig_exact(unsigned digits, double v);
 
 } // namespace qo
