@@ -144,7 +144,7 @@ std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t lim
 }
 
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
-    static SearchCache cache;
+    static SearchCache& cache = *new SearchCache; // never destroyed: workers may search while main returns
     return cache.hits(query, limit, search_capabilities);
 }
 
