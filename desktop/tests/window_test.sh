@@ -366,16 +366,28 @@ paste_text() { # file -> the clipboard, served by an xclip of ours until the nex
     xclip_pid=$!
     sleep 0.3
 }
-paste_into() { # x y of a field from the window's corner: its text is replaced by the clipboard's
+select_all_in() { # x y of a field from the window's corner; Ctrl held across frames
     click_at "$1" "$2"
     xdotool keydown ctrl
     sleep 0.3
     xdotool key a
     sleep 0.3
+}
+paste_into() { # x y of a field: its text is replaced by the clipboard's
+    select_all_in "$1" "$2"
     xdotool key v
     sleep 0.3
     xdotool keyup ctrl
     sleep 0.5
+}
+type_into() { # x y text: the field's text is replaced by the text
+    select_all_in "$1" "$2"
+    xdotool keyup ctrl
+    sleep 0.3
+    xdotool key BackSpace
+    sleep 0.3
+    xdotool type --delay 20 "$3"
+    sleep 0.3
 }
 alive() { # what -> fails when kavori is gone
     kill -0 "$kpid" 2>/dev/null && return 0
@@ -398,10 +410,7 @@ huge_input_checks() {
             s=$(shot huge-question-dark)
             n=$(count_colour "$s" 940x400+$((wx + 340))+$((wy + 60)) '#FF8A7A')
             ((n > 200)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
-            click_at 500 22
-            xdotool key --delay 0 ctrl+a BackSpace
-            sleep 0.3
-            xdotool type --delay 20 "Accumulated value: P = 1000, i = 0.05, t = 10"
+            type_into 500 22 "Accumulated value: P = 1000, i = 0.05, t = 10"
             xdotool key Return
             settle
             s=$(shot huge-question-after-dark)
@@ -423,8 +432,7 @@ huge_input_checks() {
             s=$(shot huge-field-dark)
             n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#FF8A7A')
             ((n > 50)) || fail "huge-field-dark: the value is not refused with a sentence ($n pixels)"
-            type_field() { click_at $1 $2; xdotool key --delay 0 ctrl+a BackSpace; sleep 0.3; xdotool type --delay 20 "$3"; sleep 0.3; }
-            type_field $rate_field 0.05
+            type_into $rate_field 0.05
             click_at $compute
             settle
             s=$(shot huge-field-after-dark)
@@ -441,8 +449,8 @@ huge_input_checks() {
                 s=$(shot huge-list-dark)
                 n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#FF8A7A')
                 ((n > 50)) || fail "huge-list-dark: the list is not answered with a sentence ($n pixels)"
-                type_field $amounts_field "100, 200, 300"
-                type_field $times_field "1, 2, 3"
+                type_into $amounts_field "100, 200, 300"
+                type_into $times_field "1, 2, 3"
                 click_at $compute
                 settle
                 s=$(shot huge-list-after-dark)
