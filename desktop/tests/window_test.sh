@@ -421,7 +421,7 @@ huge_input_checks() {
     fi
 
     # The page of cash flows: its amounts, times and rate fields and its Compute button.
-    local amounts_field="593 450" times_field="1041 450" rate_field="593 498" compute="427 534"
+    local amounts_field="593 450" rate_field="593 498" compute="427 534"
     if start --theme dark --open actuarial_science/act_present_value_cash_flows; then
         { printf '%*s' 25000 '' | tr ' ' '['; printf '%*s' 25000 '' | tr ' ' ']'; } >"$big"
         paste_text "$big"
@@ -442,7 +442,6 @@ huge_input_checks() {
             { printf '%s' "[1"; for _ in $(seq 4999); do printf '%s' ", 1"; done; printf '%s' "]"; } >"$big"
             paste_text "$big"
             paste_into $amounts_field
-            paste_into $times_field
             click_at $compute
             settle
             if alive "a list of 5,000 entries computed"; then
@@ -450,7 +449,6 @@ huge_input_checks() {
                 n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#FF8A7A')
                 ((n > 50)) || fail "huge-list-dark: the list is not answered with a sentence ($n pixels)"
                 type_into $amounts_field "100, 200, 300"
-                type_into $times_field "1, 2, 3"
                 click_at $compute
                 settle
                 s=$(shot huge-list-after-dark)
