@@ -379,7 +379,8 @@ const ModelIndex* model_index(std::string_view id) {
         std::once_flag once;
         const ModelIndex* index = nullptr;
     };
-    static std::vector<Cell> cells(sources.size());
+    // Never destroyed: a worker still reading may outlive the return from main.
+    static std::vector<Cell>& cells = *new std::vector<Cell>(sources.size());
     Cell& cell = cells[at];
     std::call_once(cell.once, [&] {
         auto read = read_model_index(sources[at].index);

@@ -591,7 +591,7 @@ void reading_section(std::string_view model, const CapPage& page, const Palette&
             label(small, pal.muted, "(your choice)");
         }
     }
-    italic_label(style_font(TextStyle::Body), pal.muted, fmt::format("Your question: {}", trim_space(question)), width);
+    italic_label(style_font(TextStyle::Body), pal.muted, question_echo(question), width);
     if (own && !reading.has_answer && !reading.message.empty())
         wrapped_label(style_font(TextStyle::Body), pal.error, reading.message, width);
     if (own)

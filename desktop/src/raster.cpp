@@ -456,7 +456,8 @@ std::string dark_svg_colours(std::string_view svg) {
 }
 
 const SvgOptions& svg_options() {
-    static const SvgOptions options = build_svg_options();
+    // Never destroyed: a worker may still render while main returns.
+    static const SvgOptions& options = *new SvgOptions(build_svg_options());
     return options;
 }
 

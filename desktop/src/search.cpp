@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <mutex>
 #include <utility>
 
@@ -75,6 +76,18 @@ std::string_view trim_space(std::string_view text) { return qo::utext::trim_whit
 
 bool is_blank(std::string_view text) { return trim_space(text).empty(); }
 
+std::string question_echo(std::string_view question) {
+    const std::string_view q = trim_space(question);
+    std::size_t end = 0, shown = 0;
+    while (end < q.size() && shown < kQuestionEchoChars) {
+        qo::utext::next(q, end);
+        ++shown;
+    }
+    if (end == q.size()) return fmt::format("Your question: {}", q);
+    const std::size_t total = shown + qo::utext::count_chars(q.substr(end));
+    return fmt::format("Your question: {}… (the first {} of its {} characters)", q.substr(0, end), shown, total);
+}
+
 SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,
                           std::string_view topic_fallback) {
     SearchHit hit{std::string(key), {}, {}, std::string(model), model, score};
@@ -131,7 +144,7 @@ std::vector<SearchHit> SearchCache::hits(std::string_view query, std::size_t lim
 }
 
 std::vector<SearchHit> search_panel_hits(std::string_view query, std::size_t limit) {
-    static SearchCache cache;
+    static SearchCache& cache = *new SearchCache; // never destroyed: workers may search while main returns
     return cache.hits(query, limit, search_capabilities);
 }
 

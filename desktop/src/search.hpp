@@ -61,6 +61,10 @@ inline constexpr std::size_t kMaxAlternatives = 6;
 std::string_view trim_space(std::string_view text);
 // True when the text is empty or only white space.
 bool is_blank(std::string_view text);
+// "Your question: ..." with the trimmed question; a question longer than anyone reads on screen
+// (or than the reader reads) shows its first kQuestionEchoChars characters and says it was cut.
+inline constexpr std::size_t kQuestionEchoChars = 500;
+std::string question_echo(std::string_view question);
 
 // The shared model and the question reader's index, built once by whoever comes first (the
 // warm-up worker, a question or a search). A caller that arrives while another thread builds them

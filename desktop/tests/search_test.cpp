@@ -40,6 +40,38 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
     }
 }
 
+// A pasted text of thousands of characters is echoed in part: drawn whole it would fill the
+// page with what nobody reads (and once aborted the window).
+TEST(QuestionEcho, ShowsTheTrimmedQuestionOrItsFirstCharactersAndSaysItWasCut) {
+    const std::string a500(kQuestionEchoChars, 'a');
+    std::string e501;
+    for (int i = 0; i < 501; ++i) e501 += "\u00E9";
+    std::string e500 = e501.substr(0, 1000);
+    const std::string marks = "a" + [] {
+        std::string m;
+        for (int i = 0; i < 30000; ++i) m += "\u0301";
+        return m;
+    }();
+    const struct {
+        const char* name;
+        std::string question, echo;
+    } cases[] = {
+        {"short, trimmed", "  P = 1000 ", "Your question: P = 1000"},
+        {"exactly the limit", a500, "Your question: " + a500},
+        {"one more", a500 + "b", "Your question: " + a500 + "\u2026 (the first 500 of its 501 characters)"},
+        {"white space beyond the limit is trimmed first", a500 + "   ", "Your question: " + a500},
+        {"characters, not bytes", e501, "Your question: " + e500 + "\u2026 (the first 500 of its 501 characters)"},
+        {"combining marks count one by one", marks,
+         "Your question: " + marks.substr(0, 1 + 499 * 2) + "\u2026 (the first 500 of its 30001 characters)"},
+        {"a broken byte counts as one", std::string(499, 'x') + "\xFF\xFE",
+         "Your question: " + std::string(499, 'x') + "\xFF\u2026 (the first 500 of its 501 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(question_echo(c.question), c.echo);
+    }
+}
+
 TEST(SplitNumberUnit, SplitsANumberFollowedBySpaceAndAUnit) {
     struct Case {
         const char* text;

@@ -358,6 +358,111 @@ if start --theme light --open actuarial_science/act_accumulated_value; then
     stop
 fi
 
+# ---- Huge input: pasted and asked, in a form field, a long list computed. The window must stay
+# up and answer a plain question or value right after each.
+paste_text() { # file -> the clipboard, served by an xclip of ours until the next paste
+    [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
+    xclip -quiet -selection clipboard -i <"$1" >/dev/null 2>&1 &
+    xclip_pid=$!
+    sleep 0.3
+}
+select_all_in() { # x y of a field from the window's corner; Ctrl held across frames
+    click_at "$1" "$2"
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool key a
+    sleep 0.3
+}
+paste_into() { # x y of a field: its text is replaced by the clipboard's
+    select_all_in "$1" "$2"
+    xdotool key v
+    sleep 0.3
+    xdotool keyup ctrl
+    sleep 0.5
+}
+type_into() { # x y text: the field's text is replaced by the text
+    select_all_in "$1" "$2"
+    xdotool keyup ctrl
+    sleep 0.3
+    xdotool key BackSpace
+    sleep 0.3
+    xdotool type --delay 20 "$3"
+    sleep 0.3
+}
+alive() { # what -> fails when kavori is gone
+    kill -0 "$kpid" 2>/dev/null && return 0
+    fail "$1: the window is gone"
+    wait "$kpid"
+    kpid=
+    cat "$out/stderr.txt"
+    return 1
+}
+
+huge_input_checks() {
+    local n s big=$out/big.txt
+    if start --theme dark; then
+        for _ in $(seq 445); do printf '%s' 'Accumulated value: P = 1000, i = 0.05, t = 10 '; done >"$big"
+        paste_text "$big"
+        paste_into 500 22
+        xdotool key Return
+        sleep 1.5
+        if alive "a pasted question of 20,000 characters"; then
+            s=$(shot huge-question-dark)
+            n=$(count_colour "$s" 940x400+$((wx + 340))+$((wy + 60)) '#FF8A7A')
+            ((n > 200)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
+            type_into 500 22 "Accumulated value: P = 1000, i = 0.05, t = 10"
+            xdotool key Return
+            settle
+            s=$(shot huge-question-after-dark)
+            n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
+            ((n > 100)) || fail "huge-question-after-dark: a plain question is not read after the long one ($n pixels)"
+            stop
+        fi
+    fi
+
+    # The page of cash flows: its amounts, times and rate fields and its Compute button.
+    local amounts_field="593 450" rate_field="593 498" compute="427 534"
+    if start --theme dark --open actuarial_science/act_present_value_cash_flows; then
+        { printf '%*s' 25000 '' | tr ' ' '['; printf '%*s' 25000 '' | tr ' ' ']'; } >"$big"
+        paste_text "$big"
+        paste_into $rate_field
+        xdotool key Return
+        settle
+        if alive "50,000 characters in a form field"; then
+            s=$(shot huge-field-dark)
+            n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#FF8A7A')
+            ((n > 50)) || fail "huge-field-dark: the value is not refused with a sentence ($n pixels)"
+            type_into $rate_field 0.05
+            click_at $compute
+            settle
+            s=$(shot huge-field-after-dark)
+            n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#3DD69B')
+            ((n > 50)) || fail "huge-field-after-dark: no answer after the long value ($n pixels)"
+
+            { printf '%s' "[1"; for _ in $(seq 4999); do printf '%s' ", 1"; done; printf '%s' "]"; } >"$big"
+            paste_text "$big"
+            paste_into $amounts_field
+            click_at $compute
+            settle
+            if alive "a list of 5,000 entries computed"; then
+                s=$(shot huge-list-dark)
+                n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#FF8A7A')
+                ((n > 50)) || fail "huge-list-dark: the list is not answered with a sentence ($n pixels)"
+                type_into $amounts_field "100, 200, 300"
+                click_at $compute
+                settle
+                s=$(shot huge-list-after-dark)
+                n=$(count_colour "$s" 900x780+$((wx + 360))+$((wy + 60)) '#3DD69B')
+                ((n > 50)) || fail "huge-list-after-dark: no answer after the long list ($n pixels)"
+                stop
+            fi
+        fi
+    fi
+    [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
+    xclip_pid=
+}
+huge_input_checks
+
 if ((failures > 0)); then
     echo "$failures check(s) failed; screenshots in $out"
     exit 1

@@ -23,7 +23,8 @@ const Procedure* KeyTable::find(std::string_view key) const {
 }
 
 const KeyTable& field_procedures() {
-    static const KeyTable table([] {
+    // Never destroyed: a worker may still dispatch while main returns.
+    static const KeyTable& table = *new KeyTable([] {
         const std::span<const Procedure> topics[] = {interest_procedures(),
                                                      survival_model_procedures(),
                                                      multiple_decrement_procedures(),

@@ -319,8 +319,7 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
 void question_reading_section(DesktopApp& app, const Palette& pal, const HomeNotice& notice, float width,
                               std::optional<SearchHit>& clicked) {
     label(font_for(FontFamily::Bold, 14.5f), pal.text, "Not read");
-    italic_label(style_font(TextStyle::Body), pal.muted,
-                 fmt::format("Your question: {}", trim_space(app.question_text)), width);
+    italic_label(style_font(TextStyle::Body), pal.muted, question_echo(app.question_text), width);
     wrapped_label(style_font(TextStyle::Body), pal.error, notice.message, width);
     if (notice.alternatives.empty()) return;
 

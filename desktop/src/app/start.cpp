@@ -12,6 +12,8 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -186,6 +188,59 @@ int window_failed(std::string_view error) {
     return 1;
 }
 
+// The window's own OpenGL 2 renderer. ImGui's backend of this version draws every command from the
+// start of its list's vertices, so one draw list is capped at 65,536 vertices by the 16-bit indices
+// and ImGui asserts beyond; honouring each command's vertex offset lifts the cap (a long pasted
+// text, a large list shown on a page). The window owns its context: no state to restore.
+void render_draw_data(const ImDrawData* data) {
+    const int fb_w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int fb_h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    if (fb_w <= 0 || fb_h <= 0) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glViewport(0, 0, fb_w, fb_h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const ImVec2 pos = data->DisplayPos;
+    glOrtho(pos.x, pos.x + data->DisplaySize.x, pos.y + data->DisplaySize.y, pos.y, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const ImVec2 scale = data->FramebufferScale;
+    constexpr GLenum index_type = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const float x0 = (cmd.ClipRect.x - pos.x) * scale.x, y0 = (cmd.ClipRect.y - pos.y) * scale.y;
+            const float x1 = (cmd.ClipRect.z - pos.x) * scale.x, y1 = (cmd.ClipRect.w - pos.y) * scale.y;
+            if (x1 <= x0 || y1 <= y0) continue;
+            glScissor(static_cast<int>(x0), static_cast<int>(fb_h - y1), static_cast<int>(x1 - x0),
+                      static_cast<int>(y1 - y0));
+            const char* vtx = reinterpret_cast<const char*>(list->VtxBuffer.Data + cmd.VtxOffset);
+            glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, pos));
+            glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, uv));
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, col));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), index_type,
+                           list->IdxBuffer.Data + cmd.IdxOffset);
+        }
+    }
+}
+
 void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys) {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -208,7 +263,7 @@ void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys) {
     const ImVec4 bg = palette(app.dark).background.vec4();
     glClearColor(bg.x, bg.y, bg.z, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    render_draw_data(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
 }
 
@@ -261,6 +316,7 @@ int run_window(LaunchOptions opts) {
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL2_Init();
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset; // render_draw_data honours it
 
     const bool theme_given = opts.theme == "dark" || opts.theme == "light";
     std::unique_ptr<DesktopApp> app = create_app(std::move(opts), theme_given ? std::nullopt : desktop_prefers_dark());

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 
 namespace qo {
 
@@ -124,7 +124,7 @@ struct IndexCache {
 };
 
 IndexCache& index_cache() {
-    static IndexCache cache;
+    static IndexCache& cache = *new IndexCache; // never destroyed: workers may read while main returns
     return cache;
 }
 
