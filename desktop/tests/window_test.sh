@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The real window under a virtual X server: its names, sizes and icon as the window system sees
-# them, and screenshots of the pages checked for the colours they must show.
-# usage: window_test.sh <kavori binary> <directory for the screenshots>
-# Exit 77 (skipped) only when Xvfb is missing.
+# The real window under a virtual X server, natively on X11 or on a Wayland compositor nested in
+# it: its names and sizes as the window system sees them, keys, clicks and the clipboard, and
+# screenshots of the pages checked for the colours they must show.
+# usage: window_test.sh x11|wayland <kavori binary> <directory for the screenshots>
+# Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
-kavori=$1
-out=$2
+mode=$1
+kavori=$2
+out=$3
 mkdir -p "$out"
 
 if ! command -v Xvfb >/dev/null; then
     echo "Xvfb is not installed: the window test is skipped"
     exit 77
 fi
-for tool in xdotool xprop xwininfo xclip import convert compare; do
+tools=(xdotool xwininfo import convert compare)
+if [[ $mode == x11 ]]; then tools+=(xprop xclip); else tools+=(wl-copy wl-paste); fi
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
@@ -22,20 +26,80 @@ fail() {
     failures=$((failures + 1))
 }
 
+# On Wayland the X screen is larger than the compositor's output, so that the pointer can leave it.
+if [[ $mode == x11 ]]; then screen=1400x900; else screen=1500x1000; fi
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -br -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb=$!
 kpid=
+clip_pid=
+weston_pid=
+runtime=
 cleanup() {
     [[ -n $kpid ]] && kill "$kpid" 2>/dev/null
+    [[ -n $clip_pid ]] && kill "$clip_pid" 2>/dev/null
+    [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
     kill "$xvfb" 2>/dev/null
     rm -f "$display_file"
+    [[ -n $runtime ]] && rm -rf "$runtime"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
 [[ -s $display_file ]] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$display_file")
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# The compositor draws its cursor where the pointer last was on its window: parked, the pointer
+# leaves that window by its top-left corner, where the cursor cannot reach the window's lower
+# right corner, by which the window is found, nor a place the checks look at.
+park() {
+    xdotool mousemove 0 0
+    sleep 0.1
+    xdotool mousemove 1450 500
+    sleep 0.2
+}
+# Weston's X11 backend shows its output as one X window and hands the X input it receives to its
+# clients; its headless backend offers no seat, without which SDL does not start.
+if [[ $mode == wayland ]]; then
+    if ! command -v weston >/dev/null; then
+        echo "weston is not installed: the Wayland window test is skipped"
+        exit 77
+    fi
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    cat >"$runtime/weston.ini" <<'EOF'
+[core]
+idle-time=0
+[shell]
+panel-position=none
+locking=false
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+background-color=0xff000000
+EOF
+    socket=kavori-test-$$
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket="$socket" --use-pixman --width=1400 \
+        --height=1000 --config="$runtime/weston.ini" >"$out/weston.log" 2>&1 &
+    weston_pid=$!
+    compositor=
+    for _ in $(seq 100); do
+        kill -0 "$weston_pid" 2>/dev/null || break
+        compositor=$(xwininfo -root -children 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
+        [[ -S $runtime/$socket && -n $compositor ]] && break
+        compositor=
+        sleep 0.1
+    done
+    if [[ -z $compositor ]]; then
+        echo "the Wayland compositor could not start: the Wayland window test is skipped"
+        tail -n 5 "$out/weston.log"
+        exit 77
+    fi
+    # Keys go to the compositor's window wherever the pointer is.
+    xdotool windowfocus "$compositor"
+    sleep 0.5
+fi
 
 title="KAVORI Actuarial Science and Insurance"
 
@@ -58,41 +122,94 @@ near() { # "r,g,b" "r,g,b" -> true when every channel is within 3
     (( ${a1#-} - b1 <= 3 && b1 - a1 <= 3 && a2 - b2 <= 3 && b2 - a2 <= 3 && a3 - b3 <= 3 && b3 - a3 <= 3 ))
 }
 
-# Starts kavori, waits for its window and checks what the window system knows of it.
+# Starts kavori, waits for its window and finds the corner of its content (wx, wy).
 start() {
-    "$kavori" "$@" 2>"$out/stderr.txt" &
-    kpid=$!
-    win=
-    for _ in $(seq 150); do
-        win=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)
-        [[ -n $win ]] && xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable" && break
+    if [[ $mode == x11 ]]; then
+        "$kavori" "$@" 2>"$out/stderr.txt" &
+        kpid=$!
         win=
-        sleep 0.1
+        for _ in $(seq 150); do
+            win=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)
+            [[ -n $win ]] && xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable" && break
+            win=
+            sleep 0.1
+        done
+        [[ -n $win ]] || { fail "no window for: $*"; return 1; }
+        sleep 1.2 # the first frames
+        read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+        return 0
+    fi
+    # The protocol log says what the compositor was told; stop() leaves it out of standard error.
+    env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" WAYLAND_DEBUG=client \
+        "$kavori" "$@" 2>"$out/stderr.txt" &
+    kpid=$!
+    # The compositor places the window anywhere on its black desktop: the content is the lower
+    # 1320x860 of what is not black (the decoration's title bar sits above it).
+    local shown=
+    park
+    # What is not black, less the corner where the parked cursor is drawn.
+    visible() {
+        import -window root "$out/probe.png"
+        convert "$out/probe.png" -fill black -draw 'rectangle 0,0,47,47' -format '%@' info: 2>/dev/null
+    }
+    for _ in $(seq 50); do
+        sleep 0.2
+        shown=$(visible)
+        [[ $shown == 1320x* ]] && break
+        shown=
     done
-    [[ -n $win ]] || { fail "no window for: $*"; return 1; }
+    [[ -n $shown ]] || { fail "no window for: $*"; return 1; }
     sleep 1.2 # the first frames
-    read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    shown=$(visible)
+    local size=${shown%%+*} corner=${shown#*+}
+    wx=$((${corner%+*} + ${size%x*} - 1320))
+    wy=$((${corner#*+} + ${size#*x} - 860))
     return 0
 }
 
 stop() {
+    [[ -n $clip_pid ]] && kill "$clip_pid" 2>/dev/null
+    clip_pid=
     kill -TERM "$kpid"
     wait "$kpid"
     local status=$?
     kpid=
     [[ $status -eq 0 ]] || fail "kavori ended with status $status after SIGTERM"
-    if [[ -s $out/stderr.txt ]]; then
+    grep -v -E '^\[ *[0-9]+\.[0-9]+\] ' "$out/stderr.txt" >"$out/stderr-own.txt"
+    if [[ -s $out/stderr-own.txt ]]; then
         fail "kavori wrote to standard error:"
-        cat "$out/stderr.txt"
+        cat "$out/stderr-own.txt"
     fi
+}
+
+# The clipboard as other programs of the desktop see it.
+clipboard_get() {
+    if [[ $mode == x11 ]]; then
+        timeout 5 xclip -o -selection clipboard 2>&1
+    else
+        WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime timeout 5 wl-paste --no-newline 2>&1
+    fi
+}
+# Offers text on the clipboard as another program, until stop(). SDL takes text from a Wayland
+# clipboard only as UTF-8 plain text, the type desktop programs offer.
+clipboard_put() {
+    if [[ $mode == x11 ]]; then
+        printf '%s' "$1" | xclip -i -selection clipboard -quiet >/dev/null 2>&1 &
+    else
+        printf '%s' "$1" | WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime wl-copy --foreground \
+            --type 'text/plain;charset=utf-8' >/dev/null 2>&1 &
+    fi
+    clip_pid=$!
+    sleep 0.5
 }
 
 shot() { # name -> path
     local path="$out/$1.png"
+    [[ $mode == wayland ]] && park
     import -window root "$path"
     local size
     size=$(convert "$path" -format '%wx%h' info:)
-    [[ $size == 1400x900 ]] || fail "$1: screenshot is $size"
+    [[ $size == "$screen" ]] || fail "$1: screenshot is $size"
     local spread
     spread=$(convert "$path" -format '%[fx:int(1000*standard_deviation)]' info:)
     ((spread > 20)) || fail "$1: the screenshot is blank (spread $spread)"
@@ -119,17 +236,34 @@ check_scheme() { # shot dark|light
     near "$p" "$card" || fail "$(basename "$1"): first card is $p, not $card"
 }
 
+question_field=900x20+110+12
+
 # ---- Home page, dark, with the window's properties
 if start --theme dark; then
-    name=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"$/\1/p')
-    [[ $name == "$title" ]] || fail "title is '$name'"
-    xprop -id "$win" WM_CLASS | grep -q '"kavori-actuarial-science"' || fail "class: $(xprop -id "$win" WM_CLASS)"
-    geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-    [[ $geometry == 1320x860 ]] || fail "window is $geometry"
-    xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 760 by 520" ||
-        fail "minimum size: $(xprop -id "$win" WM_NORMAL_HINTS)"
-    icon=$(xprop -id "$win" -len 16 -notype -f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON)
-    [[ $icon == "_NET_WM_ICON = 256, 256" ]] || fail "icon: $icon"
+    if [[ $mode == x11 ]]; then
+        name=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"$/\1/p')
+        [[ $name == "$title" ]] || fail "title is '$name'"
+        xprop -id "$win" WM_CLASS | grep -q '"kavori-actuarial-science"' || fail "class: $(xprop -id "$win" WM_CLASS)"
+        geometry=$(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+        [[ $geometry == 1320x860 ]] || fail "window is $geometry"
+        xprop -id "$win" WM_NORMAL_HINTS | grep -q "program specified minimum size: 760 by 520" ||
+            fail "minimum size: $(xprop -id "$win" WM_NORMAL_HINTS)"
+        icon=$(xprop -id "$win" -len 16 -notype -f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON)
+        [[ $icon == "_NET_WM_ICON = 256, 256" ]] || fail "icon: $icon"
+    else
+        # What the compositor was last told. The window's geometry there includes the
+        # decoration's title bar above the content (a negative top); Wayland has no icon here.
+        told() { grep -o -E "xdg_(toplevel|surface)@[0-9]+\.$1\(.*\)" "$out/stderr.txt" | tail -n1 | sed 's/^[^(]*//'; }
+        name=$(told set_title)
+        [[ $name == "(\"$title\")" ]] || fail "title is $name"
+        id=$(told set_app_id)
+        [[ $id == '("kavori-actuarial-science")' ]] || fail "application id is $id"
+        geometry=$(told set_window_geometry | tr -d '( )')
+        IFS=, read -r _ gy gw gh <<<"$geometry"
+        [[ ${gw}x$((gh + gy)) == 1320x860 ]] || fail "window geometry is $geometry"
+        minimum=$(told set_min_size | tr -d '( )')
+        [[ $minimum == "760,$((520 - gy))" ]] || fail "minimum size is $minimum"
+    fi
 
     # Idle, the loop sleeps: well under a tenth of a core over two seconds.
     ticks() { awk '{ print $14 + $15 }' "/proc/$kpid/stat"; }
@@ -139,6 +273,8 @@ if start --theme dark; then
     (( t1 - t0 <= 20 )) || fail "the idle window used $((t1 - t0)) ticks of CPU in 2 s"
 
     s=$(shot home-dark)
+    # The empty question field, to compare with one emptied by keys (the window may open elsewhere).
+    convert "$s" -crop "${question_field%%+*}+$((wx + 110))+$((wy + 12))" +repage "$out/field-home.png"
     check_scheme "$s" dark
     error=$(count_colour "$s" 940x780+$((wx + 340))+$((wy + 60)) '#FF8A7A')
     ((error < 30)) || fail "home-dark shows error-coloured text ($error pixels)"
@@ -177,7 +313,6 @@ if start --theme light; then
 fi
 
 # ---- A question from the command line that no model reads: the notice card above the overview
-question_field=900x20+110+12
 if start --theme dark --ask "what colour is the sky at noon"; then
     s=$(shot ask-dark)
     check_scheme "$s" dark
@@ -200,7 +335,6 @@ if start --theme dark --ask "what colour is the sky at noon"; then
     sleep 0.5
     s=$(shot ask-cleared-dark)
     convert "$s" -crop "${question_field%%+*}+$((wx + 110))+$((wy + 12))" +repage "$out/field-cleared.png"
-    convert "$out/home-dark.png" -crop "${question_field%%+*}+$((wx + 110))+$((wy + 12))" +repage "$out/field-home.png"
     d=$(compare -metric AE "$out/field-cleared.png" "$out/field-home.png" null: 2>&1)
     ((${d%%.*} == 0)) || fail "ask-cleared-dark: Ctrl+A and BackSpace left text in the question field (${d%%.*} pixels differ)"
 
@@ -246,15 +380,19 @@ click_at() { # x y from the window's corner
     xdotool click 1
     sleep 0.3
 }
-# Replaces the text of the field of i and leaves the pointer away from the page.
-type_i() {
-    click_at $i_field
+# A key with Ctrl held down at leisure.
+ctrl_key() {
     xdotool keydown ctrl
     sleep 0.3
-    xdotool key a
+    xdotool key "$1"
     sleep 0.3
     xdotool keyup ctrl
     sleep 0.3
+}
+# Replaces the text of the field of i and leaves the pointer away from the page.
+type_i() {
+    click_at $i_field
+    ctrl_key a
     xdotool type --delay 100 "$1"
     sleep 0.3
 }
@@ -345,8 +483,27 @@ if start --theme dark --ask "Accumulated value: P = 1000, i = 0.05, t = 10"; the
     else
         # The value's copy button hands over every digit the answer has.
         click_at ${copy_button% *} $((${copy_button#* } + shift_down))
-        copied=$(timeout 5 xclip -o -selection clipboard 2>&1)
+        copied=$(clipboard_get)
         [[ $copied == 1628.89462678 ]] || fail "ask-solved-dark: AV copied as '$copied'"
+    fi
+    # A question pasted from another program is read and computed like a typed one. On Wayland,
+    # SDL gives another program's clipboard a few milliseconds to arrive, which a loaded machine
+    # misses; there the check would say more about the load than about the window.
+    if [[ -n $shift_down && $mode == x11 ]]; then
+        clipboard_put "Accumulated value: P = 2000, i = 0.05, t = 10"
+        click_at 500 22
+        ctrl_key a
+        xdotool key BackSpace
+        sleep 0.3
+        ctrl_key v
+        xdotool key Return
+        settle
+        s=$(shot pasted-dark)
+        crop "$s" "${first_value%%+*}+380+$((603 + shift_down))" value-pasted
+        n=$(differing value-example value-pasted)
+        ((n > 50)) || fail "pasted-dark: the pasted question did not give a new value ($n pixels differ)"
+        n=$(count_colour "$s" "$(at "${answer_title%%+*}+360+$((565 + shift_down))")" '#3DD69B')
+        ((n > 50)) || fail "pasted-dark: no \"Answer\" title in the success colour ($n pixels)"
     fi
     stop
 fi

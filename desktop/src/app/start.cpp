@@ -358,6 +358,9 @@ int run_window(LaunchOptions opts) {
         draw_frame(window, *app, keys);
         if (!shown) {
             SDL_ShowWindow(window);
+            // On Wayland the decoration frame, which carries the minimum size to the
+            // compositor, exists only from here on.
+            SDL_SetWindowMinimumSize(window, kWindowMinWidth, kWindowMinHeight);
             shown = true;
         }
     }
