@@ -618,7 +618,8 @@ huge_input_checks() {
     [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
     xclip_pid=
 }
-huge_input_checks
+# The long texts arrive by pasting from another program, which SDL reads in time only on X11.
+[[ $mode == x11 ]] && huge_input_checks
 
 if ((failures > 0)); then
     echo "$failures check(s) failed; screenshots in $out"
