@@ -2,7 +2,7 @@
 // Checks of the figure documents: a small well-formedness check (one root element, balanced tags,
 // quoted attributes without "<", only the five predefined entities or character references), and a
 // count of the places a fragment occurs; a JSON list of numbers for answer fixtures.
-#include "qo/json.hpp"
+#include "qo/text/json.hpp"
 
 #include <cctype>
 #include <string>

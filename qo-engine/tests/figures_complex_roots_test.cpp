@@ -1,7 +1,7 @@
 #include "../src/figures/builders.hpp"
 #include "figure_checks.hpp"
 
-#include "qo/py.hpp"
+#include "qo/runtime/value.hpp"
 
 #include <gtest/gtest.h>
 

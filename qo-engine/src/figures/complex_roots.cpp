@@ -4,8 +4,8 @@
 #include "qo/figures/draw.hpp"
 #include "qo/figures/readers.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/num.hpp"
-#include "qo/stable_sort.hpp"
+#include "qo/text/num.hpp"
+#include "qo/support/stable_sort.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "builders.hpp"
 #include "qo/figures/answers.hpp"
 #include "qo/figures/draw.hpp"
-#include "qo/num.hpp"
+#include "qo/text/num.hpp"
 
-#include "utext.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>
