@@ -2,6 +2,8 @@
 // code through the model's dispatcher, or the outputs' formulas) and assemble the outcome.
 #include "qo/solve/solve.hpp"
 
+#include "qo/solve/relation.hpp"
+
 #include "qo/model/expr.hpp"
 #include "qo/model/units.hpp"
 #include "qo/text/num.hpp"
@@ -266,16 +268,12 @@ Outcome assemble_result(double residual, const ProcedureSpec& p, std::vector<Out
     return o;
 }
 
-// Relations are answered by their own path; with no relation of that key the key names nothing.
-Outcome run_relation(const Model&, std::string_view key, const RequestInputs&, const std::optional<std::string>&) {
-    return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", key));
-}
-
 } // namespace
 
 Outcome solve(const Model& model, std::string_view key, const RequestInputs& inputs,
               const std::optional<std::string>& target) {
-    // The procedure path always solves for the primary output, whatever the target.
+    // The procedure path always solves for the primary output, whatever the target; a key of no
+    // procedure is answered by the relation path, which also answers a key that names nothing.
     if (find_procedure(model, key)) return run_procedure(model, key, inputs);
     return run_relation(model, key, inputs, target);
 }
