@@ -1,12 +1,11 @@
 #include "compute.hpp"
 #include "page.hpp"
 #include "page_state.hpp"
+#include "relation_fixture.hpp"
 
 #include "qo/model/pack.hpp"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,7 @@ namespace {
 
 using kavori::CapForm;
 
-const qo::Model& fixture() {
-    static const qo::Model* model = [] {
-        std::ifstream in(QO_TEST_DATA "/relations_package.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        auto m = qo::read_package(text.str());
-        if (!m) throw std::runtime_error(m.error());
-        return new qo::Model(std::move(*m));
-    }();
-    return *model;
-}
+const qo::Model& fixture() { return qo_test::relation_fixture(); }
 
 CapForm relation_form(const kavori::CapData* cap = nullptr) {
     auto form = kavori::build_form(fixture(), cap, "uniform_acceleration", "fixture");

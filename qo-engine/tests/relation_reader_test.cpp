@@ -1,24 +1,13 @@
 #include "ask/reader.hpp"
 #include "qo/ask/ask.hpp"
+#include "relation_fixture.hpp"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
 
-const qo::Model& fixture() {
-    static const qo::Model* model = [] {
-        std::ifstream in(QO_TEST_DATA "/relations_package.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        auto m = qo::read_package(text.str());
-        if (!m) throw std::runtime_error(m.error());
-        return new qo::Model(std::move(*m));
-    }();
-    return *model;
-}
+const qo::Model& fixture() { return qo_test::relation_fixture(); }
 
 qo::RelationReadings read(std::string_view question) {
     const qo::Model& m = fixture();

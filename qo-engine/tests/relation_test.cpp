@@ -1,9 +1,8 @@
 #include "qo/solve/relation.hpp"
+#include "relation_fixture.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -11,17 +10,7 @@ namespace {
 using qo::EvalResult;
 using qo::EvalStatus;
 
-const qo::Model& fixture() {
-    static const qo::Model* model = [] {
-        std::ifstream in(QO_TEST_DATA "/relations_package.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        auto m = qo::read_package(text.str());
-        if (!m) throw std::runtime_error(m.error());
-        return new qo::Model(std::move(*m));
-    }();
-    return *model;
-}
+const qo::Model& fixture() { return qo_test::relation_fixture(); }
 
 // A package of one relation for x, with x's sign and forms and the relation's residual terms; the
 // known quantities are u (sign any) and p (sign positive).

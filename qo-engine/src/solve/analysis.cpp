@@ -209,22 +209,6 @@ std::string unit_of(const Model& model, const RelationSymbol& y) {
     return k->second.unit;
 }
 
-std::string spaced(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == '_') c = ' ';
-    return out;
-}
-
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty()) out += ", ";
-        out += p;
-    }
-    return out;
-}
-
 std::string exponent_text(double m) { return fmt::format("{:.0f}", std::floor(m)); }
 
 } // namespace
@@ -287,7 +271,7 @@ std::string check_admissible(const std::vector<RelationSymbol>& symbols, const M
     const std::string& n = status_name(status);
     const RelationSymbol* y = find_symbol(symbols, n);
     if (y == nullptr) return {};
-    const std::string d = y->desc.empty() ? spaced(y->kind) : y->desc;
+    const std::string d = y->desc.empty() ? underscores_to_spaces(y->kind) : y->desc;
     const std::string u = unit_of(model, *y);
     const std::string suffix = u.empty() ? std::string() : " " + u;
     const std::string_view p = y->sign == "positive"      ? "greater than zero"
@@ -325,7 +309,7 @@ std::string check_admissible(const std::vector<RelationSymbol>& symbols, const M
             for (double v : s.values) shown.push_back(value_with_unit(v, u));
             return fmt::format("these inputs allow {} values of {} ({}): {}. The formula alone cannot choose between "
                                "them; use a capability or a condition that tells them apart.",
-                               s.values.size(), d, n, join(shown));
+                               s.values.size(), d, n, join_texts(shown));
         }
         std::string operator()(const OutOfRange& s) const {
             if (s.exponent < 0)
@@ -359,7 +343,7 @@ std::string fallback_sentence(const std::vector<RelationSymbol>& symbols, const 
     }
     if (const auto* s = std::get_if<SeveralValues>(&status))
         return fmt::format("{} admissible values for {} ({}); the branch is not determined.", s->values.size(), n,
-                           join(values_text(s->values)));
+                           join_texts(values_text(s->values)));
     if (std::holds_alternative<Unreliable>(status)) return fmt::format("{} cannot be computed reliably.", n);
     return fmt::format("no admissible real value for {}.", n);
 }

@@ -17,21 +17,6 @@ namespace {
 
 constexpr double kPrecisionLimit = 1e-5;
 
-std::string spaced(std::string_view s) {
-    std::string out(s);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    return out;
-}
-
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty()) out += ", ";
-        out += p;
-    }
-    return out;
-}
-
 std::string kind_si_unit(const Model& model, std::string_view kind) {
     auto k = model.kinds.find(kind);
     return k == model.kinds.end() ? std::string() : k->second.unit;
@@ -40,12 +25,12 @@ std::string kind_si_unit(const Model& model, std::string_view kind) {
 std::string quantity_list(const RelationSpec& r, const Model& model) {
     std::vector<std::string> parts;
     for (const auto& s : r.symbols)
-        parts.push_back(fmt::format("{} ({}{}, {})", s.name, spaced(s.kind), s.role == "plain" ? "" : "/" + s.role,
-                                    kind_si_unit(model, s.kind)));
-    return join(parts);
+        parts.push_back(fmt::format("{} ({}{}, {})", s.name, underscores_to_spaces(s.kind),
+                                    s.role == "plain" ? "" : "/" + s.role, kind_si_unit(model, s.kind)));
+    return join_texts(parts);
 }
 
-std::string described(const RelationSymbol& s) { return s.desc.empty() ? spaced(s.kind) : s.desc; }
+std::string described(const RelationSymbol& s) { return s.desc.empty() ? underscores_to_spaces(s.kind) : s.desc; }
 
 // The one name among the symbols that pass `keep`, when exactly one does.
 template <typename Keep>
@@ -90,16 +75,10 @@ std::optional<Outcome> read_given(const Model& model, const RelationSpec& r, con
         auto kind = model.kinds.find(s.kind);
         // A symbol of a kind the package lacks is a defect of the package, not of the input.
         if (kind == model.kinds.end()) return internal_error_outcome();
-        const KindSpec& k = kind->second;
-        auto nu = split_value_unit(value, k.unit);
-        if (!nu) return cannot_read_outcome(given, value, k);
-        auto unit = parse_unit_expr(nu->unit);
-        if (!unit) return cannot_read_outcome(given, value, k);
-        if (unit->dim != k.dim)
-            return outcome_new(kInvalidInput, fmt::format("{} is a {}: its unit must be like {}, not '{}'.", given,
-                                                          spaced(k.name), k.unit, nu->unit));
-        set_si(run, *n, nu->number * unit->factor + (k.difference ? 0.0 : unit->offset));
-        run.texts.insert_or_assign(*n, std::string(utext::trim_white(format_sig(6, nu->number) + " " + nu->unit)));
+        auto read = read_quantity(given, value, kind->second);
+        if (!read) return std::move(read.error());
+        set_si(run, *n, read->si);
+        run.texts.insert_or_assign(*n, std::string(utext::trim_white(format_sig(6, read->number) + " " + read->unit)));
     }
     return std::nullopt;
 }
@@ -129,8 +108,8 @@ Outcome needs_input(const Model& model, const RelationSpec& r, const std::vector
     }
     for (const auto& s : r.symbols)
         if (s.name != left_out) example.push_back(fmt::format("{}='... {}'", s.name, kind_si_unit(model, s.kind)));
-    return outcome_new(kNeedsInput, fmt::format("{} needs {}. Example: solve({}, {}).", r.key, join(needed),
-                                                str_repr(r.key), join(example)));
+    return outcome_new(kNeedsInput, fmt::format("{} needs {}. Example: solve({}, {}).", r.key, join_texts(needed),
+                                                str_repr(r.key), join_texts(example)));
 }
 
 Outcome status_outcome(const Model& model, const RelationSpec& r, const EvalStatus& status, const TextMap& texts,
@@ -174,7 +153,7 @@ Outcome imprecise_outcome(const Model& model, const RelationSpec& r, const Relat
 std::optional<std::string> resolve_name(const std::vector<RelationSymbol>& symbols, const Model& model,
                                         std::string_view g) {
     if (find_symbol(symbols, g)) return std::string(g);
-    const std::string w = spaced(utext::lower(utext::trim_white(g)));
+    const std::string w = underscores_to_spaces(utext::lower(utext::trim_white(g)));
     int count = 0;
     if (auto slash = g.find('/'); slash != std::string_view::npos) {
         std::string_view kind = g.substr(0, slash), role = g.substr(slash + 1);
@@ -271,8 +250,8 @@ Outcome run_relation(const Model& model, std::string_view key, const RequestInpu
 
     if (!r.requires_.empty()) {
         std::vector<std::string> situation;
-        for (const auto& s : r.requires_) situation.push_back(spaced(s));
-        run.assumptions.push_back(fmt::format("the situation is: {}", join(situation)));
+        for (const auto& s : r.requires_) situation.push_back(underscores_to_spaces(s));
+        run.assumptions.push_back(fmt::format("the situation is: {}", join_texts(situation)));
     }
     // A failed answer still says why: a relation not known to be consistent is the package's defect.
     std::string message;
