@@ -19,10 +19,12 @@ std::string kind_si_unit(const qo::Model& model, std::string_view kind) {
 
 std::optional<CapForm> build_form(std::string_view key) {
     const ModelSource& source = installed_source();
-    const qo::Model& model = source.model();
     const ModelIndex* index = model_index(source.id);
-    const CapData* cap = index ? find_cap(*index, key) : nullptr;
+    return build_form(source.model(), index ? find_cap(*index, key) : nullptr, key, source.id);
+}
 
+std::optional<CapForm> build_form(const qo::Model& model, const CapData* cap, std::string_view key,
+                                  std::string_view model_id) {
     // The example's value, and its unit when it gives one, else the kind's SI unit.
     auto fill = [&](FormField& f) {
         f.unit = f.unit_hint;
@@ -39,7 +41,7 @@ std::optional<CapForm> build_form(std::string_view key) {
 
     CapForm form;
     form.key = std::string(key);
-    form.model = source.id;
+    form.model = model_id;
     for (const qo::RelationSpec& rel : model.relations) {
         if (rel.key != key) continue;
         for (const qo::RelationSymbol& s : rel.symbols) {

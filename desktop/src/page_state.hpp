@@ -47,6 +47,10 @@ std::string kind_si_unit(const qo::Model& model, std::string_view kind);
 // The form of a relation or procedure of the installed model, prefilled with the worked example
 // of its index entry; none when the package has no such key.
 std::optional<CapForm> build_form(std::string_view key);
+// The same from any package of the family, with the capability's index record when there is one.
+// A relation's form lets the user choose the quantity to find.
+std::optional<CapForm> build_form(const qo::Model& model, const CapData* cap, std::string_view key,
+                                  std::string_view model_id);
 
 // One figure as the workers make it: its texts, its SVG (kept to rasterise it again for another
 // theme) and its pixels, shared between copies; none when rasterising failed.

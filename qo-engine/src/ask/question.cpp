@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/runtime/value.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/support/panic.hpp"
@@ -282,10 +282,16 @@ json::Value ask_question(const Model& model, std::string_view text) {
     std::vector<Candidate> candidates = score_capabilities(*index, scoring_words(trimmed));
     if (candidates.empty()) return outcome_message(kUnrecognizedFormat, ask_text::NoCandidate);
 
-    // Relations are read by a reader of their own that this build does not have yet: their
-    // readings and general notes would come first.
+    // Relation readings come first; the relation reader's notes on the wording also reach the procedures.
+    std::vector<Reading> readings;
     std::vector<std::string> general_notes;
-    std::vector<Reading> readings = read_candidates(model, *index, tokens, candidates, general_notes);
+    if (!model.relations.empty()) {
+        RelationReadings relations = read_relations(model, *index, tokens, candidates);
+        readings = std::move(relations.readings);
+        general_notes = std::move(relations.notes);
+    }
+    for (Reading& r : read_candidates(model, *index, tokens, candidates, general_notes))
+        readings.push_back(std::move(r));
     return answer_readings(model, *index, tokens, candidates, std::move(readings), general_notes);
 }
 

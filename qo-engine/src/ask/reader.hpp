@@ -508,6 +508,15 @@ json::Value answer_readings(const Model& model, const QuestionIndex& index, std:
 
 void keep_relation_readings(std::vector<Reading>& readings, std::span<const RelationSpec> relations);
 
+// The readings of the candidates that are relations, among the first 40, and the notes on the
+// question as a whole (each reading carries a copy of them).
+struct RelationReadings {
+    std::vector<Reading> readings;
+    std::vector<std::string> notes;
+};
+RelationReadings read_relations(const Model& model, const QuestionIndex& index, std::span<const Token> tokens,
+                                std::span<const Candidate> candidates);
+
 // One trace line of a reading, its newline included, and a text in the trace's quoted form.
 std::string trace_line(const Reading& reading);
 std::string debug_text(std::string_view text);

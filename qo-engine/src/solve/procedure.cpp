@@ -2,6 +2,8 @@
 // code through the model's dispatcher, or the outputs' formulas) and assemble the outcome.
 #include "qo/solve/solve.hpp"
 
+#include "qo/solve/relation.hpp"
+
 #include "qo/model/expr.hpp"
 #include "qo/model/units.hpp"
 #include "qo/text/num.hpp"
@@ -47,13 +49,6 @@ const OutputSpec* find_output(const ProcedureSpec& p, std::string_view symbol) {
     return nullptr;
 }
 
-std::string underscores_to_spaces(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == '_') c = ' ';
-    return out;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<double> text_to_double(const json::Value& v) {
@@ -87,15 +82,9 @@ std::optional<Outcome> read_number_input(const Model& model, const InputSpec& sp
         if (!x) return outcome_new(kInvalidInput, fmt::format("{}={} is not a number.", name, input_value_repr(value)));
         si = *x;
     } else {
-        const KindSpec& k = kind->second;
-        auto nu = split_value_unit(value, k.unit);
-        if (!nu) return cannot_read_outcome(name, value, k);
-        auto unit = parse_unit_expr(nu->unit);
-        if (!unit) return cannot_read_outcome(name, value, k);
-        if (unit->dim != k.dim)
-            return outcome_new(kInvalidInput, fmt::format("{} is a {}: its unit must be like {}, not '{}'.", name,
-                                                          underscores_to_spaces(k.name), k.unit, nu->unit));
-        si = nu->number * unit->factor + (k.difference ? 0.0 : unit->offset);
+        auto read = read_quantity(name, value, kind->second);
+        if (!read) return std::move(read.error());
+        si = read->si;
     }
     if (!st.si.contains(spec.symbol)) st.order.push_back(spec.symbol);
     st.si.insert_or_assign(spec.symbol, si);
@@ -266,16 +255,12 @@ Outcome assemble_result(double residual, const ProcedureSpec& p, std::vector<Out
     return o;
 }
 
-// Relations are answered by their own path; with no relation of that key the key names nothing.
-Outcome run_relation(const Model&, std::string_view key, const RequestInputs&, const std::optional<std::string>&) {
-    return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", key));
-}
-
 } // namespace
 
 Outcome solve(const Model& model, std::string_view key, const RequestInputs& inputs,
               const std::optional<std::string>& target) {
-    // The procedure path always solves for the primary output, whatever the target.
+    // The procedure path always solves for the primary output, whatever the target; a key of no
+    // procedure is answered by the relation path, which also answers a key that names nothing.
     if (find_procedure(model, key)) return run_procedure(model, key, inputs);
     return run_relation(model, key, inputs, target);
 }
@@ -369,6 +354,35 @@ std::optional<double> read_plain_number(const InputValue& value) {
     }
     if (s.empty() || letter) return std::nullopt;
     return parse_float_text(s);
+}
+
+std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,
+                                                   const KindSpec& kind) {
+    auto nu = split_value_unit(value, kind.unit);
+    if (!nu) return std::unexpected(cannot_read_outcome(name, value, kind));
+    auto unit = parse_unit_expr(nu->unit);
+    if (!unit) return std::unexpected(cannot_read_outcome(name, value, kind));
+    if (unit->dim != kind.dim)
+        return std::unexpected(
+            outcome_new(kInvalidInput, fmt::format("{} is a {}: its unit must be like {}, not '{}'.", name,
+                                                   underscores_to_spaces(kind.name), kind.unit, nu->unit)));
+    const double si = nu->number * unit->factor + (kind.difference ? 0.0 : unit->offset);
+    return QuantityRead{nu->number, std::move(nu->unit), si};
+}
+
+std::string underscores_to_spaces(std::string_view s) {
+    std::string out(s);
+    std::replace(out.begin(), out.end(), '_', ' ');
+    return out;
+}
+
+std::string join_texts(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) {
+        if (!out.empty()) out += ", ";
+        out += t;
+    }
+    return out;
 }
 
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind) {

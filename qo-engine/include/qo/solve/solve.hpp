@@ -102,6 +102,20 @@ std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::str
 // A number without a unit: "1 000", "3/4", "2.5e3"; letters other than an exponent are refused.
 std::optional<double> read_plain_number(const InputValue& value);
 
+// A number with a unit of `kind`, converted to SI (the unit's offset only for a kind that is not a
+// difference); the refusal when it cannot be read or its unit is of another dimension.
+struct QuantityRead {
+    double number = 0.0;
+    std::string unit; // as written, or the kind's unit for a bare number
+    double si = 0.0;
+};
+std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,
+                                                   const KindSpec& kind);
+
+// A copy with every "_" replaced by a space; texts joined by ", ".
+std::string underscores_to_spaces(std::string_view s);
+std::string join_texts(const std::vector<std::string>& texts);
+
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind);
 Outcome invalid_input_outcome(const ProcedureSpec& procedure, const std::vector<SiEntry>& si, std::string_view detail);
 Outcome internal_error_outcome();
