@@ -327,7 +327,10 @@ if start --theme dark --ask "what colour is the sky at noon"; then
     sleep 0.3
     xdotool click 1
     sleep 0.3
-    xdotool key --delay 0 ctrl+a BackSpace
+    xdotool key --delay 0 ctrl+a
+    # BackSpace in a frame of its own: in the same burst it can reach the field before the selection.
+    sleep 0.3
+    xdotool key BackSpace
     sleep 0.3
     xdotool mousemove $((wx + 1300)) $((wy + 850))
     sleep 0.3

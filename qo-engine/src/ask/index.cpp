@@ -138,11 +138,7 @@ void add_field_words(std::vector<WeightedWordSet>& fields, std::span<const std::
     fields.push_back(std::move(set));
 }
 
-const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key) {
-    for (const ProcedureSpec& p : model.procedures)
-        if (p.key == key) return &p;
-    return nullptr;
-}
+const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key) { return find_procedure(model, key); }
 
 QuestionIndex build_question_index(const Model& model) {
     QuestionIndex index;

@@ -13,12 +13,6 @@ namespace qo::figures {
 
 namespace {
 
-const ProcedureSpec* find_procedure(const Model& model, std::string_view key) {
-    for (const ProcedureSpec& p : model.procedures)
-        if (p.key == key) return &p;
-    return nullptr;
-}
-
 const RelationSpec* find_relation(const Model& model, std::string_view key) {
     for (const RelationSpec& r : model.relations)
         if (r.key == key) return &r;

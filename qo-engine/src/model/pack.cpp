@@ -318,4 +318,10 @@ std::expected<Model, std::string> read_package(std::string_view text) {
     return m;
 }
 
+const ProcedureSpec* find_procedure(const Model& model, std::string_view key) {
+    for (const ProcedureSpec& p : model.procedures)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
 } // namespace qo

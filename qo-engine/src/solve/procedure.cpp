@@ -31,12 +31,6 @@ struct RunState {
     std::vector<std::pair<std::string, std::string>> texts; // text and choice inputs; a repeat replaces
 };
 
-const ProcedureSpec* find_procedure(const Model& model, std::string_view key) {
-    for (const auto& p : model.procedures)
-        if (p.key == key) return &p;
-    return nullptr;
-}
-
 const InputSpec* find_input(const ProcedureSpec& p, std::string_view symbol) {
     for (const auto& in : p.inputs)
         if (in.symbol == symbol) return &in;

@@ -152,6 +152,9 @@ struct Model {
 // The Model, or one error text; nothing partial survives a failure.
 std::expected<Model, std::string> read_package(std::string_view text);
 
+// The procedure of `key`, or none.
+const ProcedureSpec* find_procedure(const Model& model, std::string_view key);
+
 // The member's text, or the empty text when it is missing or not a text.
 std::string read_text(const json::Value& object, std::string_view key);
 // The text elements of a list member in order (others skipped); empty when missing.
