@@ -442,10 +442,7 @@ Result<ScriptValue> value_neg(const ScriptValue& a) {
     case Kind::Complex: return make_complex(-a.as_complex().re, -a.as_complex().im);
     case Kind::Fraction: return new_fraction(mpq_class(-a.as_fraction()));
     case Kind::Expr: return new_expr(sym_neg(expr_clone(a.as_expr())));
-    case Kind::Poly: {
-        Ref<PolyObj> p = poly_neg(a.as_poly());
-        return ScriptValue::from_payload(Kind::Poly, p.get());
-    }
+    case Kind::Poly: return new_poly_value(poly_neg(a.as_poly()));
     case Kind::Mpf: {
         double d = mpf_to_float(a.as_mpf().v.get());
         return make_float(d == 0.0 ? 0.0 : -d); // a zero converts to +0.0 whatever its sign

@@ -1,7 +1,8 @@
-// The symbolic kinds as far as the value runtime needs them. Their operators answer "not handled"
-// so far, and expansion is plain.
+// The symbolic kinds as the value runtime sees them: the binary operators on Expr and Poly
+// operands and the conversions they share.
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
+#include "runtime/internal.hpp"
 
 #include <algorithm>
 
@@ -37,22 +38,72 @@ Ref<ExprNode> ExprNode::make_func(std::uint8_t code, Ref<ExprNode> arg) {
 }
 
 ScriptValue new_poly(std::vector<mpq_class> coeffs, std::string gen) {
-    while (!coeffs.empty() && sgn(coeffs.back()) == 0) coeffs.pop_back();
-    auto* p = new PolyObj;
-    p->coeffs = std::move(coeffs);
-    p->gen = std::move(gen);
-    return ScriptValue::from_payload(Kind::Poly, p);
+    return new_poly_value(poly_add(PolyParts{{}, std::move(gen), {}}, coeffs));
 }
 
-std::optional<Result<ScriptValue>> sym_binary_op(const ScriptValue&, const ScriptValue&, std::string_view) {
-    return std::nullopt;
+Ref<ExprNode> sym_add(Ref<ExprNode> a, Ref<ExprNode> b) { return collect_terms({std::move(a), std::move(b)}); }
+
+Ref<ExprNode> sym_sub(Ref<ExprNode> a, Ref<ExprNode> b) { return collect_terms({std::move(a), sym_neg(std::move(b))}); }
+
+Result<ScriptValue> new_expr_value(Ref<ExprNode> node) { return new_expr(TRY(check_expr_depth(std::move(node)))); }
+
+namespace {
+
+// x / 0 is zoo whatever x is, nan included.
+Ref<ExprNode> quotient(Ref<ExprNode> a, Ref<ExprNode> b) {
+    if (b->kind == ExprNode::Kind::Number && sgn(b->number) == 0) return expr_const(ExprNode::Kind::ComplexInfinity);
+    return sym_div(std::move(a), std::move(b));
 }
 
-Ref<PolyObj> poly_neg(const PolyObj& p) {
-    auto r = make_ref<PolyObj>();
-    r->gen = p.gen;
-    for (const mpq_class& c : p.coeffs) r->coeffs.push_back(-c);
-    return r;
+Ref<ExprNode> expr_op(Ref<ExprNode> a, Ref<ExprNode> b, char op) {
+    switch (op) {
+    case '+': return sym_add(std::move(a), std::move(b));
+    case '-': return sym_sub(std::move(a), std::move(b));
+    case '*': return mul_pair(std::move(a), std::move(b));
+    case '/': return quotient(std::move(a), std::move(b));
+    default: return sym_pow(std::move(a), std::move(b));
+    }
+}
+
+// The exponent n of p ** n when it is an integer from 0 to 512.
+std::optional<std::uint32_t> poly_exponent(const ScriptValue& b) {
+    auto e = value_to_exact_expr(b);
+    if (!e || (*e)->kind != ExprNode::Kind::Number) return std::nullopt;
+    const mpq_class& n = (*e)->number;
+    if (n.get_den() != 1 || sgn(n) < 0 || n > 512) return std::nullopt;
+    return static_cast<std::uint32_t>(n.get_num().get_ui());
+}
+
+// A Poly meets a value: a Poly while both read as rational polynomials in the generator (and for a
+// power up to the 512th), an expression otherwise.
+Result<ScriptValue> poly_binary_op(const ScriptValue& a, const ScriptValue& b, char op) {
+    std::string_view gen = a.is(Kind::Poly) ? a.as_poly().gen : b.as_poly().gen;
+    if (op == '+' || op == '-' || op == '*') {
+        auto pa = poly_operand(gen, a), pb = poly_operand(gen, b);
+        if (pa && pb) {
+            if (op == '+') return new_poly_value(poly_add(*pa, pb->coeffs));
+            if (op == '-') return new_poly_value(poly_add(*pa, poly_neg(*pb).coeffs));
+            return new_poly_value(poly_mul(*pa, pb->coeffs));
+        }
+    } else if (op == '^' && a.is(Kind::Poly)) {
+        if (auto n = poly_exponent(b)) return new_poly_value(poly_pow(a.as_poly(), *n));
+    }
+    Ref<ExprNode> ea = TRY(value_to_expr(a));
+    Ref<ExprNode> eb = TRY(value_to_expr(b));
+    return new_expr_value(expr_op(std::move(ea), std::move(eb), op));
+}
+
+} // namespace
+
+std::optional<Result<ScriptValue>> sym_binary_op(const ScriptValue& a, const ScriptValue& b, std::string_view op) {
+    bool poly = a.is(Kind::Poly) || b.is(Kind::Poly);
+    if (!poly && !a.is(Kind::Expr) && !b.is(Kind::Expr)) return std::nullopt;
+    char code = op == "**" ? '^' : op.front();
+    if (poly) return poly_binary_op(a, b, code);
+    auto ea = value_to_exact_expr(a);
+    auto eb = value_to_exact_expr(b);
+    if (!ea || !eb) return py_detail::operand_error(op);
+    return new_expr_value(expr_op(std::move(*ea), std::move(*eb), code));
 }
 
 Ref<ExprNode> expr_clone(const ExprNode& node) {
@@ -66,7 +117,7 @@ Ref<ExprNode> expr_clone(const ExprNode& node) {
     return n;
 }
 
-Ref<ExprNode> poly_as_expr(const PolyObj& p) { return poly_terms_sum(p.coeffs, p.gen); }
+Ref<ExprNode> poly_as_expr(const PolyParts& p) { return poly_terms_sum(p.coeffs, p.gen); }
 
 std::vector<std::string> free_symbols(const ExprNode& node) {
     std::vector<std::string> out;
@@ -79,14 +130,6 @@ Result<Ref<ExprNode>> value_to_expr(const ScriptValue& v) {
     if (v.is(Kind::Poly)) return poly_as_expr(v.as_poly());
     if (auto e = value_to_exact_expr(v)) return *e;
     return script_error(ErrorKind::Type, "cannot use " + std::string(type_name(v.kind())) + " as an expression");
-}
-
-Ref<ExprNode> expr_expand(const ExprNode& node) { return expr_clone(node); }
-
-std::expected<double, EvalfFailure> expr_evalf(const ExprNode& node, const SymbolResolver& lookup) {
-    auto r = expr_to_float(node, lookup);
-    if (!r) return std::unexpected(r.error().not_real ? EvalfFailure::NotReal : EvalfFailure::NoValue);
-    return *r;
 }
 
 } // namespace qo

@@ -1,0 +1,131 @@
+// Polynomials in one generator: arithmetic on exact coefficient arrays, and the reading of an
+// expression as coefficients in a generator so that numbers and expressions meet a Poly.
+#include "qo/runtime/sym.hpp"
+#include "qo/runtime/sym_expr.hpp"
+
+#include <algorithm>
+
+namespace qo {
+
+using K = ExprNode::Kind;
+
+namespace {
+
+using Coeffs = std::vector<mpq_class>;
+
+PolyParts trimmed(Coeffs coeffs, std::string gen) {
+    while (!coeffs.empty() && sgn(coeffs.back()) == 0) coeffs.pop_back();
+    return PolyParts{std::move(coeffs), std::move(gen), {}};
+}
+
+bool is_zero(const ExprNode& n) { return n.kind == K::Number && sgn(n.number) == 0; }
+
+// Entry i + j of the result gathers a[i]·b[j]; both lists non-empty. A zero entry adds nothing,
+// so skipping it keeps a power of the generator linear in its exponent.
+ExprList coeff_list_mul(const ExprList& a, const ExprList& b) {
+    ExprList out(a.size() + b.size() - 1, expr_int(0));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (is_zero(*a[i])) continue;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            if (is_zero(*b[j])) continue;
+            out[i + j] = collect_terms({out[i + j], collect_factors({a[i], b[j]})});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+PolyParts poly_add(const PolyParts& p, const Coeffs& c) {
+    Coeffs out(std::max(p.coeffs.size(), c.size()));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (k < p.coeffs.size()) out[k] += p.coeffs[k];
+        if (k < c.size()) out[k] += c[k];
+    }
+    return trimmed(std::move(out), p.gen);
+}
+
+PolyParts poly_neg(const PolyParts& p) {
+    Coeffs out;
+    out.reserve(p.coeffs.size());
+    for (const mpq_class& c : p.coeffs) out.push_back(-c);
+    return trimmed(std::move(out), p.gen);
+}
+
+PolyParts poly_mul(const PolyParts& p, const Coeffs& c) {
+    if (p.coeffs.empty() || c.empty()) return PolyParts{{}, p.gen, {}};
+    Coeffs out(p.coeffs.size() + c.size() - 1);
+    for (std::size_t i = 0; i < p.coeffs.size(); ++i)
+        for (std::size_t j = 0; j < c.size(); ++j) out[i + j] += p.coeffs[i] * c[j];
+    return trimmed(std::move(out), p.gen);
+}
+
+PolyParts poly_pow(const PolyParts& p, std::uint32_t n) {
+    PolyParts acc{{mpq_class(1)}, p.gen, {}};
+    for (std::uint32_t k = 0; k < n; ++k) acc = poly_mul(acc, p.coeffs);
+    return acc;
+}
+
+ScriptValue new_poly_value(PolyParts p) {
+    auto* o = new PolyObj;
+    static_cast<PolyParts&>(*o) = std::move(p);
+    return ScriptValue::from_payload(Kind::Poly, o);
+}
+
+bool has_symbol(const ExprNode& node, std::string_view name) {
+    std::vector<std::string> names;
+    free_symbols(node, names);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::optional<ExprList> expr_coeffs(const ExprNode& node, std::string_view gen) {
+    if (!has_symbol(node, gen)) return ExprList{expr_clone(node)};
+    switch (node.kind) {
+    case K::Symbol: return ExprList{expr_int(0), expr_int(1)};
+    case K::Add: {
+        ExprList acc{expr_int(0)};
+        for (const auto& term : node.args) {
+            auto c = expr_coeffs(*term, gen);
+            if (!c) return std::nullopt;
+            if (c->size() > acc.size()) acc.resize(c->size(), expr_int(0));
+            for (std::size_t k = 0; k < c->size(); ++k) acc[k] = collect_terms({acc[k], (*c)[k]});
+        }
+        return acc;
+    }
+    case K::Mul: {
+        ExprList acc{expr_int(1)};
+        for (const auto& factor : node.args) {
+            auto c = expr_coeffs(*factor, gen);
+            if (!c) return std::nullopt;
+            acc = coeff_list_mul(acc, *c);
+        }
+        return acc;
+    }
+    case K::Pow: {
+        const ExprNode& e = *node.args[1];
+        if (e.kind != K::Number || e.number.get_den() != 1 || sgn(e.number) < 0 || e.number > 512) return std::nullopt;
+        auto c = expr_coeffs(*node.args[0], gen);
+        if (!c) return std::nullopt;
+        ExprList acc{expr_int(1)};
+        for (unsigned long k = e.number.get_num().get_ui(); k > 0; --k) acc = coeff_list_mul(acc, *c);
+        return acc;
+    }
+    default: return std::nullopt; // a function of the generator
+    }
+}
+
+std::optional<PolyParts> poly_operand(std::string_view gen, const ScriptValue& v) {
+    if (v.is(Kind::Poly)) return static_cast<const PolyParts&>(v.as_poly());
+    auto node = value_to_exact_expr(v);
+    if (!node) return std::nullopt;
+    auto coeffs = expr_coeffs(**node, gen);
+    if (!coeffs) return std::nullopt;
+    PolyParts out{{}, std::string(gen), {}};
+    for (const auto& c : *coeffs) {
+        if (c->kind != K::Number) return std::nullopt;
+        out.coeffs.push_back(c->number);
+    }
+    return out;
+}
+
+} // namespace qo
