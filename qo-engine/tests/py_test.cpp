@@ -1,3 +1,4 @@
+#include "pyval.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/value.hpp"
 
@@ -46,28 +47,10 @@ ScriptValue T(Items items) { return make_tuple(std::move(items)); }
 ScriptValue Set(Items items) { return new_set(std::move(items)); }
 ScriptValue D(Pairs pairs) { return new_dict(std::move(pairs)); }
 
-// "type repr" of a value, or the error as "KindError: message".
-std::string shown(const Result<ScriptValue>& r) {
-    if (!r) return describe(r.error());
-    return std::string(type_name(r->kind())) + " " + value_repr(*r);
-}
+using pyval::BinaryCase;
+using pyval::run;
+using pyval::shown;
 template <class T> std::string shown_error(const Result<T>& r) { return r ? "ok" : describe(r.error()); }
-
-using Binary = Result<ScriptValue> (*)(const ScriptValue&, const ScriptValue&);
-
-struct BinaryCase {
-    const char* what;
-    Binary op;
-    ScriptValue a, b;
-    const char* expected;
-};
-
-void run(const std::vector<BinaryCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(shown(c.op(c.a, c.b)), c.expected);
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Values

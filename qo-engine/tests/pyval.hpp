@@ -3,8 +3,11 @@
 // the value, or the error as "KindError: message".
 #include "qo/runtime/value.hpp"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace pyval {
 
@@ -36,5 +39,27 @@ inline ScriptValue Frac(long n, long d) {
 
 inline std::string show(const qo::Result<ScriptValue>& r) { return r ? qo::value_repr(*r) : qo::describe(r.error()); }
 inline std::string show(const qo::Result<std::string>& r) { return r ? *r : qo::describe(r.error()); }
+
+// "type repr" of a value, or the error as "KindError: message".
+inline std::string shown(const qo::Result<ScriptValue>& r) {
+    if (!r) return qo::describe(r.error());
+    return std::string(qo::type_name(r->kind())) + " " + qo::value_repr(*r);
+}
+
+using Binary = qo::Result<ScriptValue> (*)(const ScriptValue&, const ScriptValue&);
+
+struct BinaryCase {
+    const char* what;
+    Binary op;
+    ScriptValue a, b;
+    const char* expected;
+};
+
+inline void run(const std::vector<BinaryCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shown(c.op(c.a, c.b)), c.expected);
+    }
+}
 
 } // namespace pyval

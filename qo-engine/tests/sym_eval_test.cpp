@@ -4,24 +4,17 @@
 #include "qo/runtime/builtins.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
+#include "symval.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace qo;
+using namespace symval;
 using K = ExprNode::Kind;
 
-ExprRef X(const char* name) { return ExprNode::make_symbol(name); }
-ExprRef N(long v) { return expr_int(v); }
-ExprRef Q(long n, long d) { return expr_number(small_rational(n, static_cast<std::uint64_t>(d))); }
-ExprRef Big(const char* decimal) { return expr_number(mpq_class(mpz_class(decimal, 10))); }
-ExprRef add(ExprList xs) { return collect_terms(std::move(xs)); }
-ExprRef mul(ExprList xs) { return collect_factors(std::move(xs)); }
-ExprRef pw(ExprRef b, ExprRef e) { return sym_pow(std::move(b), std::move(e)); }
-// Nodes stored as given, for values that the canonical constructors would already reduce.
-ExprRef raw_pow(ExprRef b, ExprRef e) { return ExprNode::make(K::Pow, {std::move(b), std::move(e)}); }
-ExprRef raw_func(std::uint8_t code, ExprRef a) { return ExprNode::make_func(code, std::move(a)); }
+ExprRef raw_pow(ExprRef b, ExprRef x) { return raw(K::Pow, {std::move(b), std::move(x)}); }
 
 std::string method(const ExprRef& node, const char* name) { return pyval::show(call_method(new_expr(node), name, {})); }
 
@@ -40,13 +33,12 @@ TEST(ExprExpand, ProductsAndSmallPowersOfSums) {
         {"(x + y)*(x - y)", mul({add({x, y}), add({x, mul({N(-1), y})})}),
          "-y**2 + x**2"}, // equal degrees keep the stored order: a product before a power
         {"(x*(x + 1))**2", pw(mul({x, x1}), N(2)), "x**4 + 2*x**3 + x**2"},
-        {"exp(x)*(1 + exp(x))", mul({sym_func(ExprNode::Exp, x), add({N(1), sym_func(ExprNode::Exp, x)})}),
-         "exp(x) + exp(2*x)"},
+        {"exp(x)*(1 + exp(x))", mul({fn(ExprNode::Exp, x), add({N(1), fn(ExprNode::Exp, x)})}), "exp(x) + exp(2*x)"},
         {"(x + 1)**65 stays", pw(x1, N(65)), "(x + 1)**65"},
         {"(x + 1)**(-2) stays", pw(x1, N(-2)), "(x + 1)**(-2)"},
         {"sqrt(x + 1) stays", pw(x1, Q(1, 2)), "sqrt(x + 1)"},
         {"the exponent is not expanded", pw(x, pw(x1, N(2))), "x**((x + 1)**2)"},
-        {"sin((x + 1)**2)", sym_func(ExprNode::Sin, pw(x1, N(2))), "sin(x**2 + 2*x + 1)"},
+        {"sin((x + 1)**2)", fn(ExprNode::Sin, pw(x1, N(2))), "sin(x**2 + 2*x + 1)"},
         {"a sum of products", add({mul({x, x1}), mul({N(-1), pw(x, N(2))})}), "x"},
     };
     for (const auto& c : cases) {
@@ -72,7 +64,7 @@ TEST(ExprExpand, StoredInCanonicalOrderAndUpToThe64thPower) {
 }
 
 TEST(ExprEvalf, FloatValues) {
-    ExprRef x = X("x"), pi = expr_const(K::Pi);
+    ExprRef x = X("x"), p = pi();
     // 1 + 2**-40: its 2**33-th power shows the whole 64-bit exponent at work (2**31 - 1 would give 1.00196).
     ExprRef near_one = add({N(1), pw(N(2), N(-40))});
     struct Case {
@@ -81,35 +73,35 @@ TEST(ExprEvalf, FloatValues) {
         const char* want;
     } cases[] = {
         {"1/3", Q(1, 3), "0.3333333333333333"},
-        {"pi", pi, "3.141592653589793"},
-        {"E", expr_const(K::E), "2.718281828459045"},
-        {"pi**2 by products", raw_pow(pi, N(2)), "9.869604401089358"},
-        {"pi**-1", raw_pow(pi, N(-1)), "0.3183098861837907"},
+        {"pi", p, "3.141592653589793"},
+        {"E", e(), "2.718281828459045"},
+        {"pi**2 by products", raw_pow(p, N(2)), "9.869604401089358"},
+        {"pi**-1", raw_pow(p, N(-1)), "0.3183098861837907"},
         {"sqrt(2)", raw_pow(N(2), Q(1, 2)), "1.4142135623730951"},
         {"2**(1/3)", raw_pow(N(2), Q(1, 3)), "1.2599210498948732"},
         {"(-2)**3.0 float exponent", raw_pow(N(-2), raw_func(ExprNode::Abs, N(3))), "-8.0"},
-        {"exp(2)", sym_func(ExprNode::Exp, N(2)), "7.38905609893065"},
-        {"pi/2 + 1, left to right", add({mul({Q(1, 2), pi}), N(1)}), "2.5707963267948966"},
-        {"cot(pi/4)", raw_func(ExprNode::Cot, mul({Q(1, 4), pi})), "1.0000000000000002"},
+        {"exp(2)", fn(ExprNode::Exp, N(2)), "7.38905609893065"},
+        {"pi/2 + 1, left to right", add({mul({Q(1, 2), p}), N(1)}), "2.5707963267948966"},
+        {"cot(pi/4)", raw_func(ExprNode::Cot, mul({Q(1, 4), p})), "1.0000000000000002"},
         {"log(0) is -inf", raw_func(ExprNode::Log, N(0)), "-inf"},
-        {"a rational beyond the float range", Big(("1" + std::string(400, '0')).c_str()), "inf"},
-        {"(1 + 2**-40)**(2**33)", pw(near_one, Big("8589934592")), "1.0078430971477148"},
-        {"(-1)**(2**32)", raw_pow(N(-1), Big("4294967296")), "1.0"},
-        {"(-1)**(2**64 + 1)", raw_pow(N(-1), Big("18446744073709551617")), "-1.0"},
-        {"2**-(2**40)", raw_pow(N(2), Big("-1099511627776")), "0.0"},
+        {"a rational beyond the float range", BigN(("1" + std::string(400, '0')).c_str()), "inf"},
+        {"(1 + 2**-40)**(2**33)", pw(near_one, BigN("8589934592")), "1.0078430971477148"},
+        {"(-1)**(2**32)", raw_pow(N(-1), BigN("4294967296")), "1.0"},
+        {"(-1)**(2**64 + 1)", raw_pow(N(-1), BigN("18446744073709551617")), "-1.0"},
+        {"2**-(2**40)", raw_pow(N(2), BigN("-1099511627776")), "0.0"},
         {"a symbol", x, "nan"},
-        {"zoo", expr_const(K::ComplexInfinity), "nan"},
-        {"nan", expr_const(K::NaN), "nan"},
+        {"zoo", zoo(), "nan"},
+        {"nan", nan(), "nan"},
         {"0**-1", raw_pow(N(0), N(-1)), "nan"},
         {"0**(-1/2)", raw_pow(N(0), Q(-1, 2)), "nan"},
         {"csc(0)", raw_func(ExprNode::Csc, N(0)), "nan"},
         {"cot(0)", raw_func(ExprNode::Cot, N(0)), "nan"},
         {"sqrt(-1)", raw_pow(N(-1), Q(1, 2)), "(nan+nanj)"},
         {"(-8)**(1/3)", raw_pow(N(-8), Q(1, 3)), "(nan+nanj)"},
-        {"asin(2)", sym_func(ExprNode::Asin, N(2)), "(nan+nanj)"},
-        {"acos(-2)", sym_func(ExprNode::Acos, N(-2)), "(nan+nanj)"},
-        {"log(-1)", sym_func(ExprNode::Log, N(-1)), "(nan+nanj)"},
-        {"a failure ends the walk", add({x, sym_func(ExprNode::Log, N(-1))}), "nan"},
+        {"asin(2)", fn(ExprNode::Asin, N(2)), "(nan+nanj)"},
+        {"acos(-2)", fn(ExprNode::Acos, N(-2)), "(nan+nanj)"},
+        {"log(-1)", fn(ExprNode::Log, N(-1)), "(nan+nanj)"},
+        {"a failure ends the walk", add({x, fn(ExprNode::Log, N(-1))}), "nan"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

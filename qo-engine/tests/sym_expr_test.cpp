@@ -4,27 +4,15 @@
 #include "pyval.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
+#include "symval.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace qo;
+using namespace symval;
 using K = ExprNode::Kind;
-
-ExprRef X(const char* name) { return ExprNode::make_symbol(name); }
-ExprRef N(long v) { return expr_int(v); }
-ExprRef Q(long n, long d) { return expr_number(small_rational(n, static_cast<std::uint64_t>(d))); }
-ExprRef pi() { return expr_const(K::Pi); }
-ExprRef e() { return expr_const(K::E); }
-ExprRef zoo() { return expr_const(K::ComplexInfinity); }
-ExprRef nan() { return expr_const(K::NaN); }
-ExprRef add(ExprList xs) { return collect_terms(std::move(xs)); }
-ExprRef mul(ExprList xs) { return collect_factors(std::move(xs)); }
-ExprRef pw(ExprRef b, ExprRef x) { return sym_pow(std::move(b), std::move(x)); }
-ExprRef fn(std::uint8_t code, ExprRef a) { return sym_func(code, std::move(a)); }
-// Nodes stored exactly as given, for the cases that start from a stored tree.
-ExprRef raw(K k, ExprList xs) { return ExprNode::make(k, std::move(xs)); }
 
 // The stored tree: Add[...] and Mul[...] in stored order, Pow(b, e), functions by name.
 std::string shape(const ExprNode& n) {

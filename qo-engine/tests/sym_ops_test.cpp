@@ -15,34 +15,13 @@ namespace {
 using namespace qo;
 using namespace pyval;
 using K = ExprNode::Kind;
-using Op = Result<ScriptValue> (*)(const ScriptValue&, const ScriptValue&);
 
 ScriptValue sym(const char* name) { return new_expr(ExprNode::make_symbol(name)); }
 ScriptValue num(long n, long d = 1) { return new_expr(expr_number(small_rational(n, static_cast<std::uint64_t>(d)))); }
 
-// The kind's type name and the repr, or the error.
-std::string shown(const Result<ScriptValue>& r) {
-    if (!r) return show(r);
-    return std::string(type_name(r->kind())) + " " + value_repr(*r);
-}
-
-struct OpCase {
-    const char* what;
-    Op op;
-    ScriptValue a, b;
-    const char* want;
-};
-
-void check(const std::vector<OpCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(shown(c.op(c.a, c.b)), c.want);
-    }
-}
-
 TEST(SymOperators, PolyMeetsPolynomialsAndOtherwiseExpressions) {
     ScriptValue p = new_poly({1, 0, 1}, "x"), q = new_poly({0, 1}, "x");
-    check({
+    run({
         {"p + q", value_add, p, q, "Poly Poly(x**2 + x + 1, x, domain='QQ')"},
         {"p - p", value_sub, p, p, "Poly Poly(0, x, domain='QQ')"},
         {"p * 2", value_mul, p, I(2), "Poly Poly(2*x**2 + 2, x, domain='QQ')"},
@@ -78,7 +57,7 @@ TEST(SymOperators, PolyMeetsPolynomialsAndOtherwiseExpressions) {
 
 TEST(SymOperators, ExprWithNumbers) {
     ScriptValue x = sym("x"), zero = num(0);
-    check({
+    run({
         {"True + x", value_add, B(true), x, "Expr x + 1"},
         {"x * 0 is the Expr 0", value_mul, x, I(0), "Expr 0"},
         {"x - x is the Expr 0", value_sub, x, x, "Expr 0"},
@@ -106,7 +85,7 @@ TEST(SymOperators, ExprWithValuesThatAreNotNumbers) {
     } others[] = {{"complex", C(1, 2)}, {"str", S("a")},          {"None", None()},
                   {"list", L({I(1)})},  {"nan", F(std::nan(""))}, {"inf", F(INFINITY)}};
     struct Named {
-        Op op;
+        Binary op;
         const char* text;
     } ops[] = {{value_add, "+"}, {value_sub, "-"}, {value_mul, "*"}, {value_truediv, "/"}, {value_pow, "**"}};
     for (const auto& o : others)

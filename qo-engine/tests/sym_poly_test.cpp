@@ -3,6 +3,7 @@
 #include "pyval.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
+#include "symval.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,9 @@
 namespace {
 
 using namespace qo;
+using namespace symval;
 using K = ExprNode::Kind;
 using Coeffs = std::vector<mpq_class>;
-
-ExprRef X(const char* name) { return ExprNode::make_symbol(name); }
-ExprRef N(long v) { return expr_int(v); }
-ExprRef Q(long n, long d) { return expr_number(small_rational(n, static_cast<std::uint64_t>(d))); }
-ExprRef add(ExprList xs) { return collect_terms(std::move(xs)); }
-ExprRef mul(ExprList xs) { return collect_factors(std::move(xs)); }
-ExprRef pw(ExprRef b, ExprRef e) { return sym_pow(std::move(b), std::move(e)); }
 
 PolyParts P(Coeffs c) { return PolyParts{std::move(c), "x", {}}; }
 
@@ -54,7 +49,7 @@ TEST(PolyArithmetic, ExactAndTrimmed) {
 TEST(PolyArithmetic, ResultsDropTheIrrationalList) {
     PolyParts p = P({1, 1});
     p.sym = make_ref<SymCoeffs>();
-    p.sym->items = {N(1), expr_const(K::Pi)};
+    p.sym->items = {N(1), pi()};
     EXPECT_FALSE(poly_add(p, {1}).sym);
     EXPECT_FALSE(poly_mul(p, {2}).sym);
     EXPECT_FALSE(poly_neg(p).sym);
@@ -83,13 +78,13 @@ TEST(ExprCoeffs, PolynomialsInTheGenerator) {
         {"x*y + 2*x + 3", add({mul({x, y}), mul({N(2), x}), N(3)}), "[3, y + 2]"},
         {"(x + 1)**2 unexpanded", pw(add({x, N(1)}), N(2)), "[1, 2, 1]"},
         {"not trimmed", add({mul({add({x, N(1)}), add({x, N(-1)})}), mul({N(-1), pw(x, N(2))})}), "[-1, 0, 0]"},
-        {"x/2 + pi", add({mul({Q(1, 2), x}), expr_const(K::Pi)}), "[pi, 1/2]"},
-        {"sin(x)", sym_func(ExprNode::Sin, x), "none"},
+        {"x/2 + pi", add({mul({Q(1, 2), x}), pi()}), "[pi, 1/2]"},
+        {"sin(x)", fn(ExprNode::Sin, x), "none"},
         {"1/x", pw(x, N(-1)), "none"},
         {"sqrt(x)", pw(x, Q(1, 2)), "none"},
         {"x**513", pw(x, N(513)), "none"},
         {"x**y", pw(x, y), "none"},
-        {"a sum with a function of x", add({x, sym_func(ExprNode::Exp, x)}), "none"},
+        {"a sum with a function of x", add({x, fn(ExprNode::Exp, x)}), "none"},
         {"x named by prefix is another symbol", X("xx"), "[xx]"},
     };
     for (const auto& c : cases) {
@@ -115,8 +110,8 @@ TEST(PolyOperand, RationalPolynomialsOnly) {
         {"the generator", new_expr(X("x")), Coeffs{0, 1}},
         {"a polynomial expression", new_expr(add({pw(X("x"), N(2)), N(-1)})), Coeffs{-1, 0, 1}},
         {"another symbol", new_expr(X("y")), std::nullopt},
-        {"pi as a coefficient", new_expr(mul({expr_const(K::Pi), X("x")})), std::nullopt},
-        {"a function of x", new_expr(sym_func(ExprNode::Sin, X("x"))), std::nullopt},
+        {"pi as a coefficient", new_expr(mul({pi(), X("x")})), std::nullopt},
+        {"a function of x", new_expr(fn(ExprNode::Sin, X("x"))), std::nullopt},
         {"a NaN float", F(std::nan("")), std::nullopt},
         {"a str", S("x"), std::nullopt},
     };
