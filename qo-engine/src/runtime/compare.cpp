@@ -127,26 +127,6 @@ bool value_is(const ScriptValue& a, const ScriptValue& b) {
 
 bool set_subset(const ScriptValue& a, const ScriptValue& b) { return set_subset_at(a.items(), b.items(), 0); }
 
-bool expr_equal(const ExprNode& x, const ExprNode& y) {
-    if (&x == &y) return true;
-    if (x.kind != y.kind) return false;
-    switch (x.kind) {
-    case ExprNode::Kind::Number: return x.number == y.number;
-    case ExprNode::Kind::Symbol: return x.name == y.name;
-    case ExprNode::Kind::Func:
-        if (x.func != y.func) return false;
-        [[fallthrough]];
-    case ExprNode::Kind::Add:
-    case ExprNode::Kind::Mul:
-    case ExprNode::Kind::Pow:
-        if (x.args.size() != y.args.size()) return false;
-        for (std::size_t i = 0; i < x.args.size(); ++i)
-            if (!expr_equal(*x.args[i], *y.args[i])) return false;
-        return true;
-    default: return true; // pi, E, ComplexInfinity, NaN
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Orderings
 

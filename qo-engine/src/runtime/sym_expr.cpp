@@ -79,6 +79,8 @@ Ordering expr_order(const ExprNode& a, const ExprNode& b) {
     }
 }
 
+bool expr_equal(const ExprNode& x, const ExprNode& y) { return expr_order(x, y) == Ordering::Equal; }
+
 void free_symbols(const ExprNode& node, std::vector<std::string>& list) {
     if (node.kind == K::Symbol) {
         if (std::find(list.begin(), list.end(), node.name) == list.end()) list.push_back(node.name);
