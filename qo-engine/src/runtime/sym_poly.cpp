@@ -4,6 +4,7 @@
 #include "qo/runtime/sym_expr.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace qo {
 
@@ -16,6 +17,33 @@ using Coeffs = std::vector<mpq_class>;
 PolyParts trimmed(Coeffs coeffs, std::string gen) {
     while (!coeffs.empty() && sgn(coeffs.back()) == 0) coeffs.pop_back();
     return PolyParts{std::move(coeffs), std::move(gen), {}};
+}
+
+mpz_class common_denominator(const Coeffs& c) {
+    mpz_class d = 1;
+    for (const mpq_class& q : c) mpz_lcm(d.get_mpz_t(), d.get_mpz_t(), q.get_den_mpz_t());
+    return d;
+}
+
+// The numerators of the coefficients over their common denominator d: their own numerators when
+// d is 1, scaled copies (kept in `store`) otherwise.
+std::vector<mpz_srcptr> numerators_over(const Coeffs& c, const mpz_class& d, std::vector<mpz_class>& store) {
+    std::vector<mpz_srcptr> out;
+    out.reserve(c.size());
+    if (d == 1) {
+        for (const mpq_class& q : c) out.push_back(q.get_num_mpz_t());
+        return out;
+    }
+    store.reserve(c.size());
+    for (const mpq_class& q : c) store.push_back(q.get_num() * (d / q.get_den()));
+    for (const mpz_class& z : store) out.push_back(z.get_mpz_t());
+    return out;
+}
+
+std::size_t max_bits(const std::vector<mpz_srcptr>& zs) {
+    std::size_t bits = 0;
+    for (mpz_srcptr z : zs) bits = std::max(bits, mpz_sizeinbase(z, 2));
+    return bits;
 }
 
 bool is_zero(const ExprNode& n) { return n.kind == K::Number && sgn(n.number) == 0; }
@@ -54,9 +82,24 @@ PolyParts poly_neg(const PolyParts& p) {
 
 PolyParts poly_mul(const PolyParts& p, const Coeffs& c) {
     if (p.coeffs.empty() || c.empty()) return PolyParts{{}, p.gen, {}};
-    Coeffs out(p.coeffs.size() + c.size() - 1);
-    for (std::size_t i = 0; i < p.coeffs.size(); ++i)
-        for (std::size_t j = 0; j < c.size(); ++j) out[i + j] += p.coeffs[i] * c[j];
+    // The products are summed as integers over the two common denominators, so each entry is
+    // reduced once rather than after every product; the result is the same exact rational.
+    mpz_class dp = common_denominator(p.coeffs), dc = common_denominator(c);
+    std::vector<mpz_class> store_a, store_b;
+    std::vector<mpz_srcptr> a = numerators_over(p.coeffs, dp, store_a), b = numerators_over(c, dc, store_b);
+    // Room for the largest sum up front: growing each one product by product costs more than the products.
+    std::size_t n = a.size() + b.size() - 1;
+    auto room = static_cast<mp_bitcnt_t>(max_bits(a) + max_bits(b) + std::bit_width(n));
+    Coeffs out(n);
+    for (mpq_class& q : out) mpz_realloc2(q.get_num_mpz_t(), room);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < b.size(); ++j) mpz_addmul(out[i + j].get_num_mpz_t(), a[i], b[j]);
+    mpz_class den = dp * dc;
+    if (den != 1)
+        for (mpq_class& q : out) {
+            mpz_set(q.get_den_mpz_t(), den.get_mpz_t());
+            q.canonicalize();
+        }
     return trimmed(std::move(out), p.gen);
 }
 
