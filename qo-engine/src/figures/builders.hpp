@@ -20,6 +20,9 @@ std::optional<FigureParts> entries_figure(const PlanContext& context);
 std::optional<FigureParts> letter_shift_figure(const PlanContext& context);
 std::optional<FigureParts> two_input_heatmap(RerunBudget& budget, const PlanContext& context,
                                              const SweepCandidate& first, const SweepCandidate& second);
+// The prefix lengths of an n-character text a figure with k points takes: 1 and n always, the
+// rest evenly between.
+std::vector<std::size_t> prefix_lengths(std::size_t n, std::size_t k);
 std::optional<FigureParts> prefix_figure(RerunBudget& budget, const PlanContext& context, const SeriesRef& output);
 
 } // namespace qo::figures
