@@ -5,6 +5,5 @@
 namespace qo::figures {
 
 std::optional<FigureParts> truth_table_figure(RerunBudget&, const PlanContext&) { return std::nullopt; }
-std::vector<std::optional<FigureParts>> genotype_figure(RerunBudget&, const PlanContext&) { return {}; }
 
 } // namespace qo::figures
