@@ -98,6 +98,28 @@ void draw_axes(std::string& out, const std::optional<Axis>& x, const std::option
     draw_summary_note(out, note);
 }
 
+std::pair<Axis, Axis> equal_scale_axes(const std::vector<double>& xs, const std::vector<double>& ys) {
+    constexpr double kTiny = 1e-300;
+    auto extent = [](const std::vector<double>& v) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (double x : v)
+            if (!std::isnan(x)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        return std::pair{lo, hi};
+    };
+    auto [xmin, xmax] = extent(xs);
+    auto [ymin, ymax] = extent(ys);
+    const double h = std::max(std::max(xmax - xmin, ymax - ymin), kTiny) * 0.58;
+    const double w = h * kFrameWidth / kFrameHeight;
+    const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+    double xlo = cx - w, xhi = cx + w, ylo = cy - h, yhi = cy + h;
+    widen_empty(xlo, xhi);
+    widen_empty(ylo, yhi);
+    return {Axis::horizontal(xlo, xhi, false), Axis::vertical(ylo, yhi, false)};
+}
+
 std::string tail_text(std::string_view text, std::size_t n) {
     n = std::max<std::size_t>(n, 2);
     std::vector<std::string> chars = utext::split_chars(text);

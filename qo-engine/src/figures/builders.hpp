@@ -5,13 +5,29 @@
 #include "qo/figures/svg.hpp"
 #include "qo/figures/sweep.hpp"
 
+#include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qo::figures {
 
 std::optional<FigureParts> truth_table_figure(RerunBudget& budget, const PlanContext& context);
 std::vector<std::optional<FigureParts>> genotype_figure(RerunBudget& budget, const PlanContext& context);
+
+// A text input written as genotypes: one pair of allele letters per gene ("AaBb").
+struct GenotypeInput {
+    std::string name;
+    std::string text;                 // trimmed
+    std::vector<std::string> alleles; // 1 to 8 pairs, as written
+};
+std::vector<GenotypeInput> genotype_inputs(const RequestInputs& inputs, const std::vector<InputInfo>& infos);
+// "ab" for "AaBb".
+std::string gene_letters(const std::vector<std::string>& alleles);
+// The capital homozygote, the heterozygote (as the user wrote it when they did), the small one.
+std::array<std::string, 3> genotypes_of_gene(std::string_view pair);
+std::string genotype_with_gene(const std::vector<std::string>& alleles, std::size_t gene, std::string_view replacement);
 std::optional<FigureParts> network_figure(const PlanContext& context);
 std::optional<FigureParts> plane_figure(const PlanContext& context);
 std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanContext& context,
@@ -20,6 +36,9 @@ std::optional<FigureParts> entries_figure(const PlanContext& context);
 std::optional<FigureParts> letter_shift_figure(const PlanContext& context);
 std::optional<FigureParts> two_input_heatmap(RerunBudget& budget, const PlanContext& context,
                                              const SweepCandidate& first, const SweepCandidate& second);
+// The prefix lengths of an n-character text a figure with k points takes: 1 and n always, the
+// rest evenly between.
+std::vector<std::size_t> prefix_lengths(std::size_t n, std::size_t k);
 std::optional<FigureParts> prefix_figure(RerunBudget& budget, const PlanContext& context, const SeriesRef& output);
 
 } // namespace qo::figures

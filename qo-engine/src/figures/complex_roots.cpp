@@ -4,14 +4,13 @@
 #include "qo/figures/draw.hpp"
 #include "qo/figures/readers.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/text/num.hpp"
 #include "qo/support/stable_sort.hpp"
+#include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fmt/format.h>
-#include <limits>
 #include <ranges>
 
 namespace qo::figures {
@@ -19,7 +18,6 @@ namespace qo::figures {
 namespace {
 
 constexpr std::size_t kMaxSteps = 31;
-constexpr double kTiny = 1e-300;
 
 struct Root {
     std::string symbol;
@@ -94,24 +92,7 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
         res.insert(res.end(), {-1, 1});
         ims.insert(ims.end(), {-1, 1});
     }
-    auto range = [](const std::vector<double>& v) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (double x : v)
-            if (!std::isnan(x)) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-        return std::pair{lo, hi};
-    };
-    auto [rlo, rhi] = range(res);
-    auto [ilo, ihi] = range(ims);
-    const double h = std::max(std::max(rhi - rlo, ihi - ilo), kTiny) * 0.58;
-    const double w = h * kFrameWidth / kFrameHeight;
-    const double cx = (rlo + rhi) / 2, cy = (ilo + ihi) / 2;
-    double xlo = cx - w, xhi = cx + w, ylo = cy - h, yhi = cy + h;
-    widen_empty(xlo, xhi);
-    widen_empty(ylo, yhi);
-    const Axis x = Axis::horizontal(xlo, xhi, false), y = Axis::vertical(ylo, yhi, false);
+    const auto [x, y] = equal_scale_axes(res, ims);
 
     std::string body;
     draw_axes(body, x, y, "Real part", "Imaginary part", context.answer_summary);

@@ -5,9 +5,5 @@
 namespace qo::figures {
 
 std::optional<FigureParts> truth_table_figure(RerunBudget&, const PlanContext&) { return std::nullopt; }
-std::vector<std::optional<FigureParts>> genotype_figure(RerunBudget&, const PlanContext&) { return {}; }
-std::optional<FigureParts> network_figure(const PlanContext&) { return std::nullopt; }
-std::optional<FigureParts> letter_shift_figure(const PlanContext&) { return std::nullopt; }
-std::optional<FigureParts> prefix_figure(RerunBudget&, const PlanContext&, const SeriesRef&) { return std::nullopt; }
 
 } // namespace qo::figures

@@ -2,15 +2,14 @@
 // cloud of points (with squares, stars and a separating line), or two-entry vectors drawn from the
 // origin.
 #include "builders.hpp"
-#include "qo/model/coerce.hpp"
 #include "qo/figures/draw.hpp"
 #include "qo/figures/readers.hpp"
+#include "qo/model/coerce.hpp"
 #include "qo/text/num.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <limits>
 
 namespace qo::figures {
 
@@ -103,25 +102,13 @@ std::vector<std::string> number_texts(const std::vector<double>& values) {
 
 // Equal scales across and up, centred on the points; a frame without extent is widened.
 Frame frame_of(const std::vector<Point>& points) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf;
+    std::vector<double> xs, ys;
     for (const Point& p : points) {
-        if (!std::isnan(p.x)) {
-            xmin = std::min(xmin, p.x);
-            xmax = std::max(xmax, p.x);
-        }
-        if (!std::isnan(p.y)) {
-            ymin = std::min(ymin, p.y);
-            ymax = std::max(ymax, p.y);
-        }
+        xs.push_back(p.x);
+        ys.push_back(p.y);
     }
-    double span = std::max(std::max(xmax - xmin, ymax - ymin), kTiny);
-    double cx = (xmax + xmin) * 0.5, cy = (ymax + ymin) * 0.5;
-    double h = 0.58 * span, w = kFrameWidth * h / kFrameHeight;
-    double xlo = cx - w, xhi = cx + w, ylo = cy - h, yhi = cy + h;
-    widen_empty(xlo, xhi);
-    widen_empty(ylo, yhi);
-    return {Axis::horizontal(xlo, xhi, false), Axis::vertical(ylo, yhi, false), xlo, xhi, ylo, yhi};
+    auto [x, y] = equal_scale_axes(xs, ys);
+    return {x, y, x.min, x.max, y.min, y.max};
 }
 
 // The part of the line w1 x + w2 y + b = 0 inside the frame, found from its crossings with the

@@ -38,6 +38,9 @@ std::vector<double> axis_ticks(const Axis& axis);
 void widen_empty(double& lo, double& hi);
 // A linear axis over the range, widened when empty and given a margin of 6% each side.
 Axis padded_axis(double lo, double hi, bool horizontal);
+// The axes of the frame with one scale across and up, centred on the extent of the points (NaN
+// ignored): the larger side takes 1.16 of its extent.
+std::pair<Axis, Axis> equal_scale_axes(const std::vector<double>& xs, const std::vector<double>& ys);
 
 // Grid lines with tick labels, the frame, the two axis labels and the summary note.
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
