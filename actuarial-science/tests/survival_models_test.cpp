@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -290,6 +291,46 @@ TEST(GaussLegendreIntegral, StopsWhereTheIntegrandIsNegligible) {
         EXPECT_EQ(steps % kStepsPerPanel, 0u);
         EXPECT_EQ(steps / kStepsPerPanel, c.panels);
     }
+}
+
+// Plain float arguments take a path of plain float arithmetic; an int age takes the runtime's
+// path. Both must give the same bits and count the same steps.
+TEST(GaussLegendreIntegral, FloatArgumentsAgreeWithTheRuntimePath) {
+    struct Case {
+        const char* name;
+        double A, B, c;
+        int x;
+        double delta;
+    } cases[] = {
+        {"Makeham's worked example", 0.00022, 2.7e-06, 1.124, 60, 0.0},
+        {"discounted at 5%", 0.00022, 2.7e-06, 1.124, 50, std::log1p(0.05)},
+        {"discounted at 95%, at the end of the table", 0.0999, 0.0999, 1.4999, 220, std::log1p(0.95)},
+        {"never negligible: the integral over 2000 years", 0.0, 1e-9, 1.0001, 0, 0.0},
+        {"zero at the first node", 0.0, 0.09, 1.45, 100, 0.0},
+        {"a force of interest of 1e-12", 1e-12, 1e-06, 1.000001, 120, 1e-12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto integrate = [&](Val x) {
+            const std::uint64_t before = qo::read_step_counter();
+            Val total = act::gauss_legendre_integral(c.A, c.B, c.c, x, c.delta);
+            return std::pair{qo::value_repr(total.get()), qo::read_step_counter() - before};
+        };
+        EXPECT_EQ(integrate(static_cast<double>(c.x)), integrate(c.x));
+    }
+}
+
+// A step limit reached inside the integral is the runtime's error, on either path.
+TEST(GaussLegendreIntegral, StopsAtTheStepLimit) {
+    std::vector<std::string> errors;
+    for (Val x : {Val(60.0), Val(60)}) {
+        qo::set_step_budget(qo::read_step_counter() + 10 * kStepsPerPanel + 5);
+        errors.push_back(error_of([&] { act::gauss_legendre_integral(0.00022, 2.7e-06, 1.124, x, 0.0); }));
+        qo::set_step_budget(~std::uint64_t{0});
+        qo::clear_budget_exceeded();
+    }
+    EXPECT_NE(errors[0], "none");
+    EXPECT_EQ(errors[0], errors[1]);
 }
 
 TEST(GaussLegendreIntegral, DiscountsAtTheForceDelta) {
