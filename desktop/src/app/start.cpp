@@ -3,7 +3,6 @@
 #include "model_index.hpp"
 #include "ui.hpp"
 
-#include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui_internal.h>
 
@@ -16,7 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fmt/format.h>
+#include <future>
 
 namespace kavori {
 
@@ -241,8 +242,32 @@ void render_draw_data(const ImDrawData* data) {
     }
 }
 
-void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys) {
-    ImGui_ImplOpenGL2_NewFrame();
+// The atlas's glyphs as an alpha-only texture: the renderer modulates the vertex colour by the
+// texture, and white with the atlas's alpha (the toolkit's RGBA form of it) changes the colour
+// exactly as much as no colour at all, at a quarter of the memory and without the conversion. The
+// texture holds the glyphs from here on, so the atlas's own copy is released.
+GLuint upload_font_texture(ImFontAtlas& atlas) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)));
+    atlas.ClearTexData();
+    return name;
+}
+
+void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLuint& font_texture) {
+    if (font_texture == 0) font_texture = upload_font_texture(*ImGui::GetIO().Fonts);
     ImGui_ImplSDL2_NewFrame();
     // The backend reads the pointer from the global mouse state, which SDL refreshes only on
     // raw input events; a pointer moved without them (warped, or by some input methods) would
@@ -280,6 +305,14 @@ int run_window(LaunchOptions opts) {
     setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
 
+    // The glyphs are rasterised while the window system and the OpenGL driver start. Without a
+    // thread of its own the atlas is built when it is first asked for.
+    std::future<std::unique_ptr<ImFontAtlas>> atlas = std::async(std::launch::async | std::launch::deferred, [] {
+        auto fonts = std::make_unique<ImFontAtlas>();
+        install_fonts(*fonts);
+        return fonts;
+    });
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return window_failed(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -309,21 +342,27 @@ int run_window(LaunchOptions opts) {
     if (wake != static_cast<Uint32>(-1)) g_wake_event = wake;
 
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    const std::unique_ptr<ImFontAtlas> fonts = atlas.get(); // outlives the context, which does not own it
+    ImGui::CreateContext(fonts.get());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing is saved
     io.LogFilename = nullptr;
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
-    ImGui_ImplOpenGL2_Init();
+    io.BackendRendererName = "kavori_opengl2";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset; // render_draw_data honours it
+    GLuint font_texture = 0;
 
     const bool theme_given = opts.theme == "dark" || opts.theme == "light";
     std::unique_ptr<DesktopApp> app = create_app(std::move(opts), theme_given ? std::nullopt : desktop_prefers_dark());
 
+    // A developer's measurement of the start-up asks for the wall-clock time at which the first
+    // frame reached the shown window (tools/measure-window).
+    const bool report_first_frame = std::getenv("KAVORI_REPORT_FIRST_FRAME") != nullptr;
     std::deque<SDL_Event> pending;
     int frames_left = 3; // frames still to draw before the loop may sleep
     bool shown = false;
+    bool reported = false;
     for (bool running = true; running;) {
         if (pending.empty()) {
             SDL_Event e;
@@ -355,7 +394,13 @@ int run_window(LaunchOptions opts) {
         // The toolkit keeps no queue of input: a few frames after any event let a click or
         // a key finish its course before the loop sleeps.
         frames_left = n > 0 ? 3 : frames_left - 1;
-        draw_frame(window, *app, keys);
+        draw_frame(window, *app, keys, font_texture);
+        if (shown && report_first_frame && !reported) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(stderr, "first frame shown at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+            reported = true;
+        }
         if (!shown) {
             SDL_ShowWindow(window);
             // On Wayland the decoration frame, which carries the minimum size to the
@@ -366,7 +411,7 @@ int run_window(LaunchOptions opts) {
     }
 
     g_wake_event = 0;
-    ImGui_ImplOpenGL2_Shutdown();
+    if (font_texture != 0) glDeleteTextures(1, &font_texture);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(gl);
