@@ -210,6 +210,13 @@ TEST(Events, APressAndItsReleaseReachTheWidgetsInDifferentFrames) {
         {"release then press", {release, press}, 1},
         {"two buttons", {press, right}, 2},
         {"motion only", {motion(), motion()}, 2},
+        {"Ctrl released before A",
+         {down(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL), down(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL),
+          up(SDLK_LCTRL, SDL_SCANCODE_LCTRL), up(SDLK_a, SDL_SCANCODE_A)},
+         2},
+        {"Caps Lock is not a modifier of shortcuts",
+         {down(SDLK_a, SDL_SCANCODE_A, KMOD_CAPS), down(SDLK_b, SDL_SCANCODE_B)},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

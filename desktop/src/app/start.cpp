@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <future>
+#include <optional>
 
 namespace kavori {
 
@@ -117,11 +118,18 @@ void request_repaint() {
 std::size_t frame_batch_length(std::span<const SDL_Event> events) {
     std::vector<SDL_Scancode> keys;
     std::vector<Uint8> buttons;
+    constexpr Uint16 kModifiers = KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_GUI;
+    std::optional<Uint16> modifiers;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const SDL_Event& e = events[i];
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             const SDL_Scancode sc = e.key.keysym.scancode;
             if (std::find(keys.begin(), keys.end(), sc) != keys.end()) return i;
+            // The widgets see one state of the modifiers per frame, the last key event's: a Ctrl
+            // released right after A (as a quick chord often is) must wait for the next frame.
+            const Uint16 mod = e.key.keysym.mod & kModifiers;
+            if (modifiers && *modifiers != mod) return i;
+            modifiers = mod;
             keys.push_back(sc);
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
             // The backend reads the buttons' state when the frame starts (and remembers a press
