@@ -48,13 +48,9 @@ std::string format_elapsed(double ms) {
 }
 
 std::string shown_value_text(std::string_view text) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue; // inside a character
-        if (chars == kMaxShownValueChars) return fmt::format("{} \u2026", text.substr(0, i));
-        ++chars;
-    }
-    return std::string(text);
+    const TextCut c = cut_text(text, kMaxShownValueChars);
+    if (!c.cut()) return std::string(text);
+    return fmt::format("{} \u2026", c.head);
 }
 
 std::string copied_value_text(const ValueRow& row) {
@@ -87,7 +83,7 @@ BannerView banner_view(const ComputeResult& result) {
     v.title = outcome_title(result.outcome);
     v.success = result.solved;
     if (!result.solved) {
-        v.message = result.message;
+        v.message = shown_sentence(result.message);
         return v;
     }
     for (const ValueRow& row : result.values)
@@ -593,7 +589,7 @@ void reading_section(std::string_view model, const CapPage& page, const Palette&
     }
     italic_label(style_font(TextStyle::Body), pal.muted, question_echo(question), width);
     if (own && !reading.has_answer && !reading.message.empty())
-        wrapped_label(style_font(TextStyle::Body), pal.error, reading.message, width);
+        wrapped_label(style_font(TextStyle::Body), pal.error, shown_sentence(reading.message), width);
     if (own)
         if (auto line = read_inputs_line(reading)) small_text(pal.muted, *line, width);
 

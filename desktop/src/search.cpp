@@ -76,16 +76,33 @@ std::string_view trim_space(std::string_view text) { return qo::utext::trim_whit
 
 bool is_blank(std::string_view text) { return trim_space(text).empty(); }
 
-std::string question_echo(std::string_view question) {
-    const std::string_view q = trim_space(question);
-    std::size_t end = 0, shown = 0;
-    while (end < q.size() && shown < kQuestionEchoChars) {
-        qo::utext::next(q, end);
-        ++shown;
+TextCut cut_text(std::string_view text, std::size_t limit) {
+    TextCut c;
+    std::size_t end = 0;
+    while (end < text.size() && c.head_chars < limit) {
+        qo::utext::next(text, end);
+        ++c.head_chars;
     }
-    if (end == q.size()) return fmt::format("Your question: {}", q);
-    const std::size_t total = shown + qo::utext::count_chars(q.substr(end));
-    return fmt::format("Your question: {}… (the first {} of its {} characters)", q.substr(0, end), shown, total);
+    c.head = text.substr(0, end);
+    c.total_chars = c.head_chars + qo::utext::count_chars(text.substr(end));
+    return c;
+}
+
+std::string question_echo(std::string_view question) {
+    const TextCut c = cut_text(trim_space(question), kQuestionEchoChars);
+    if (!c.cut()) return fmt::format("Your question: {}", c.head);
+    return fmt::format("Your question: {}\u2026 (the first {} of its {} characters)", c.head, c.head_chars,
+                       c.total_chars);
+}
+
+std::string shown_sentence(std::string_view sentence) {
+    const TextCut head = cut_text(sentence, kShownSentenceHeadChars);
+    if (head.total_chars <= kShownSentenceHeadChars + kShownSentenceTailChars) return std::string(sentence);
+    const std::string_view rest = sentence.substr(head.head.size());
+    const std::size_t left_out = head.total_chars - kShownSentenceHeadChars - kShownSentenceTailChars;
+    const std::string_view tail = rest.substr(cut_text(rest, left_out).head.size());
+    return fmt::format("{}\u2026{} (the first {} and the last {} of its {} characters)", head.head, tail,
+                       kShownSentenceHeadChars, kShownSentenceTailChars, head.total_chars);
 }
 
 SearchHit make_search_hit(float score, std::string_view model, std::string_view key, std::string_view name,

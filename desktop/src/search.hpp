@@ -61,10 +61,27 @@ inline constexpr std::size_t kMaxAlternatives = 6;
 std::string_view trim_space(std::string_view text);
 // True when the text is empty or only white space.
 bool is_blank(std::string_view text);
+// The start of a text shown in part: its first `limit` characters (a broken byte counts as one),
+// how many those are and how many the whole text has.
+struct TextCut {
+    std::string_view head;
+    std::size_t head_chars = 0;
+    std::size_t total_chars = 0;
+    bool cut() const { return head_chars < total_chars; }
+};
+TextCut cut_text(std::string_view text, std::size_t limit);
+
 // "Your question: ..." with the trimmed question; a question longer than anyone reads on screen
 // (or than the reader reads) shows its first kQuestionEchoChars characters and says it was cut.
 inline constexpr std::size_t kQuestionEchoChars = 500;
 std::string question_echo(std::string_view question);
+
+// A sentence as the window shows it. One that quotes a huge value keeps its first
+// kShownSentenceHeadChars and last kShownSentenceTailChars characters, where the verdict after
+// the quote stands, and says it was cut.
+inline constexpr std::size_t kShownSentenceHeadChars = 400;
+inline constexpr std::size_t kShownSentenceTailChars = 100;
+std::string shown_sentence(std::string_view sentence);
 
 // The shared model and the question reader's index, built once by whoever comes first (the
 // warm-up worker, a question or a search). A caller that arrives while another thread builds them

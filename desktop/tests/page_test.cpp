@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "compute.hpp"
 #include "page.hpp"
+#include "search.hpp"
 
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ TEST(Banner, AnUnsolvedResultShowsItsTitleAndMessageOnly) {
     EXPECT_TRUE(v.chips.empty());
     EXPECT_FALSE(v.assumptions);
     EXPECT_EQ(v.elapsed, "");
+
+    r.message = "i='" + std::string(50000, '[') + "' is not a number.";
+    const std::string shown = banner_view(r).message;
+    EXPECT_LT(shown.size(), 1000u) << "a huge refusal is shown in part";
+    EXPECT_TRUE(shown.ends_with("' is not a number. (the first 400 and the last 100 of its 50021 characters)"))
+        << shown;
 }
 
 TEST(Banner, ASolvedResultShowsChipsAssumptionsAndTime) {

@@ -72,6 +72,37 @@ TEST(QuestionEcho, ShowsTheTrimmedQuestionOrItsFirstCharactersAndSaysItWasCut) {
     }
 }
 
+// A refusal quotes the value it refuses, all of it: 50,000 brackets pasted into a field made a
+// sentence nobody reads. Its start and its verdict at the end are kept.
+TEST(ShownSentence, KeepsTheStartAndTheEndOfASentenceThatQuotesAHugeValueAndSaysItWasCut) {
+    const auto refusal = [](const std::string& value) { return "i='" + value + "' is not a number."; };
+    const std::string brackets = std::string(25000, '[') + std::string(25000, ']');
+    std::string accents;
+    for (int i = 0; i < 600; ++i) accents += "\u00E9";
+    const std::string at_limit(kShownSentenceHeadChars + kShownSentenceTailChars, 'a');
+    const struct {
+        const char* name;
+        std::string sentence, shown;
+    } cases[] = {
+        {"short: whole", "i='abc' is not a number.", "i='abc' is not a number."},
+        {"empty", "", ""},
+        {"exactly the limit: whole", at_limit, at_limit},
+        {"one more", at_limit + "b",
+         std::string(400, 'a') + "\u2026" + std::string(99, 'a') + "b" +
+             " (the first 400 and the last 100 of its 501 characters)"},
+        {"huge quoted value", refusal(brackets),
+         "i='" + std::string(397, '[') + "\u2026" + std::string(82, ']') +
+             "' is not a number. (the first 400 and the last 100 of its 50021 characters)"},
+        {"characters, not bytes", accents,
+         accents.substr(0, 800) + "\u2026" + accents.substr(0, 200) +
+             " (the first 400 and the last 100 of its 600 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown_sentence(c.sentence), c.shown);
+    }
+}
+
 TEST(SplitNumberUnit, SplitsANumberFollowedBySpaceAndAUnit) {
     struct Case {
         const char* text;

@@ -320,7 +320,7 @@ void question_reading_section(DesktopApp& app, const Palette& pal, const HomeNot
                               std::optional<SearchHit>& clicked) {
     label(font_for(FontFamily::Bold, 14.5f), pal.text, "Not read");
     italic_label(style_font(TextStyle::Body), pal.muted, question_echo(app.question_text), width);
-    wrapped_label(style_font(TextStyle::Body), pal.error, notice.message, width);
+    wrapped_label(style_font(TextStyle::Body), pal.error, shown_sentence(notice.message), width);
     if (notice.alternatives.empty()) return;
 
     ImFont* small = style_font(TextStyle::Small);
