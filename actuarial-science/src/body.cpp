@@ -3,6 +3,9 @@
 #include "qo/runtime/builtins.hpp"
 #include "qo/runtime/format.hpp"
 #include "qo/runtime/math.hpp"
+#include "qo/text/num.hpp"
+
+#include <cmath>
 
 namespace act {
 
@@ -173,6 +176,14 @@ Val clean_value(const Val& value) {
         for (const ScriptValue& item : v.items()) cleaned.push_back(clean_value(Val(item)).get());
         return Val(qo::new_list(std::move(cleaned)));
     }
+    case Kind::Float: {
+        // The float(format(x, ".12g")) below without the text round trip: same value, same step.
+        const double x = v.as_float();
+        if (x == 0.0) return Val(0.0);
+        if (!std::isfinite(x)) return value;
+        Val rounded = qo::make_float(qo::round_sig(12, x));
+        return rounded + 0.0;
+    }
     default: break;
     }
     bool zero = qo::value_equal(v, qo::make_int(0));
@@ -184,8 +195,15 @@ Val clean_value(const Val& value) {
 }
 
 Val clean_result(const Val& result) {
-    Val items = result.method("items");
     qo::Pairs pairs;
+    if (result.kind() == Kind::Dict) {
+        // What items() would list, read in place.
+        const qo::Pairs& entries = result.get().pairs();
+        pairs.reserve(entries.size());
+        for (const qo::Pair& entry : entries) pairs.emplace_back(entry.first, clean_value(Val(entry.second)).get());
+        return Val(qo::new_dict(std::move(pairs)));
+    }
+    Val items = result.method("items");
     for (Val item : each(items)) {
         qo::Items parts = [&] {
             qo::Result<qo::Items> r = qo::value_iter(item.get());
@@ -201,8 +219,8 @@ Val clean_result(const Val& result) {
 Val clean_result(std::initializer_list<std::pair<std::string_view, Val>> entries) {
     qo::Pairs pairs;
     pairs.reserve(entries.size());
-    for (const auto& [key, value] : entries) pairs.emplace_back(qo::new_str(key), value.get());
-    return clean_result(Val(qo::new_dict(std::move(pairs))));
+    for (const auto& [key, value] : entries) pairs.emplace_back(qo::new_str(key), clean_value(value).get());
+    return Val(qo::new_dict(std::move(pairs)));
 }
 
 } // namespace act

@@ -416,6 +416,16 @@ std::string format_sig(unsigned digits, double v) { return sig_text(digits, v, t
 
 std::string format_sig_exact(unsigned digits, double v) { return sig_text(digits, v, false); }
 
+double round_sig(unsigned digits, double v) {
+    const std::size_t p = digits == 0 ? 1 : digits;
+    if (v == 0.0 || !std::isfinite(v)) return v;
+    if (p > kFastSigDigits) return *parse_float_text(format_sig(digits, v));
+    // The same correctly rounded digits as format_sig, read back in scientific form.
+    char buf[48];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, static_cast<int>(p) - 1);
+    return *parse_decimal_text(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+}
+
 namespace {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
