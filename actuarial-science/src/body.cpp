@@ -37,12 +37,17 @@ Val sentence(const Val& name, std::string_view tail) {
 
 bool is_true(const ScriptValue& b) { return b.is(Kind::Bool) && b.as_bool(); }
 
+// Formatting a str or an int cannot fail, so its sentence may wait until a check fails; any
+// other value is formatted before the check, as written.
+bool formats_safely(const Val& v) { return v.kind() == Kind::Str || v.kind() == Kind::Int; }
+
 // The loop shared by check_positive and check_nonnegative.
 void check_each(const Val& name, const Val& values, bool strict, std::string_view tail) {
+    const bool eager = !formats_safely(name);
     for (Val item : each(values)) {
         Val c = is_finite(item);
         if (c) c = strict ? Val(0 < item) : Val(0 <= item);
-        detail::require(c, sentence(name, tail));
+        if (eager || !qo::value_truthy(c.get())) detail::require(c, sentence(name, tail));
     }
 }
 
@@ -52,8 +57,9 @@ ScriptValue ops::Math::operator()(const Val& x) const { return must(qo::math_cal
 
 ScriptValue ops::IsFinite::operator()(const Val& x) const {
     const ScriptValue& v = x.get();
-    bool number = v.is(Kind::Int) || v.is(Kind::BigInt) || v.is(Kind::Float);
-    if (!number) return qo::make_bool(false);
+    if (v.is(Kind::Float)) return qo::make_bool(std::isfinite(v.as_float()));
+    if (v.is(Kind::Int)) return qo::make_bool(true);
+    if (!v.is(Kind::BigInt)) return qo::make_bool(false);
     return must(qo::math_call("isfinite", v));
 }
 
@@ -142,6 +148,7 @@ void check_whole_number(const Val& name, const Val& value, const Val& k) {
         c = !v.is(Kind::Bool);
         if (c) c = k <= value;
     }
+    if (formats_safely(name) && formats_safely(k) && qo::value_truthy(c.get())) return;
     std::string text = must_text(qo::format_value(name.get(), ""));
     text += kWholeNumberTail;
     text += must_text(qo::format_value(k.get(), ""));
@@ -156,6 +163,7 @@ void check_fraction(const Val& name, const Val& value, const Val& lower_strict, 
     require_finite_inputs(value);
     Val c = lower_strict ? Val(0 < value) : Val(0 <= value);
     if (is_true(c.get())) c = upper_strict ? Val(value < 1) : Val(value <= 1);
+    if (formats_safely(name) && qo::value_truthy(c.get())) return;
     detail::require(c, sentence(name, kFractionTail));
 }
 

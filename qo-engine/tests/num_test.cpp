@@ -255,6 +255,8 @@ TEST(RoundSig, MatchesReadingTheFormattedText) {
         if (i % 4 == 1) bits &= 0x800fffffffffffffULL; // subnormal
         std::memcpy(&v, &bits, sizeof v);
         if (i % 4 == 2) v = std::ldexp(static_cast<double>(rng() % 100000), -static_cast<int>(rng() % 24));
+        if (i % 4 == 3) // what a computation returns: 17 digits at moderate magnitudes
+            v = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 60) - 30);
         if (std::isfinite(v)) values.push_back(v);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
