@@ -3,6 +3,9 @@
 #include "qo/runtime/builtins.hpp"
 #include "qo/runtime/format.hpp"
 #include "qo/runtime/math.hpp"
+#include "qo/text/num.hpp"
+
+#include <cmath>
 
 namespace act {
 
@@ -34,12 +37,17 @@ Val sentence(const Val& name, std::string_view tail) {
 
 bool is_true(const ScriptValue& b) { return b.is(Kind::Bool) && b.as_bool(); }
 
+// Formatting a str or an int cannot fail, so its sentence may wait until a check fails; any
+// other value is formatted before the check, as written.
+bool formats_safely(const Val& v) { return v.kind() == Kind::Str || v.kind() == Kind::Int; }
+
 // The loop shared by check_positive and check_nonnegative.
 void check_each(const Val& name, const Val& values, bool strict, std::string_view tail) {
+    const bool eager = !formats_safely(name);
     for (Val item : each(values)) {
         Val c = is_finite(item);
         if (c) c = strict ? Val(0 < item) : Val(0 <= item);
-        detail::require(c, sentence(name, tail));
+        if (eager || !qo::value_truthy(c.get())) detail::require(c, sentence(name, tail));
     }
 }
 
@@ -49,8 +57,9 @@ ScriptValue ops::Math::operator()(const Val& x) const { return must(qo::math_cal
 
 ScriptValue ops::IsFinite::operator()(const Val& x) const {
     const ScriptValue& v = x.get();
-    bool number = v.is(Kind::Int) || v.is(Kind::BigInt) || v.is(Kind::Float);
-    if (!number) return qo::make_bool(false);
+    if (v.is(Kind::Float)) return qo::make_bool(std::isfinite(v.as_float()));
+    if (v.is(Kind::Int)) return qo::make_bool(true);
+    if (!v.is(Kind::BigInt)) return qo::make_bool(false);
     return must(qo::math_call("isfinite", v));
 }
 
@@ -139,6 +148,7 @@ void check_whole_number(const Val& name, const Val& value, const Val& k) {
         c = !v.is(Kind::Bool);
         if (c) c = k <= value;
     }
+    if (formats_safely(name) && formats_safely(k) && qo::value_truthy(c.get())) return;
     std::string text = must_text(qo::format_value(name.get(), ""));
     text += kWholeNumberTail;
     text += must_text(qo::format_value(k.get(), ""));
@@ -153,6 +163,7 @@ void check_fraction(const Val& name, const Val& value, const Val& lower_strict, 
     require_finite_inputs(value);
     Val c = lower_strict ? Val(0 < value) : Val(0 <= value);
     if (is_true(c.get())) c = upper_strict ? Val(value < 1) : Val(value <= 1);
+    if (formats_safely(name) && qo::value_truthy(c.get())) return;
     detail::require(c, sentence(name, kFractionTail));
 }
 
@@ -173,6 +184,14 @@ Val clean_value(const Val& value) {
         for (const ScriptValue& item : v.items()) cleaned.push_back(clean_value(Val(item)).get());
         return Val(qo::new_list(std::move(cleaned)));
     }
+    case Kind::Float: {
+        // The float(format(x, ".12g")) below without the text round trip: same value, same step.
+        const double x = v.as_float();
+        if (x == 0.0) return Val(0.0);
+        if (!std::isfinite(x)) return value;
+        Val rounded = qo::make_float(qo::round_sig(12, x));
+        return rounded + 0.0;
+    }
     default: break;
     }
     bool zero = qo::value_equal(v, qo::make_int(0));
@@ -184,8 +203,15 @@ Val clean_value(const Val& value) {
 }
 
 Val clean_result(const Val& result) {
-    Val items = result.method("items");
     qo::Pairs pairs;
+    if (result.kind() == Kind::Dict) {
+        // What items() would list, read in place.
+        const qo::Pairs& entries = result.get().pairs();
+        pairs.reserve(entries.size());
+        for (const qo::Pair& entry : entries) pairs.emplace_back(entry.first, clean_value(Val(entry.second)).get());
+        return Val(qo::new_dict(std::move(pairs)));
+    }
+    Val items = result.method("items");
     for (Val item : each(items)) {
         qo::Items parts = [&] {
             qo::Result<qo::Items> r = qo::value_iter(item.get());
@@ -201,8 +227,8 @@ Val clean_result(const Val& result) {
 Val clean_result(std::initializer_list<std::pair<std::string_view, Val>> entries) {
     qo::Pairs pairs;
     pairs.reserve(entries.size());
-    for (const auto& [key, value] : entries) pairs.emplace_back(qo::new_str(key), value.get());
-    return clean_result(Val(qo::new_dict(std::move(pairs))));
+    for (const auto& [key, value] : entries) pairs.emplace_back(qo::new_str(key), clean_value(value).get());
+    return Val(qo::new_dict(std::move(pairs)));
 }
 
 } // namespace act

@@ -78,6 +78,16 @@ Result<std::pair<ScriptValue, ScriptValue>> unpack_pair(const ScriptValue& item)
 // The comparison loop of the re-run check; any error it meets is the check value.
 Result<ScriptValue> compare_runs(const ScriptValue& first, const ScriptValue& second) {
     ScriptValue maximum = qo::make_float(0.0);
+    if (first.is(Kind::Dict) && second.is(Kind::Dict)) {
+        // The loop below over items() with `in` and `[]`, each entry looked up once, in place.
+        for (const auto& [key, value] : second.pairs()) {
+            const qo::Pair* known = qo::dict_find(first, key);
+            if (known == nullptr) return infinity();
+            ScriptValue diff = TRY(output_diff(known->second, value));
+            maximum = TRY(larger(maximum, diff));
+        }
+        return maximum;
+    }
     ScriptValue items = TRY(qo::call_method(second, "items", {}));
     qo::ScriptIter it = TRY(qo::iter_begin(items));
     while (std::optional<ScriptValue> item = qo::iter_next(it)) {
@@ -98,11 +108,18 @@ Result<ScriptValue> rerun_failure(ScriptError error) {
     return infinity();
 }
 
+// argdict[symbol], found without making the key.
+Result<ScriptValue> argument(const ScriptValue& argdict, std::string_view symbol) {
+    for (const auto& [key, value] : argdict.pairs())
+        if (key.is(Kind::Str) && key.as_str() == symbol) return value;
+    return qo::value_getitem(argdict, qo::new_str(symbol));
+}
+
 Result<ScriptValue> rerun_check(const Procedure& procedure, const ScriptValue& first, const ScriptValue& argdict) {
     std::array<ScriptValue, kMaxInputs> values;
     std::span<const std::string_view> symbols = procedure.inputs();
     for (std::size_t k = 0; k < symbols.size(); ++k) {
-        Result<ScriptValue> v = qo::value_getitem(argdict, qo::new_str(symbols[k]));
+        Result<ScriptValue> v = argument(argdict, symbols[k]);
         if (!v) return rerun_failure(std::move(v.error()));
         values[k] = std::move(*v);
     }

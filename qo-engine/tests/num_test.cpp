@@ -242,6 +242,35 @@ TEST(FormatSig, FastPathMatchesBigIntegerDigits) {
     }
 }
 
+// Rounding without the text must land on the very double the text reads back to, sign of zero,
+// subnormals, ties, the largest double and precisions past the fast path included.
+TEST(RoundSig, MatchesReadingTheFormattedText) {
+    std::mt19937_64 rng(5127);
+    std::vector<double> values = {
+        0.0,       -0.0,     5e-324, -0x1p-1022,        std::numeric_limits<double>::max(), 2.5, 999999999999.5, 1e23,
+        -HUGE_VAL, HUGE_VAL, 0.1,    9.9999999999995e-5};
+    for (int i = 0; i < 40000; ++i) {
+        double v = 0;
+        std::uint64_t bits = rng();
+        if (i % 4 == 1) bits &= 0x800fffffffffffffULL; // subnormal
+        std::memcpy(&v, &bits, sizeof v);
+        if (i % 4 == 2) v = std::ldexp(static_cast<double>(rng() % 100000), -static_cast<int>(rng() % 24));
+        if (i % 4 == 3) // what a computation returns: 17 digits at moderate magnitudes
+            v = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 60) - 30);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        for (unsigned digits : {12u, static_cast<unsigned>(i % 20)}) {
+            const std::string text = qo::format_sig(digits, v);
+            SCOPED_TRACE(text + " at " + std::to_string(digits));
+            const double want = *qo::parse_float_text(text), got = qo::round_sig(digits, v);
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof want), 0);
+        }
+    }
+    EXPECT_TRUE(std::isnan(qo::round_sig(12, std::nan(""))));
+}
+
 // float() of a decimal text reads the nearest double, as strtod does, whatever layout wrote it.
 TEST(ParseFloatText, MatchesStrtodOnWrittenDoubles) {
     std::mt19937_64 rng(4410);

@@ -10,11 +10,22 @@
 
 namespace qo {
 
-ShortestDigits shortest_digits(double v) {
-    ShortestDigits out;
+namespace {
+
+// The shortest round-trip digits of |v| on the stack: at most 17, no trailing zeros.
+struct StackDigits {
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+
+    std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
+};
+
+StackDigits stack_shortest_digits(double v) {
+    StackDigits out;
     v = std::fabs(v);
     if (v == 0.0) {
-        out.digits.push_back('0');
+        out.digits[out.count++] = '0';
         return out;
     }
     // Scientific form of the shortest round-trip text: "d.ddde±XX".
@@ -23,20 +34,14 @@ ShortestDigits shortest_digits(double v) {
     std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
     auto e = s.find('e');
     for (char c : s.substr(0, e))
-        if (c != '.') out.digits.push_back(c);
-    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
-    int exp = 0;
-    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
-    out.exponent = exp;
+        if (c != '.') out.digits[out.count++] = c;
+    while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), out.exponent);
     return out;
 }
 
-namespace {
-
 // Positional layout of digits d1d2... with the first digit at decimal exponent `exp`.
-void positional(std::string& out, const ShortestDigits& sd) {
-    const std::string& d = sd.digits;
-    int exp = sd.exponent;
+void positional(std::string& out, std::string_view d, int exp) {
     int n = static_cast<int>(d.size());
     if (exp < 0) {
         out += "0.";
@@ -47,48 +52,55 @@ void positional(std::string& out, const ShortestDigits& sd) {
         out.append(static_cast<std::size_t>(exp + 1 - n), '0');
         out += ".0";
     } else {
-        out.append(d, 0, static_cast<std::size_t>(exp + 1));
+        out.append(d.substr(0, static_cast<std::size_t>(exp + 1)));
         out += '.';
-        out.append(d, static_cast<std::size_t>(exp + 1));
+        out.append(d.substr(static_cast<std::size_t>(exp + 1)));
     }
 }
 
-void exponential(std::string& out, const ShortestDigits& sd, int min_exp_digits) {
-    out += sd.digits[0];
-    if (sd.digits.size() > 1) {
+void exponential(std::string& out, std::string_view d, int exp, int min_exp_digits) {
+    out += d[0];
+    if (d.size() > 1) {
         out += '.';
-        out.append(sd.digits, 1);
+        out.append(d.substr(1));
     }
     out += 'e';
-    out += sd.exponent < 0 ? '-' : '+';
-    std::string e = std::to_string(std::abs(sd.exponent));
-    if (static_cast<int>(e.size()) < min_exp_digits) out.append(min_exp_digits - e.size(), '0');
-    out += e;
+    out += exp < 0 ? '-' : '+';
+    char e[8];
+    auto res = std::to_chars(e, e + sizeof e, std::abs(exp));
+    const auto length = static_cast<int>(res.ptr - e);
+    if (length < min_exp_digits) out.append(static_cast<std::size_t>(min_exp_digits - length), '0');
+    out.append(e, res.ptr);
 }
 
 } // namespace
+
+ShortestDigits shortest_digits(double v) {
+    StackDigits d = stack_shortest_digits(v);
+    return ShortestDigits{std::string(d.view()), d.exponent};
+}
 
 std::string float_repr(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     std::string out;
     if (std::signbit(v)) out += '-';
-    ShortestDigits sd = shortest_digits(v);
+    StackDigits sd = stack_shortest_digits(v);
     if (v == 0.0 || (sd.exponent >= -4 && sd.exponent < 16))
-        positional(out, sd);
+        positional(out, sd.view(), sd.exponent);
     else
-        exponential(out, sd, 2);
+        exponential(out, sd.view(), sd.exponent, 2);
     return out;
 }
 
 std::string json_float_text(double v) {
     std::string out;
     if (std::signbit(v)) out += '-';
-    ShortestDigits sd = shortest_digits(v);
+    StackDigits sd = stack_shortest_digits(v);
     if (v == 0.0 || (sd.exponent >= -5 && sd.exponent < 16))
-        positional(out, sd);
+        positional(out, sd.view(), sd.exponent);
     else
-        exponential(out, sd, 1);
+        exponential(out, sd.view(), sd.exponent, 1);
     return out;
 }
 
@@ -415,6 +427,33 @@ std::string sig_text(unsigned digits, double v, bool fast) {
 std::string format_sig(unsigned digits, double v) { return sig_text(digits, v, true); }
 
 std::string format_sig_exact(unsigned digits, double v) { return sig_text(digits, v, false); }
+
+double round_sig(unsigned digits, double v) {
+    const std::size_t p = digits == 0 ? 1 : digits;
+    if (v == 0.0 || !std::isfinite(v)) return v;
+    if (p > kFastSigDigits) return *parse_float_text(format_sig(digits, v));
+    // The same correctly rounded digits as format_sig: "d.ddde-XX".
+    char buf[48];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, static_cast<int>(p) - 1);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    if (p <= 15) {
+        // Up to 15 digits the integer of the digits is exact in a double, and so is 10^k up to
+        // k = 22: one multiplication or division rounds the decimal to the nearest double.
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::int64_t digits_value = 0;
+        std::size_t i = text[0] == '-' ? 1 : 0;
+        for (; text[i] != 'e'; ++i)
+            if (text[i] != '.') digits_value = digits_value * 10 + (text[i] - '0');
+        int exponent = 0;
+        std::from_chars(text.data() + i + (text[i + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+        const int k = exponent - static_cast<int>(p - 1);
+        const double m = static_cast<double>(text[0] == '-' ? -digits_value : digits_value);
+        if (k >= 0 && k <= 22) return m * kPowers[k];
+        if (k < 0 && k >= -22) return m / kPowers[-k];
+    }
+    return *parse_decimal_text(text);
+}
 
 namespace {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }

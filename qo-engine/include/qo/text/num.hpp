@@ -66,5 +66,8 @@ std::optional<Ratio> parse_ratio_text(std::string_view text);
 std::string format_sig(unsigned digits, double v);
 // The same through big-integer digits at every precision; format_sig keeps it for more than 17.
 std::string format_sig_exact(unsigned digits, double v);
+// The double that format_sig's text reads back to (float(format(v, ".12g")) for 12 digits), found
+// without laying the text out.
+double round_sig(unsigned digits, double v);
 
 } // namespace qo
