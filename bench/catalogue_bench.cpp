@@ -80,29 +80,29 @@ std::map<std::string, std::vector<std::string>, std::less<>> questions_by_key() 
     return out;
 }
 
+// Each family registered whole, so that its runs stand in one table.
 void register_catalogue() {
     const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), kavori::kInstalledModel);
     if (!entry) return;
+    const std::vector<std::string_view> keys = kavori::cap_keys(*entry);
     const auto questions = questions_by_key();
     // Short minimum times keep the whole catalogue's run within a couple of minutes.
     constexpr double kMinTime = 0.1;
-    for (std::string_view key : kavori::cap_keys(*entry)) {
-        const std::string k(key);
-        benchmark::RegisterBenchmark(("BM_Solve/" + k).c_str(), solve_worked_example, k)
-            ->Unit(benchmark::kMicrosecond)
+    auto add = [&](std::string_view family, std::string_view key, auto body, auto argument, benchmark::TimeUnit unit) {
+        benchmark::RegisterBenchmark(fmt::format("{}/{}", family, key).c_str(), body, std::move(argument))
+            ->Unit(unit)
             ->MinTime(kMinTime);
-        benchmark::RegisterBenchmark(("BM_PlanFigures/" + k).c_str(), plan_worked_example, k)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(kMinTime);
+    };
+    for (std::string_view key : keys)
+        add("BM_Solve", key, solve_worked_example, std::string(key), benchmark::kMicrosecond);
+    for (std::string_view key : keys)
+        add("BM_PlanFigures", key, plan_worked_example, std::string(key), benchmark::kMillisecond);
+    for (std::string_view key : keys)
         if (auto q = questions.find(key); q != questions.end())
-            benchmark::RegisterBenchmark(("BM_AskDocumented/" + k).c_str(), ask_documented, q->second)
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(kMinTime);
+            add("BM_AskDocumented", key, ask_documented, q->second, benchmark::kMicrosecond);
+    for (std::string_view key : keys)
         if (const qo::ProcedureSpec* p = qo::find_procedure(model(), key); p && !p->name.empty())
-            benchmark::RegisterBenchmark(("BM_SearchTyped/" + k).c_str(), search_typed, p->name)
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(kMinTime);
-    }
+            add("BM_SearchTyped", key, search_typed, p->name, benchmark::kMicrosecond);
 }
 
 // The console report as usual, and each run's time kept by its family for the summary.

@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
@@ -203,7 +204,8 @@ std::uint32_t pixel_side(double side, float scale) {
     return static_cast<std::uint32_t>(v);
 }
 
-// cairo's premultiplied native-endian ARGB words to straight RGBA bytes.
+// cairo's premultiplied native-endian ARGB words to straight RGBA bytes. Most pixels of a figure
+// are transparent or opaque, and each of those is one word written whole.
 void unpremultiply(const unsigned char* data, int stride, std::uint32_t w, std::uint32_t h, std::uint8_t* out) {
     for (std::uint32_t row = 0; row < h; ++row) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
@@ -218,10 +220,9 @@ void unpremultiply(const unsigned char* data, int stride, std::uint32_t w, std::
                 auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (510 * c + a) / (2 * a)); };
                 r = straight(r), g = straight(g), b = straight(b);
             }
-            out[0] = static_cast<std::uint8_t>(r);
-            out[1] = static_cast<std::uint8_t>(g);
-            out[2] = static_cast<std::uint8_t>(b);
-            out[3] = static_cast<std::uint8_t>(a);
+            const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                          static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+            std::memcpy(out, rgba, 4);
         }
     }
 }
