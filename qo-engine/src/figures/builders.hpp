@@ -6,6 +6,7 @@
 #include "qo/figures/sweep.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,24 @@
 namespace qo::figures {
 
 std::optional<FigureParts> truth_table_figure(RerunBudget& budget, const PlanContext& context);
+
+struct TruthCell {
+    bool present = false;
+    double value = 0;
+};
+// One value series of a truth table, a cell per assignment; missing cells have no value.
+struct TruthColumn {
+    std::string name;
+    std::vector<TruthCell> cells;
+};
+// Assignment r gives variable i the bit n - 1 - i of r; `ringed` is marked when `ring` is set.
+std::string draw_truth_table(const std::vector<std::string>& variables, const std::vector<TruthColumn>& columns,
+                             bool ring, std::uint64_t ringed, std::string_view note);
+// The first half of the variables (rounded down) along the rows, the rest across, in Gray-code order.
+std::string draw_karnaugh_map(const std::vector<std::string>& variables, const std::vector<TruthCell>& cells, bool ring,
+                              std::uint64_t ringed, std::string_view note);
+// The k low bits of v, the highest first.
+std::string gray_bits(std::uint64_t v, std::size_t k);
 std::vector<std::optional<FigureParts>> genotype_figure(RerunBudget& budget, const PlanContext& context);
 
 // A text input written as genotypes: one pair of allele letters per gene ("AaBb").
