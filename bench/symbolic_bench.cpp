@@ -31,6 +31,16 @@ void BM_PolyTimesPowerOfGenerator(benchmark::State& state) {
     }
 }
 
+// The same with (x + 1)**n: every coefficient of every partial power is a sum to collect.
+void BM_PolyTimesPowerOfSum(benchmark::State& state) {
+    ScriptValue p = new_poly({1, 1}, "x");
+    ScriptValue e = new_expr(sym_pow(x_plus_one(), expr_int(state.range(0))));
+    for (auto _ : state) {
+        auto r = value_mul(p, e);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 void BM_ExpandPowerOfSum(benchmark::State& state) {
     ScriptValue e = new_expr(sym_pow(x_plus_one(), expr_int(state.range(0))));
     for (auto _ : state) {
@@ -54,5 +64,6 @@ void BM_Evalf(benchmark::State& state) {
 
 BENCHMARK(BM_PolyPow)->Arg(16)->Arg(512);
 BENCHMARK(BM_PolyTimesPowerOfGenerator)->Arg(16)->Arg(512);
+BENCHMARK(BM_PolyTimesPowerOfSum)->Arg(16)->Arg(512);
 BENCHMARK(BM_ExpandPowerOfSum)->Arg(8)->Arg(64);
 BENCHMARK(BM_Evalf);

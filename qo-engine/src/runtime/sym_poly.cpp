@@ -46,11 +46,57 @@ std::size_t max_bits(const std::vector<mpz_srcptr>& zs) {
     return bits;
 }
 
+// The product of two non-empty coefficient arrays, not trimmed. The products are summed as
+// integers over the two common denominators, so each entry is reduced once rather than after
+// every product; the result is the same exact rational.
+Coeffs convolve(const Coeffs& p, const Coeffs& c) {
+    mpz_class dp = common_denominator(p), dc = common_denominator(c);
+    std::vector<mpz_class> store_a, store_b;
+    std::vector<mpz_srcptr> a = numerators_over(p, dp, store_a), b = numerators_over(c, dc, store_b);
+    // Room for the largest sum up front: growing each one product by product costs more than the products.
+    std::size_t n = a.size() + b.size() - 1;
+    auto room = static_cast<mp_bitcnt_t>(max_bits(a) + max_bits(b) + std::bit_width(n));
+    Coeffs out(n);
+    if (room > GMP_NUMB_BITS)
+        for (mpq_class& q : out) mpz_realloc2(q.get_num_mpz_t(), room);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (mpz_sgn(a[i]) == 0) continue; // sparse arrays, such as a power of the generator, stay cheap
+        for (std::size_t j = 0; j < b.size(); ++j) mpz_addmul(out[i + j].get_num_mpz_t(), a[i], b[j]);
+    }
+    mpz_class den = dp * dc;
+    if (den != 1)
+        for (mpq_class& q : out) {
+            mpz_set(q.get_den_mpz_t(), den.get_mpz_t());
+            q.canonicalize();
+        }
+    return out;
+}
+
 bool is_zero(const ExprNode& n) { return n.kind == K::Number && sgn(n.number) == 0; }
 
-// Entry i + j of the result gathers a[i]·b[j]; both lists non-empty. A zero entry adds nothing,
-// so skipping it keeps a power of the generator linear in its exponent.
+std::optional<Coeffs> all_rational(const ExprList& xs) {
+    Coeffs out;
+    out.reserve(xs.size());
+    for (const auto& x : xs) {
+        if (x->kind != K::Number) return std::nullopt;
+        out.push_back(x->number);
+    }
+    return out;
+}
+
+ExprList numbers(Coeffs cs) {
+    ExprList out;
+    out.reserve(cs.size());
+    for (mpq_class& q : cs) out.push_back(expr_number(std::move(q)));
+    return out;
+}
+
+// Entry i + j of the result gathers a[i]·b[j]; both lists non-empty. Lists of numbers multiply as
+// rational arrays, which is what collecting their products gives; otherwise a zero entry adds
+// nothing, so skipping it keeps a power of the generator linear in its exponent.
 ExprList coeff_list_mul(const ExprList& a, const ExprList& b) {
+    auto ra = all_rational(a), rb = all_rational(b);
+    if (ra && rb) return numbers(convolve(*ra, *rb));
     ExprList out(a.size() + b.size() - 1, expr_int(0));
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (is_zero(*a[i])) continue;
@@ -82,25 +128,7 @@ PolyParts poly_neg(const PolyParts& p) {
 
 PolyParts poly_mul(const PolyParts& p, const Coeffs& c) {
     if (p.coeffs.empty() || c.empty()) return PolyParts{{}, p.gen, {}};
-    // The products are summed as integers over the two common denominators, so each entry is
-    // reduced once rather than after every product; the result is the same exact rational.
-    mpz_class dp = common_denominator(p.coeffs), dc = common_denominator(c);
-    std::vector<mpz_class> store_a, store_b;
-    std::vector<mpz_srcptr> a = numerators_over(p.coeffs, dp, store_a), b = numerators_over(c, dc, store_b);
-    // Room for the largest sum up front: growing each one product by product costs more than the products.
-    std::size_t n = a.size() + b.size() - 1;
-    auto room = static_cast<mp_bitcnt_t>(max_bits(a) + max_bits(b) + std::bit_width(n));
-    Coeffs out(n);
-    for (mpq_class& q : out) mpz_realloc2(q.get_num_mpz_t(), room);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t j = 0; j < b.size(); ++j) mpz_addmul(out[i + j].get_num_mpz_t(), a[i], b[j]);
-    mpz_class den = dp * dc;
-    if (den != 1)
-        for (mpq_class& q : out) {
-            mpz_set(q.get_den_mpz_t(), den.get_mpz_t());
-            q.canonicalize();
-        }
-    return trimmed(std::move(out), p.gen);
+    return trimmed(convolve(p.coeffs, c), p.gen);
 }
 
 PolyParts poly_pow(const PolyParts& p, std::uint32_t n) {
@@ -149,6 +177,12 @@ std::optional<ExprList> expr_coeffs(const ExprNode& node, std::string_view gen) 
         if (e.kind != K::Number || e.number.get_den() != 1 || sgn(e.number) < 0 || e.number > 512) return std::nullopt;
         auto c = expr_coeffs(*node.args[0], gen);
         if (!c) return std::nullopt;
+        if (auto rc = all_rational(*c)) {
+            // Rational coefficients stay rational arrays until the power is complete.
+            Coeffs acc{mpq_class(1)};
+            for (unsigned long k = e.number.get_num().get_ui(); k > 0; --k) acc = convolve(acc, *rc);
+            return numbers(std::move(acc));
+        }
         ExprList acc{expr_int(1)};
         for (unsigned long k = e.number.get_num().get_ui(); k > 0; --k) acc = coeff_list_mul(acc, *c);
         return acc;
