@@ -6,6 +6,9 @@
 #include "search.hpp"
 #include "typeset.hpp"
 
+#include <qo/model/coerce.hpp>
+#include <qo/text/utext.hpp>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -179,6 +182,54 @@ std::string_view value_hint(const FormField& field) {
     if (field.type_name == "vector") return "e.g. 1, 2, 3";
     if (field.type_name == "matrix") return "e.g. [[1, 2], [3, 4]]";
     return field.required ? "" : "leave empty for the default";
+}
+
+namespace {
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+} // namespace
+
+std::optional<ListView> list_view(const FormField& field) {
+    const bool matrix = field.type_name == "matrix";
+    if (!matrix && field.type_name != "vector") return std::nullopt;
+    // The rows as the engine's coercion splits the text.
+    const std::string_view text = qo::utext::trim_white(field.value);
+    std::vector<std::string> row_texts;
+    if (!matrix)
+        row_texts.emplace_back(text);
+    else if (text.starts_with("[["))
+        row_texts = qo::split_matrix_rows(text);
+    else
+        row_texts = qo::split_nonblank(text, ";");
+
+    ListView view;
+    view.matrix = matrix;
+    std::size_t total = 0, shown = 0, width = 0;
+    bool rectangular = true;
+    for (std::size_t i = 0; i < row_texts.size(); ++i) {
+        std::vector<std::string> entries = qo::split_vector_text(row_texts[i]);
+        if (i == 0) width = entries.size();
+        rectangular = rectangular && entries.size() == width;
+        total += entries.size();
+        if (shown >= kMaxListViewEntries) continue;
+        if (shown + entries.size() > kMaxListViewEntries) entries.resize(kMaxListViewEntries - shown);
+        shown += entries.size();
+        view.rows.push_back(std::move(entries));
+    }
+    if (total == 0) return std::nullopt;
+    if (!matrix)
+        view.heading = counted(total, "entry", "entries");
+    else if (rectangular)
+        view.heading =
+            fmt::format("{} \u00D7 {}", counted(row_texts.size(), "row", "rows"), counted(width, "column", "columns"));
+    else
+        view.heading = fmt::format("{} of different lengths", counted(row_texts.size(), "row", "rows"));
+    if (total > shown)
+        view.more = fmt::format("\u2026 and {} more {}", total - shown, total - shown == 1 ? "entry" : "entries");
+    return view;
 }
 
 void reset_form(CapForm& form) {
@@ -687,6 +738,99 @@ void input_editor(FormField& field, const Palette& pal, float width, const std::
         ImGui::SetTooltip("%s", fmt::format("Unit (any unit of the same kind, e.g. {})", field.unit_hint).c_str());
 }
 
+// The entries of a list or matrix too wide for its editor, right-aligned in columns after the number
+// of the line's first entry (a matrix's row), in an inset box of at most ten lines that scrolls
+// (sideways too, for a matrix wider than the column).
+void list_view_box(const FormField& field, const Palette& pal, float column) {
+    {
+        ImFont* mono = style_font(TextStyle::Monospace);
+        if (text_size(mono, field.value).x + 12 <= value_editor_width(column, field)) return;
+    }
+    const float width = std::max(column - 8, 60.0f);
+    const std::optional<ListView> view = list_view(field);
+    if (!view) return;
+    small_text(pal.muted, view->heading, width);
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 pad(8, 6);
+    const float gap = 14;
+    FontAt font(FontFamily::Monospace, 12.5f);
+    ImFont* f = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const float line_h = std::round(size * 1.25f);
+    auto text_w = [&](std::string_view t) {
+        return f->CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+    };
+    std::size_t entries_shown = 0;
+    for (const auto& row : view->rows) entries_shown += row.size();
+    const float gutter = text_w(std::to_string(std::max(entries_shown, view->rows.size()))) + gap;
+    const float room = std::max(width - 2 * pad.x - style.ScrollbarSize - gutter, 1.0f);
+
+    // Lines of cells: a matrix row to a line; a list as many cells to a line as fit.
+    std::vector<std::span<const std::string>> lines;
+    std::vector<std::size_t> first; // the number of each line's first entry or row
+    std::vector<float> col_w;
+    if (view->matrix) {
+        for (const auto& row : view->rows) {
+            first.push_back(lines.size() + 1);
+            lines.emplace_back(row);
+            if (row.size() > col_w.size()) col_w.resize(row.size(), 0.0f);
+            for (std::size_t j = 0; j < row.size(); ++j) col_w[j] = std::max(col_w[j], text_w(row[j]));
+        }
+    } else {
+        const std::vector<std::string>& entries = view->rows.front();
+        float cell = 0;
+        for (const std::string& e : entries) cell = std::max(cell, text_w(e));
+        const auto per_line = static_cast<std::size_t>(std::max(1.0f, std::floor((room + gap) / (cell + gap))));
+        for (std::size_t k = 0; k < entries.size(); k += per_line) {
+            first.push_back(k + 1);
+            lines.emplace_back(entries.data() + k, std::min(per_line, entries.size() - k));
+        }
+        col_w.assign(std::min(per_line, entries.size()), cell);
+    }
+    float content_w = 0;
+    for (float w : col_w) content_w += w + gap;
+    content_w = std::max(content_w - gap, 0.0f) + gutter;
+    const std::size_t line_count = lines.size() + (view->more.empty() ? 0 : 1);
+    const bool sideways = content_w > room + gutter;
+    const float height =
+        std::min(static_cast<float>(line_count), 10.0f) * line_h + 2 * pad.y + (sideways ? style.ScrollbarSize : 0.0f);
+
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, pal.inset.vec4());
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pad);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 6.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 0));
+    ImGui::BeginChild("##list", ImVec2(width, height), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | (sideways ? ImGuiWindowFlags_HorizontalScrollbar : 0));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(line_count), line_h);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (static_cast<std::size_t>(i) < lines.size()) {
+                const std::string number = std::to_string(first[static_cast<std::size_t>(i)]);
+                dl->AddText(f, size, ImVec2(at.x + gutter - gap - text_w(number), at.y), pal.muted.u32(), number.data(),
+                            number.data() + number.size());
+                float x = at.x + gutter;
+                const std::span<const std::string> cells = lines[static_cast<std::size_t>(i)];
+                for (std::size_t j = 0; j < cells.size(); ++j) {
+                    const std::string& c = cells[j];
+                    dl->AddText(f, size, ImVec2(x + col_w[j] - text_w(c), at.y), pal.text.u32(), c.data(),
+                                c.data() + c.size());
+                    x += col_w[j] + gap;
+                }
+            } else {
+                dl->AddText(f, size, at, pal.muted.u32(), view->more.data(), view->more.data() + view->more.size());
+            }
+            ImGui::Dummy(ImVec2(content_w, line_h));
+        }
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+}
+
 // The toolkit has no spinner: an arc turning with the clock.
 void spinner(Rgba colour) {
     const float h = kWidgetHeight;
@@ -753,6 +897,7 @@ void inputs_section(CapPage& page, const Palette& pal, float width, const std::o
         FormField& field = form.fields[i];
         input_label(field, pal, col_w);
         input_editor(field, pal, col_w, notice, req);
+        list_view_box(field, pal, col_w);
     });
     vspace(6);
     form_buttons(page.computing, pal, req);

@@ -111,6 +111,18 @@ std::string_view value_hint(const FormField& field);
 // Back to the worked example: every value and unit as built, and the first target.
 void reset_form(CapForm& form);
 
+// A list or matrix too wide for its one-line editor is shown again below it, whole: its entries as
+// the computation will read them, a matrix one row to a line, in a box that scrolls.
+inline constexpr std::size_t kMaxListViewEntries = 400;
+struct ListView {
+    std::string heading;                        // "100 entries", "10 rows × 10 columns"
+    std::vector<std::vector<std::string>> rows; // a list is one row
+    bool matrix = false;
+    std::string more; // "… and 4600 more entries" beyond kMaxListViewEntries, else empty
+};
+// None for fields of other types and for values without entries.
+std::optional<ListView> list_view(const FormField& field);
+
 // ---- Figures
 
 // Columns of figures: two from 900 points on, else one.

@@ -1,5 +1,6 @@
 // The window's state logic, run headless: a GUI context without a display draws real frames.
 #include "app/app.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
 #include "typeset.hpp"
 
@@ -331,6 +332,28 @@ class Frames : public ::testing::Test {
     std::unique_ptr<DesktopApp> app_;
     int computations_ = 0; // started, not run
 };
+
+TEST_F(Frames, SlantedTextLeansEveryGlyphAlikeDescendersIncluded) {
+    // Descenders reach below their line's box, yet lean like the rest of their line.
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 300));
+    ImGui::Begin("slanted");
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int first = dl->VtxBuffer.Size;
+    ui::italic_label(style_font(TextStyle::Body), Rgba{0, 0, 0, 255},
+                     "Kaplan-Meier, quite gappy: pqgjy pqgjy pqgjy pqgjy pqgjy pqgjy", 200);
+    const int last = dl->VtxBuffer.Size;
+    ImGui::End();
+    ImGui::Render();
+    ASSERT_GT(last - first, 4 * 40);
+    for (int i = first; i + 3 < last; i += 4) {
+        // Every glyph's left edge leans by a fifth of its height, descenders included.
+        const ImVec2 tl = dl->VtxBuffer[i].pos, bl = dl->VtxBuffer[i + 3].pos;
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(tl.x - bl.x, 0.2f * (bl.y - tl.y), 1e-3f);
+    }
+}
 
 TEST_F(Frames, CtrlKFocusesTheSearchBoxAndTypingGoesThere) {
     frame({.ctrl_k = true});

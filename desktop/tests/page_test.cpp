@@ -317,6 +317,66 @@ TEST(Form, ResetRestoresTheWorkedExampleAndTheFirstTarget) {
     EXPECT_EQ(form.target, std::nullopt);
 }
 
+TEST(Form, ListsAndMatricesAreShownAsTheComputationReadsThem) {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* heading;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"vector", " [100, 95.5 ;90] ", "3 entries", {{"100", "95.5", "90"}}},
+        {"vector", "7", "1 entry", {{"7"}}},
+        {"matrix",
+         "100 150 175; 110 168 0;; 120 0 0",
+         "3 rows \u00D7 3 columns",
+         {{"100", "150", "175"}, {"110", "168", "0"}, {"120", "0", "0"}}},
+        {"matrix", "[[1, 2], [3, 4]]", "2 rows \u00D7 2 columns", {{"1", "2"}, {"3", "4"}}},
+        {"matrix", "1 2 3", "1 row \u00D7 3 columns", {{"1", "2", "3"}}},
+        {"matrix", "1 2 3; 4 5", "2 rows of different lengths", {{"1", "2", "3"}, {"4", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        FormField f = field("T", c.type);
+        f.value = c.value;
+        const std::optional<ListView> view = list_view(f);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->heading, c.heading);
+        EXPECT_EQ(view->rows, c.rows);
+        EXPECT_EQ(view->matrix, std::string_view(c.type) == "matrix");
+        EXPECT_EQ(view->more, "");
+    }
+    for (auto [type, value] : {std::pair{"vector", "  "}, {"matrix", " ; ;"}, {"number", "1, 2, 3"}, {"text", "a b"}}) {
+        SCOPED_TRACE(value);
+        FormField f = field("T", type);
+        f.value = value;
+        EXPECT_FALSE(list_view(f));
+    }
+}
+
+TEST(Form, AVeryLongListShowsItsFirstEntriesAndSaysHowManyMore) {
+    FormField amounts = field("amounts", "vector");
+    for (int k = 1; k <= 5000; ++k) amounts.value += std::to_string(k) + ", ";
+    std::optional<ListView> view = list_view(amounts);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->heading, "5000 entries");
+    ASSERT_EQ(view->rows.size(), 1u);
+    EXPECT_EQ(view->rows[0].size(), kMaxListViewEntries);
+    EXPECT_EQ(view->rows[0].back(), std::to_string(kMaxListViewEntries));
+    EXPECT_EQ(view->more, "\u2026 and 4600 more entries");
+
+    // A matrix is cut inside the row that reaches the limit; later rows are left out.
+    FormField triangle = field("T", "matrix");
+    for (int r = 0; r < 30; ++r) triangle.value += std::string(r ? "; " : "") + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+    view = list_view(triangle);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->heading, "30 rows \u00D7 15 columns");
+    ASSERT_EQ(view->rows.size(), 27u);
+    EXPECT_EQ(view->rows.back().size(), 400u - 26 * 15);
+    EXPECT_EQ(view->more, "\u2026 and 50 more entries");
+}
+
 // ---- Figures
 
 TEST(Figures, TwoToARowFromNineHundredPoints) {
@@ -571,6 +631,31 @@ TEST_F(PageFrames, TheNoticeFocusesItsFieldAndEnterThereComputes) {
     EXPECT_TRUE(page_->computing);
     frame("9");
     EXPECT_EQ(form_field("i").value, "0.07") << "the field gave up its focus";
+}
+
+TEST_F(PageFrames, ATriangleWiderThanItsFieldIsShownWholeBelowIt) {
+    // The box of the list view is a child window of the page; it is drawn in a frame or not at all.
+    auto list_box_drawn = [] {
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string_view(w->Name).find("##list") != std::string_view::npos && w->Active) return true;
+        return false;
+    };
+    open_capability(*app_, kInstalledModel, "act_chain_ladder_reserve", false);
+    page_ = capability_page(*app_);
+    ASSERT_NE(page_, nullptr);
+    frame();
+    EXPECT_FALSE(list_box_drawn()) << "the worked example fits its field";
+
+    std::string triangle;
+    for (int r = 0; r < 10; ++r) {
+        if (r) triangle += "; ";
+        for (int c = 0; c < 10; ++c)
+            triangle += (c ? " " : "") + std::to_string(c < 10 - r ? 1000 + 100 * r + 37 * c : 0);
+    }
+    form_field("T").value = triangle;
+    frame();
+    EXPECT_TRUE(list_box_drawn());
+    EXPECT_EQ(form_field("T").value, triangle);
 }
 
 TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {

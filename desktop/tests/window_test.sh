@@ -518,6 +518,20 @@ if start --theme light --open actuarial_science/act_accumulated_value; then
     stop
 fi
 
+# ---- A triangle wider than its one-line field is shown again below it, whole, one row to a line,
+# in an inset box.
+bright() { # shot WxH+X+Y from the window's corner -> pixels brighter than 40% grey
+    convert "$1" -crop "$(at "$2")" +repage -colorspace gray -threshold 40% -format '%[fx:int(mean*w*h)]' info:
+}
+if start --theme dark --open actuarial_science/act_mack_standard_error; then
+    s=$(shot matrix-dark)
+    p=$(pixel "$s" $((wx + 780)) $((wy + 560)))
+    near "$p" 20,19,26 || fail "matrix-dark: no box of entries below the triangle's field ($p)"
+    n=$(bright "$s" 250x60+380+535)
+    ((n > 500)) || fail "matrix-dark: the box below the triangle's field shows no entries ($n pixels)"
+    stop
+fi
+
 # ---- Huge input: pasted and asked, in a form field, a long list computed. The window must stay
 # up and answer a plain question or value right after each.
 paste_text() { # file -> the clipboard, served by an xclip of ours until the next paste
@@ -602,7 +616,8 @@ huge_input_checks() {
             { printf '%s' "[1"; for _ in $(seq 4999); do printf '%s' ", 1"; done; printf '%s' "]"; } >"$big"
             paste_text "$big"
             paste_into $amounts_field
-            click_at $compute
+            # Enter in the field: the box of its entries below it moves the Compute button down.
+            xdotool key Return
             settle
             if alive "a list of 5,000 entries computed"; then
                 s=$(shot huge-list-dark)

@@ -34,10 +34,13 @@ void italic_label(ImFont* font, Rgba colour, std::string_view text, float width)
     const float top = ImGui::GetCursorScreenPos().y;
     wrapped_label(font, colour, text, width - 3);
     const float line = font->FontSize;
-    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
-        ImVec2& p = dl->VtxBuffer[i].pos;
-        const float baseline = top + std::floor((p.y - top) / line) * line + font->Ascent;
-        p.x += (baseline - p.y) * 0.2f;
+    // Each glyph is one quad of four vertices; its line is the one its centre lies on, since a
+    // descender reaches below the line's box.
+    ImDrawVert* v = dl->VtxBuffer.Data;
+    for (int i = first; i + 3 < dl->VtxBuffer.Size; i += 4) {
+        const float centre = (v[i].pos.y + v[i + 2].pos.y) / 2;
+        const float baseline = top + std::floor((centre - top) / line) * line + font->Ascent;
+        for (int k = i; k < i + 4; ++k) v[k].pos.x += (baseline - v[k].pos.y) * 0.2f;
     }
 }
 
