@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -128,11 +127,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
             double total = 0;
             for (const auto& r : runs) total += r.first;
-            std::printf("%s", fmt::format("\n{}: {} capabilities, {:.3f} ms in all; the ten slowest:\n", family,
-                                          runs.size(), total)
-                                  .c_str());
+            fmt::print("\n{}: {} capabilities, {:.3f} ms in all; the ten slowest:\n", family, runs.size(), total);
             for (std::size_t i = 0; i < std::min<std::size_t>(10, sorted.size()); ++i)
-                std::printf("%s", fmt::format("  {:>10.3f} ms  {}\n", sorted[i].first, sorted[i].second).c_str());
+                fmt::print("  {:>10.3f} ms  {}\n", sorted[i].first, sorted[i].second);
         }
     }
 

@@ -67,8 +67,13 @@ void count_steps(int n) {
 
 // A math function's value as the runtime gives it: when a finite argument leaves the float range,
 // the runtime's own function is called to raise its error.
-double in_range(std::string_view name, double arg, double value) {
-    if (!std::isfinite(value) && std::isfinite(arg)) must(qo::math_call(name, qo::make_float(arg)));
+[[gnu::cold, gnu::noinline]] void check_by_runtime(std::string_view name, double arg) {
+    must(qo::math_call(name, qo::make_float(arg)));
+}
+
+inline double in_range(std::string_view name, double arg, double value) {
+    if (!std::isfinite(value) && std::isfinite(arg)) [[unlikely]]
+        check_by_runtime(name, arg);
     return value;
 }
 
