@@ -1,7 +1,9 @@
 #pragma once
 // Checks of the figure documents: a small well-formedness check (one root element, balanced tags,
 // quoted attributes without "<", only the five predefined entities or character references), and a
-// count of the places a fragment occurs; a JSON list of numbers for answer fixtures.
+// count of the places a fragment occurs; JSON numbers and complex numbers for answer fixtures; a
+// re-run budget that affords a given number of runs.
+#include "qo/figures/budget.hpp"
 #include "qo/text/json.hpp"
 
 #include <cctype>
@@ -15,6 +17,24 @@ inline qo::json::Value numbers(const std::vector<double>& v) {
     qo::json::Array a;
     for (double d : v) a.push_back(qo::json::Value::from_double(d));
     return a;
+}
+
+inline qo::json::Value complex_value(double re, double im) {
+    qo::json::Value v = qo::json::Object{};
+    v.push("re", qo::json::Value::from_double(re));
+    v.push("im", qo::json::Value::from_double(im));
+    return v;
+}
+
+// A budget whose first run is done and cheap, on a clock that never moves: it affords exactly
+// `runs` more runs.
+inline qo::figures::RerunBudget budget_affording(const qo::Model& model, std::string key, std::uint64_t runs) {
+    qo::figures::RerunBudget b = qo::figures::start_rerun_budget(model, std::move(key), std::nullopt, runs,
+                                                                 std::nullopt, [] { return qo::figures::Instant{}; });
+    b.budget_runs = runs;
+    b.first_run_done = true;
+    b.first_run_steps = qo::figures::kMinFirstRunSteps;
+    return b;
 }
 
 inline std::size_t occurrences(std::string_view text, std::string_view part) {

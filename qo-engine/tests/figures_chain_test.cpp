@@ -1,5 +1,6 @@
 // The builder chain on answers of other fields: fake procedures over truth values, genotypes,
 // graphs, texts and complex numbers, each planned from a request as the desktop makes it.
+#include "figure_checks.hpp"
 #include "qo/figures/plan.hpp"
 
 #include "qo/runtime/value.hpp"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace qo::figures;
+using qo_test::complex_value;
 namespace json = qo::json;
 
 int capitals(const std::string& s) {
@@ -29,13 +31,6 @@ std::string shifted(const std::string& s, int k) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + k) % 26);
     }
     return out;
-}
-
-json::Value complex_value(double re, double im) {
-    json::Value v = json::Object{};
-    v.push("re", json::Value::from_double(re));
-    v.push("im", json::Value::from_double(im));
-    return v;
 }
 
 // c_all    s (assignments), p1, p2 (genotypes), G (edges): score = capitals of p1 + 10 × those

@@ -13,17 +13,12 @@
 namespace {
 
 using namespace qo::figures;
+using qo_test::complex_value;
 namespace json = qo::json;
 using qo_test::occurrences;
 
-json::Value complex_value(double re, double im) {
-    json::Value v = json::Object{};
-    v.push("re", json::Value::from_double(re));
-    v.push("im", json::Value::from_double(im));
-    return v;
-}
-
 // c_five: five roots k + x·i (k = 1..5) and a spectral radius; refused for x above 4.
+// c_gappy: the same, with roots that cannot be read for x below 2.
 qo::Model fake_model() {
     qo::Model m;
     qo::ProcedureSpec p;
@@ -37,14 +32,18 @@ qo::Model fake_model() {
     p.outputs.push_back({"rho", "number", "spectral radius", {}});
     p.primary = "z1";
     p.native = true;
+    m.procedures.push_back(p);
+    p.key = p.name = "c_gappy";
     m.procedures.push_back(std::move(p));
-    m.native_dispatcher = [](std::string_view,
+    m.native_dispatcher = [](std::string_view key,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         (void)qo::count_step();
         const double x = std::get<double>(args.at("x"));
         if (x > 4) return std::unexpected(qo::NativeFailure{"x is too large"});
         qo::NativeOutput out;
-        for (int k = 1; k <= 5; ++k) out.entries.push_back({"z" + std::to_string(k), complex_value(k, x)});
+        for (int k = 1; k <= 5; ++k)
+            out.entries.push_back(
+                {"z" + std::to_string(k), key == "c_gappy" && x < 2 ? complex_value(k, NAN) : complex_value(k, x)});
         out.entries.push_back({"rho", json::Value::from_double(std::hypot(5, x))});
         return out;
     };
@@ -122,6 +121,15 @@ TEST(FiguresComplexRoots, PathsOfFiveRootsAroundTheUnitCircle) {
                               "lines trace each root as x runs from 1 to 4 (the other inputs as entered). Dashed: the "
                               "unit circle.");
     EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
+}
+
+TEST(FiguresComplexRoots, TheCaptionQuotesOnlyTheValuesTraced) {
+    SweepCandidate x = x_candidate();
+    RerunBudget budget = start_rerun_budget(model(), "c_gappy", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, five_roots(), &x);
+    ASSERT_TRUE(parts);
+    // 1 solves without a readable root, 5 and 6 are refused.
+    EXPECT_NE(parts->caption.find(" as x runs from 2 to 4 "), std::string::npos) << parts->caption;
 }
 
 TEST(FiguresComplexRoots, AnExhaustedBudgetLeavesTheMarkersAlone) {

@@ -70,8 +70,6 @@ const qo::Model& model() {
     return m;
 }
 
-Instant frozen() { return Instant{}; }
-
 struct Planned {
     PlanContext context;
     RerunBudget budget;
@@ -86,10 +84,7 @@ Planned planned(const char* key, std::vector<std::string> parents, std::uint64_t
     EXPECT_EQ(answer.outcome, qo::kSolved);
     auto context = plan_context(model(), key, answer, inputs);
     EXPECT_TRUE(context.has_value());
-    RerunBudget b = start_rerun_budget(model(), key, std::nullopt, runs, std::nullopt, frozen);
-    b.budget_runs = runs;
-    b.first_run_done = true;
-    b.first_run_steps = kMinFirstRunSteps;
+    RerunBudget b = qo_test::budget_affording(model(), key, runs);
     return {std::move(*context), std::move(b)};
 }
 

@@ -67,16 +67,7 @@ const qo::Model& model() {
     return m;
 }
 
-Instant frozen() { return Instant{}; }
-
-// A budget that affords exactly `runs` more runs.
-RerunBudget budget_of(const char* key, std::uint64_t runs) {
-    RerunBudget b = start_rerun_budget(model(), key, std::nullopt, runs, std::nullopt, frozen);
-    b.budget_runs = runs;
-    b.first_run_done = true;
-    b.first_run_steps = kMinFirstRunSteps;
-    return b;
-}
+RerunBudget budget_of(const char* key, std::uint64_t runs) { return qo_test::budget_affording(model(), key, runs); }
 
 struct Texts {
     PlanContext c;

@@ -135,8 +135,6 @@ const qo::Model& model() {
     return m;
 }
 
-Instant frozen() { return Instant{}; }
-
 struct Planned {
     PlanContext context;
     RerunBudget budget;
@@ -149,10 +147,7 @@ Planned planned(const char* key, std::vector<std::pair<std::string, std::string>
     EXPECT_EQ(answer.outcome, qo::kSolved) << answer.message;
     auto context = plan_context(model(), key, answer, inputs);
     EXPECT_TRUE(context.has_value());
-    RerunBudget b = start_rerun_budget(model(), key, std::nullopt, runs, std::nullopt, frozen);
-    b.budget_runs = runs;
-    b.first_run_done = true;
-    b.first_run_steps = kMinFirstRunSteps;
+    RerunBudget b = qo_test::budget_affording(model(), key, runs);
     t_texts.clear();
     t_refuse = false;
     return {std::move(*context), std::move(b)};

@@ -4,6 +4,7 @@
 #include "qo/figures/plan.hpp"
 #include "qo/figures/svg.hpp"
 #include "qo/figures/sweep.hpp"
+#include "qo/figures/values.hpp"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace qo::figures {
+
+// The followed value in a re-run on these inputs; none when the budget refuses the run or it is
+// not solved.
+inline std::optional<double> rerun_series_value(RerunBudget& budget, const RequestInputs& inputs,
+                                                const SeriesRef& ref) {
+    auto run = rerun_within_budget(budget, inputs);
+    if (!run) return std::nullopt;
+    return series_value(answer_values(*budget.model, budget.key, *run), ref);
+}
 
 std::optional<FigureParts> truth_table_figure(RerunBudget& budget, const PlanContext& context);
 

@@ -121,10 +121,14 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
                       : "The roots in the complex plane";
     parts.body = std::move(body);
     parts.caption = fmt::format("Your inputs give {}.", fmt::join(listed, ", "));
-    // The range quoted is the one the lines actually cover, which a short budget can leave
-    // narrower than the sweep's window.
-    if (candidate != nullptr && !records.empty()) {
-        auto [lo, hi] = std::ranges::minmax(records | std::views::transform(&StepRecord::x));
+    // The range quoted is the one the lines actually cover, which a short budget, refused runs or
+    // answers without a readable root can leave narrower than the sweep's window.
+    auto traced = records | std::views::filter([](const StepRecord& r) {
+                      return std::ranges::any_of(r.readings, [](const auto& z) { return z.has_value(); });
+                  }) |
+                  std::views::transform(&StepRecord::x);
+    if (candidate != nullptr && !std::ranges::empty(traced)) {
+        auto [lo, hi] = std::ranges::minmax(traced);
         parts.caption +=
             fmt::format(" The lines trace each root as {} runs from {} to {} (the other inputs as entered).",
                         candidate_name(*candidate), format_sig(4, lo), format_sig(4, hi));

@@ -33,12 +33,6 @@ struct Plotted {
     std::string phrase; // without it
 };
 
-std::optional<double> rerun_value(RerunBudget& budget, const RequestInputs& inputs, const SeriesRef& ref) {
-    auto run = rerun_within_budget(budget, inputs);
-    if (!run) return std::nullopt;
-    return series_value(answer_values(*budget.model, budget.key, *run), ref);
-}
-
 std::optional<FigureParts> genotype_bars(RerunBudget& budget, const PlanContext& context, const GenotypeInput& g,
                                          const Plotted& plotted) {
     if (affordable_runs(budget) < 2 * g.alleles.size()) return std::nullopt;
@@ -53,9 +47,9 @@ std::optional<FigureParts> genotype_bars(RerunBudget& budget, const PlanContext&
                 highlights.push_back(labels.size());
                 v = plotted.own;
             } else {
-                v = rerun_value(budget,
-                                with_input_text(context.request_inputs, g.name, genotype_with_gene(g.alleles, gene, t)),
-                                plotted.ref);
+                v = rerun_series_value(
+                    budget, with_input_text(context.request_inputs, g.name, genotype_with_gene(g.alleles, gene, t)),
+                    plotted.ref);
             }
             labels.push_back(t);
             bars.values.push_back(v);
@@ -90,8 +84,8 @@ std::optional<FigureParts> genotype_grid(RerunBudget& budget, const PlanContext&
             } else {
                 RequestInputs inputs =
                     with_input_text(context.request_inputs, a.name, genotype_with_gene(a.alleles, 0, rows[i]));
-                v = rerun_value(budget, with_input_text(inputs, b.name, genotype_with_gene(b.alleles, 0, columns[j])),
-                                plotted.ref);
+                v = rerun_series_value(
+                    budget, with_input_text(inputs, b.name, genotype_with_gene(b.alleles, 0, columns[j])), plotted.ref);
             }
             if (!v) continue;
             cells[i][j] = *v;

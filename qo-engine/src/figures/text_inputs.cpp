@@ -74,12 +74,6 @@ std::string first_chars(const PrefixInput& input, std::size_t n) {
 }
 
 // The plotted value of a re-run on these inputs; none when the budget refuses it or it fails.
-std::optional<double> rerun_value(RerunBudget& budget, const RequestInputs& inputs, const SeriesRef& output) {
-    auto run = rerun_within_budget(budget, inputs);
-    if (!run) return std::nullopt;
-    return series_value(answer_values(*budget.model, budget.key, *run), output);
-}
-
 std::optional<FigureParts> prefix_series_figure(RerunBudget& budget, const PlanContext& context, const PrefixInput& t,
                                                 const SeriesRef& output) {
     const std::size_t n = t.chars.size();
@@ -90,9 +84,9 @@ std::optional<FigureParts> prefix_series_figure(RerunBudget& budget, const PlanC
     double lo = 0, hi = 0;
     for (std::size_t length : prefix_lengths(n, k)) {
         std::optional<double> v =
-            length < n
-                ? rerun_value(budget, with_input_text(context.request_inputs, t.name, first_chars(t, length)), output)
-                : own;
+            length < n ? rerun_series_value(
+                             budget, with_input_text(context.request_inputs, t.name, first_chars(t, length)), output)
+                       : own;
         points.push_back({static_cast<double>(length), v});
         if (!v) continue;
         lo = present ? std::min(lo, *v) : *v;
@@ -133,7 +127,7 @@ std::optional<FigureParts> prefix_grid_figure(RerunBudget& budget, const PlanCon
                 v = series_value(context.values, output);
             } else {
                 RequestInputs inputs = with_input_text(context.request_inputs, t1.name, first_chars(t1, rows[i]));
-                v = rerun_value(budget, with_input_text(inputs, t2.name, first_chars(t2, columns[j])), output);
+                v = rerun_series_value(budget, with_input_text(inputs, t2.name, first_chars(t2, columns[j])), output);
             }
             if (!v) continue;
             cells[i][j] = *v;
