@@ -50,13 +50,24 @@ std::string format_elapsed(double ms) {
     return fmt::format("{:.0f} ms", ms);
 }
 
-std::string shown_value_text(std::string_view text) {
+namespace {
+
+// The byte where the character after the first `n` begins; none when the text is no longer.
+std::optional<std::size_t> cut_after_chars(std::string_view text, std::size_t n) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue; // inside a character
-        if (chars == kMaxShownValueChars) return fmt::format("{} \u2026", text.substr(0, i));
+        if (chars == n) return i;
         ++chars;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string shown_value_text(std::string_view text) {
+    if (const std::optional<std::size_t> cut = cut_after_chars(text, kMaxShownValueChars))
+        return fmt::format("{} \u2026", text.substr(0, *cut));
     return std::string(text);
 }
 
@@ -67,10 +78,10 @@ std::string copied_value_text(const ValueRow& row) {
 
 std::string hovered_value_text(std::string_view copy_text) {
     // Numbers and texts are shown as they are; only the compact JSON of a list or object is spaced.
-    if (!copy_text.starts_with('[') && !copy_text.starts_with('{')) return std::string(copy_text);
-    std::string out;
+    const bool spaced = copy_text.starts_with('[') || copy_text.starts_with('{');
+    std::string out(spaced ? std::string_view() : copy_text);
     bool in_string = false;
-    for (std::size_t i = 0; i < copy_text.size(); ++i) {
+    for (std::size_t i = 0; spaced && i < copy_text.size(); ++i) {
         const char c = copy_text[i];
         out += c;
         if (in_string) {
@@ -82,7 +93,13 @@ std::string hovered_value_text(std::string_view copy_text) {
             out += ' ';
         }
     }
-    return out;
+    // A tooltip taller than the window would be cut off at its edge without a sign: a long list
+    // ends after its last whole item within the limit, and " …" says there is more to copy.
+    const std::optional<std::size_t> cut = cut_after_chars(out, kMaxShownValueChars);
+    if (!cut) return out;
+    const std::size_t item_end = spaced ? out.rfind(", ", *cut) : std::string::npos;
+    return fmt::format("{} \u2026",
+                       std::string_view(out).substr(0, item_end == std::string::npos ? *cut : item_end + 1));
 }
 
 BannerView banner_view(const ComputeResult& result) {
