@@ -248,6 +248,7 @@ std::optional<ListView> list_view(const FormField& field) {
             fmt::format("{} \u00D7 {}", counted(row_texts.size(), "row", "rows"), counted(width, "column", "columns"));
     else
         view.heading = fmt::format("{} of different lengths", counted(row_texts.size(), "row", "rows"));
+    view.ragged = matrix && !rectangular;
     if (total > shown)
         view.more = fmt::format("\u2026 and {} more {}", total - shown, total - shown == 1 ? "entry" : "entries");
     return view;
@@ -770,7 +771,7 @@ void list_view_box(const FormField& field, const Palette& pal, float column) {
     const float width = std::max(column - 8, 60.0f);
     const std::optional<ListView> view = list_view(field);
     if (!view) return;
-    small_text(pal.muted, view->heading, width);
+    small_text(view->ragged ? pal.error : pal.muted, view->heading, width);
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 pad(8, 6);

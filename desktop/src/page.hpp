@@ -119,7 +119,8 @@ struct ListView {
     std::string heading;                        // "100 entries", "10 rows × 10 columns"
     std::vector<std::vector<std::string>> rows; // a list is one row
     bool matrix = false;
-    std::string more; // "… and 4600 more entries" beyond kMaxListViewEntries, else empty
+    bool ragged = false; // a matrix whose rows differ in length, which the computation refuses
+    std::string more;    // "… and 4600 more entries" beyond kMaxListViewEntries, else empty
 };
 // None for fields of other types and for values without entries.
 std::optional<ListView> list_view(const FormField& field);

@@ -359,6 +359,7 @@ TEST(Form, ListsAndMatricesAreShownAsTheComputationReadsThem) {
         EXPECT_EQ(view->heading, c.heading);
         EXPECT_EQ(view->rows, c.rows);
         EXPECT_EQ(view->matrix, std::string_view(c.type) == "matrix");
+        EXPECT_EQ(view->ragged, std::string_view(c.heading).ends_with("different lengths"));
         EXPECT_EQ(view->more, "");
     }
     for (auto [type, value] : {std::pair{"vector", "  "}, {"matrix", " ; ;"}, {"number", "1, 2, 3"}, {"text", "a b"}}) {
