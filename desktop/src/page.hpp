@@ -42,7 +42,8 @@ std::string shown_value_text(std::string_view text);
 // What the copy button puts on the clipboard: every digit, and the unit after a space.
 std::string copied_value_text(const ValueRow& row);
 // The full-digit text shown on hover: a list or object with a space after each of its commas, so
-// that the tooltip wraps between items rather than inside a number.
+// that the tooltip wraps between items rather than inside a number; beyond 1500 characters it ends
+// after its last whole item and " …", so that the tooltip fits the window.
 std::string hovered_value_text(std::string_view copy_text);
 
 struct ValueChip {
@@ -118,7 +119,8 @@ struct ListView {
     std::string heading;                        // "100 entries", "10 rows × 10 columns"
     std::vector<std::vector<std::string>> rows; // a list is one row
     bool matrix = false;
-    std::string more; // "… and 4600 more entries" beyond kMaxListViewEntries, else empty
+    bool ragged = false; // a matrix whose rows differ in length, which the computation refuses
+    std::string more;    // "… and 4600 more entries" beyond kMaxListViewEntries, else empty
 };
 // None for fields of other types and for values without entries.
 std::optional<ListView> list_view(const FormField& field);

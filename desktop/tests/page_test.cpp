@@ -6,6 +6,7 @@
 #include "search.hpp"
 
 #include <SDL2/SDL_scancode.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -144,6 +145,26 @@ TEST(Banner, AListIsHoveredWithSpacesBetweenItemsAndCopiedCompact) {
         EXPECT_EQ(v.chips[0].hover, c.hover);
         EXPECT_EQ(v.chips[0].copy, c.copy);
     }
+}
+
+TEST(Banner, ALongListIsHoveredUpToItsLastWholeItemWithinTheLimit) {
+    // 301 probabilities at every digit: taller than the window as a tooltip.
+    std::string copy = "[";
+    for (int k = 0; k <= 300; ++k) copy += (k ? "," : "") + fmt::format("{:.17g}", 0.1353352832366127 / (k + 1));
+    copy += "]";
+    const BannerView v = banner_view(solved({{"g", "", "[…]", copy, ""}}));
+    const std::string& hover = v.chips[0].hover;
+    ASSERT_TRUE(hover.ends_with(", \u2026")) << hover.substr(hover.size() - 40);
+    EXPECT_LE(hover.size(), 1500u + 4u);
+    EXPECT_GT(hover.size(), 1400u);
+    const std::string items = hover.substr(0, hover.size() - 5); // without ", …"
+    EXPECT_TRUE(copy.starts_with(items.substr(0, 20)));
+    EXPECT_NE(copy.find(items.substr(items.rfind(' ') + 1) + ","), std::string::npos) << "a whole item ends it";
+    EXPECT_EQ(v.chips[0].copy, copy);
+
+    // A text without items is cut at the limit itself.
+    const std::string word(1600, 'x');
+    EXPECT_EQ(banner_view(solved({{"w", "", "x", word, ""}})).chips[0].hover, std::string(1500, 'x') + " \u2026");
 }
 
 TEST(Header, KickerIsDisplayNameAndTopicInCapitals) {
@@ -345,6 +366,7 @@ TEST(Form, ListsAndMatricesAreShownAsTheComputationReadsThem) {
         EXPECT_EQ(view->heading, c.heading);
         EXPECT_EQ(view->rows, c.rows);
         EXPECT_EQ(view->matrix, std::string_view(c.type) == "matrix");
+        EXPECT_EQ(view->ragged, std::string_view(c.heading).ends_with("different lengths"));
         EXPECT_EQ(view->more, "");
     }
     for (auto [type, value] : {std::pair{"vector", "  "}, {"matrix", " ; ;"}, {"number", "1, 2, 3"}, {"text", "a b"}}) {
