@@ -1,10 +1,15 @@
-// Rasterising one figure: the window draws up to four per computation within the figure budget.
+// Rasterising figures: the window draws up to four per computation within the figure budget.
 #include "compute.hpp"
+#include "model_index.hpp"
+#include "page_state.hpp"
+#include "qo/figures/plan.hpp"
+#include "qo/text/json.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <fmt/format.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,4 +74,57 @@ void BM_AttributePass(benchmark::State& state) {
 }
 BENCHMARK(BM_AttributePass);
 
+struct WorkedFigure {
+    std::string name; // capability key and figure slug
+    std::string svg;
+};
+
+// The figures of every capability's worked example, as the window plans them after its solve.
+std::vector<WorkedFigure> worked_figures() {
+    namespace json = qo::json;
+    std::vector<WorkedFigure> out;
+    for (const kavori::ModelSource& source : kavori::installed_sources()) {
+        const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), source.id);
+        if (!entry) continue;
+        for (const kavori::IndexTopic& topic : entry->topics) {
+            for (const auto& cap : topic.caps) {
+                std::optional<kavori::CapForm> form = kavori::build_form(cap[0]);
+                if (!form) continue;
+                auto [result, request] = kavori::compute_request(source, *form);
+                if (!result.solved) continue;
+                auto figures = json::parse(qo::figures::figures_json(source.model(), request));
+                if (!figures || !figures->is_array()) continue;
+                for (const json::Value& f : figures->as_array()) {
+                    const json::Value* slug = f.find("slug");
+                    const json::Value* svg = f.find("svg");
+                    if (!slug || !svg || !slug->is_string() || !svg->is_string()) continue;
+                    out.push_back({fmt::format("{}/{}", cap[0], slug->as_string()), svg->as_string()});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void BM_WorkedFigure(benchmark::State& state, const std::string& svg, bool dark) {
+    if (!kavori::rasterise_svg(svg, dark, 2.0f)) state.SkipWithError("the figure was not drawn");
+    for (auto _ : state) benchmark::DoNotOptimize(kavori::rasterise_svg(svg, dark, 2.0f));
+}
+
 } // namespace
+
+// Every figure of the worked examples at the window's scale, its light and its dark run side by side.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const WorkedFigure& f : worked_figures()) {
+        for (bool dark : {false, true})
+            benchmark::RegisterBenchmark(fmt::format("BM_WorkedFigure/{}/{}", f.name, dark ? "dark" : "light").c_str(),
+                                         BM_WorkedFigure, f.svg, dark)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.1); // some four hundred of them: a run stays within a couple of minutes
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

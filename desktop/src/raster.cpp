@@ -204,26 +204,25 @@ std::uint32_t pixel_side(double side, float scale) {
     return static_cast<std::uint32_t>(v);
 }
 
-// cairo's premultiplied native-endian ARGB words to straight RGBA bytes. Most pixels of a figure
-// are transparent or opaque, and each of those is one word written whole.
-void unpremultiply(const unsigned char* data, int stride, std::uint32_t w, std::uint32_t h, std::uint8_t* out) {
-    for (std::uint32_t row = 0; row < h; ++row) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
-        for (std::uint32_t col = 0; col < w; ++col, out += 4) {
-            const std::uint32_t px = src[col];
-            const std::uint32_t a = px >> 24;
-            std::uint32_t r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
-            if (a == 0) {
-                r = g = b = 0;
-            } else if (a != 255) {
-                // c ÷ (a ÷ 255) + 0.5, truncated, in exact integer arithmetic.
-                auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (510 * c + a) / (2 * a)); };
-                r = straight(r), g = straight(g), b = straight(b);
-            }
-            const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                          static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
-            std::memcpy(out, rgba, 4);
+// cairo's premultiplied native-endian ARGB words to straight RGBA bytes, in place: each pixel's
+// word is read whole before its four bytes are written.
+void unpremultiply(std::uint8_t* pixels, std::size_t count) {
+    for (std::uint8_t* p = pixels; p != pixels + 4 * count; p += 4) {
+        std::uint32_t px = 0;
+        std::memcpy(&px, p, 4);
+        const std::uint32_t a = px >> 24;
+        std::uint32_t r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+        if (a == 0) {
+            r = g = b = 0;
+        } else if (a != 255) {
+            // c ÷ (a ÷ 255) + 0.5, truncated, in exact integer arithmetic.
+            auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (510 * c + a) / (2 * a)); };
+            r = straight(r), g = straight(g), b = straight(b);
         }
+        p[0] = static_cast<std::uint8_t>(r);
+        p[1] = static_cast<std::uint8_t>(g);
+        p[2] = static_cast<std::uint8_t>(b);
+        p[3] = static_cast<std::uint8_t>(a);
     }
 }
 
@@ -251,27 +250,38 @@ std::optional<RasterImage> render(std::string_view text, float scale) {
     if (!size) return std::nullopt;
     const std::uint32_t w = pixel_side(size->first, scale), h = pixel_side(size->second, scale);
 
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    // A scale that is not a positive number draws nothing; the transparent buffer is the image.
-    if (std::isfinite(scale) && scale > 0.0f) {
-        std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
-        cairo_scale(cr.get(), scale, scale);
-        const RsvgRectangle viewport{0.0, 0.0, size->first, size->second};
-        if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
-            g_clear_error(&error);
-            return std::nullopt;
-        }
-    }
-    cairo_surface_flush(surface.get());
-
+    // cairo draws straight into the image's own transparent bytes (an ARGB32 row is exactly 4 × w
+    // bytes), which are then converted where they lie: one buffer per figure, never a second one
+    // and a copy. Fresh memory costs a page fault per page touched, which is most of a figure's
+    // time on a loaded machine.
     RasterImage image;
     image.width = w;
     image.height = h;
     image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
-    unpremultiply(cairo_image_surface_get_data(surface.get()), cairo_image_surface_get_stride(surface.get()), w, h,
-                  image.pixels.data());
+    {
+        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+            cairo_image_surface_create_for_data(image.pixels.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(w),
+                                                static_cast<int>(h), static_cast<int>(w) * 4));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        // A scale that is not a positive number draws nothing; the transparent buffer is the image.
+        if (std::isfinite(scale) && scale > 0.0f) {
+            std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+            // cairo trusts only its own fresh surfaces to be transparent, and on those it draws the
+            // first shapes as replacing rather than blending, which rounds translucent edges
+            // differently; clearing the whole surface tells it the same.
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr.get());
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+            cairo_scale(cr.get(), scale, scale);
+            const RsvgRectangle viewport{0.0, 0.0, size->first, size->second};
+            if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
+                g_clear_error(&error);
+                return std::nullopt;
+            }
+        }
+        cairo_surface_finish(surface.get());
+    }
+    unpremultiply(image.pixels.data(), static_cast<std::size_t>(w) * h);
     return image;
 }
 

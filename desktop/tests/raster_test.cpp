@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cairo.h>
+#include <cmath>
+#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <librsvg/rsvg.h>
 #include <limits>
 #include <string>
 #include <thread>
@@ -442,6 +446,73 @@ TEST(Rasterise, SampleFigureDrawsItsPartsInBothThemes) {
         EXPECT_TRUE(any_ink(480, 630, 720, 670));
         // The series is clipped to the frame: nothing right of it on the top row.
         EXPECT_FALSE(any_ink(1012, 0, 1040, 80));
+    }
+}
+
+// What librsvg and cairo draw on a surface that cairo allocates itself, converted to straight alpha
+// by the documented rule: the rasteriser must give exactly these bytes however it keeps its buffers.
+std::vector<std::uint8_t> reference_pixels(const std::string& svg, bool dark, float scale) {
+    std::string text = kavori::rewrite_svg_attributes(svg);
+    if (dark) text = kavori::dark_svg_colours(text);
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), nullptr);
+    if (!handle) return {};
+    double w = 0, h = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h);
+    const int pw = static_cast<int>(std::ceil(static_cast<float>(w) * scale));
+    const int ph = static_cast<int>(std::ceil(static_cast<float>(h) * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    const RsvgRectangle viewport{0.0, 0.0, w, h};
+    rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<std::uint8_t> out;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+            std::uint32_t px = 0;
+            std::memcpy(&px, data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, 4);
+            const std::uint32_t a = px >> 24;
+            for (int shift : {16, 8, 0}) {
+                const std::uint32_t c = (px >> shift) & 0xff;
+                // c ÷ (a ÷ 255) + 0.5, truncated, limited to 255.
+                out.push_back(static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (510 * c + a) / (2 * a))));
+            }
+            out.push_back(static_cast<std::uint8_t>(a));
+        }
+    }
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+    return out;
+}
+
+TEST(Rasterise, DrawsTheSameBytesAsCairosOwnSurface) {
+    // The figures begin with translucent grid lines: the first shapes drawn on a transparent canvas
+    // are where a surface that cairo does not know to be clear rounds their edges differently.
+    const std::string grid = figure(R"(<line class="qop-g" x1="136.5" y1="44" x2="136.5" y2="278"/>)"
+                                    R"(<line class="qop-g" x1="96" y1="84.8" x2="504" y2="84.8"/>)"
+                                    R"(<text class="qop-t" x="90" y="89.8" text-anchor="end">400</text>)");
+    const std::string bars = figure(R"(<rect class="qop-b" x="120.3" y="80.6" width="40.2" height="197.4"/>)"
+                                    R"(<rect class="qop-b2" x="170.7" y="120.1" width="40.2" height="157.9"/>)"
+                                    R"(<rect class="qop-s" x="96" y="44" width="408" height="60.5"/>)"
+                                    R"(<text class="qop-bt" x="140" y="300" text-anchor="middle">A</text>)");
+    const std::string shaded = figure(R"(<path class="qop-s2" d="M96,278 L200,200.5 L304.2,150 L504,90 L504,278 Z"/>)"
+                                      R"(<circle class="qop-m" cx="300.4" cy="151.2" r="6"/>)"
+                                      R"(<rect class="qop-b4" x="400" y="60" width="14" height="6"/>)");
+    const struct {
+        const char* name;
+        std::string svg;
+    } cases[] = {{"line chart", sample_figure()}, {"grid first", grid}, {"bars", bars}, {"shaded area", shaded}};
+    for (const auto& c : cases) {
+        for (bool dark : {false, true}) {
+            for (float scale : {1.0f, 2.0f}) {
+                SCOPED_TRACE(testing::Message() << c.name << (dark ? ", dark" : ", light") << ", scale " << scale);
+                const RasterImage img = must_render(c.svg, dark, scale);
+                EXPECT_TRUE(img.pixels == reference_pixels(c.svg, dark, scale));
+            }
+        }
     }
 }
 

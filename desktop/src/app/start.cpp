@@ -321,6 +321,18 @@ int run_window(LaunchOptions opts) {
         return fonts;
     });
 
+    // A page named on the command line needs the model and its index before its first frame:
+    // they are read while the window system and the driver start, on a warm-up of its own.
+    if (opts.open || opts.ask)
+        (void)spawn_detached([] {
+            // A defect met here is met again, and reported, on the window's thread.
+            try {
+                (void)model_index(kInstalledModel);
+            } catch (...) {
+            }
+            warm_up();
+        });
+
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return window_failed(SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
