@@ -63,10 +63,10 @@ std::string copied_value_text(const ValueRow& row) {
 
 std::string hovered_value_text(std::string_view copy_text) {
     // Numbers and texts are shown as they are; only the compact JSON of a list or object is spaced.
-    if (!copy_text.starts_with('[') && !copy_text.starts_with('{')) return std::string(copy_text);
-    std::string out;
+    const bool spaced = copy_text.starts_with('[') || copy_text.starts_with('{');
+    std::string out(spaced ? std::string_view() : copy_text);
     bool in_string = false;
-    for (std::size_t i = 0; i < copy_text.size(); ++i) {
+    for (std::size_t i = 0; spaced && i < copy_text.size(); ++i) {
         const char c = copy_text[i];
         out += c;
         if (in_string) {
@@ -78,7 +78,12 @@ std::string hovered_value_text(std::string_view copy_text) {
             out += ' ';
         }
     }
-    return out;
+    // A tooltip taller than the window would be cut off at its edge without a sign: a long list
+    // ends after its last whole item within the limit, and " …" says there is more to copy.
+    const TextCut c = cut_text(out, kMaxShownValueChars);
+    if (!c.cut()) return out;
+    const std::size_t item_end = spaced ? c.head.rfind(", ") : std::string::npos;
+    return fmt::format("{} \u2026", item_end == std::string::npos ? c.head : c.head.substr(0, item_end + 1));
 }
 
 BannerView banner_view(const ComputeResult& result) {
@@ -227,6 +232,7 @@ std::optional<ListView> list_view(const FormField& field) {
             fmt::format("{} \u00D7 {}", counted(row_texts.size(), "row", "rows"), counted(width, "column", "columns"));
     else
         view.heading = fmt::format("{} of different lengths", counted(row_texts.size(), "row", "rows"));
+    view.ragged = matrix && !rectangular;
     if (total > shown)
         view.more = fmt::format("\u2026 and {} more {}", total - shown, total - shown == 1 ? "entry" : "entries");
     return view;
@@ -749,7 +755,7 @@ void list_view_box(const FormField& field, const Palette& pal, float column) {
     const float width = std::max(column - 8, 60.0f);
     const std::optional<ListView> view = list_view(field);
     if (!view) return;
-    small_text(pal.muted, view->heading, width);
+    small_text(view->ragged ? pal.error : pal.muted, view->heading, width);
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 pad(8, 6);
