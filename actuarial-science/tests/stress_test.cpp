@@ -22,8 +22,13 @@ namespace {
 namespace json = qo::json;
 using namespace std::string_literals;
 
-// A sanity bound only, far above any case's time, so a runaway loop fails instead of hanging.
+// A sanity bound only, far above any case's time, so a runaway loop fails instead of hanging. The
+// sanitizers' checks slow every step several times over.
+#ifdef KAVORI_SANITIZE
+constexpr auto kCaseBudget = std::chrono::seconds(60);
+#else
 constexpr auto kCaseBudget = std::chrono::seconds(5);
+#endif
 
 // splitmix64: the same sequence on every machine and library.
 struct Rng {

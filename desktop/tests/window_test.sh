@@ -2,12 +2,14 @@
 # The real window under a virtual X server, natively on X11 or on a Wayland compositor nested in
 # it: its names and sizes as the window system sees them, keys, clicks and the clipboard, and
 # screenshots of the pages checked for the colours they must show.
-# usage: window_test.sh x11|wayland <kavori binary> <directory for the screenshots>
+# usage: window_test.sh x11|wayland <kavori binary> <directory for the screenshots> [wait scale]
+# The wait scale (1 by default) stretches the waits for a computed page, for a slower build.
 # Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
 mode=$1
 kavori=$2
 out=$3
+scale=${4:-1}
 mkdir -p "$out"
 
 if ! command -v Xvfb >/dev/null; then
@@ -19,6 +21,9 @@ if [[ $mode == x11 ]]; then tools+=(xprop xclip); else tools+=(wl-copy wl-paste)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
+
+# Waits for the window to compute and draw: seconds, stretched by the wait scale.
+wait_drawn() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
 
 failures=0
 fail() {
@@ -135,7 +140,7 @@ start() {
             sleep 0.1
         done
         [[ -n $win ]] || { fail "no window for: $*"; return 1; }
-        sleep 1.2 # the first frames
+        wait_drawn 1.2 # the first frames
         read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
         return 0
     fi
@@ -159,7 +164,7 @@ start() {
         shown=
     done
     [[ -n $shown ]] || { fail "no window for: $*"; return 1; }
-    sleep 1.2 # the first frames
+    wait_drawn 1.2 # the first frames
     shown=$(visible)
     local size=${shown%%+*} corner=${shown#*+}
     wx=$((${corner%+*} + ${size%x*} - 1320))
@@ -305,7 +310,7 @@ if start --theme light; then
     n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
     ((n < 5)) || fail "search-light: an answer before Enter ($n pixels)"
     xdotool key Return
-    sleep 1
+    wait_drawn 1
     s=$(shot search-opened-light)
     n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
     ((n > 50)) || fail "search-opened-light: Enter in the search box opened no computed page ($n pixels of an answer)"
@@ -350,7 +355,7 @@ if start --theme dark --ask "what colour is the sky at noon"; then
     xdotool type --delay 20 "Accumulated value: P = 1000, t = 10"
     sleep 0.3
     xdotool key Return
-    sleep 1
+    wait_drawn 1
     s=$(shot ask-incomplete-dark)
     n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
     ((n > 100)) || fail "ask-incomplete-dark: no reading card with the capability's name ($n pixels)"
@@ -401,7 +406,7 @@ type_i() {
 }
 settle() {
     xdotool mousemove $((wx + 1300)) $((wy + 850))
-    sleep 1
+    wait_drawn 1
 }
 crop() { convert "$1" -crop "$(at "$2")" +repage "$out/$3.png"; }
 differing() { local d; d=$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1); echo "${d%%.*}"; }
@@ -579,7 +584,7 @@ huge_input_checks() {
         paste_text "$big"
         paste_into 500 22
         xdotool key Return
-        sleep 1.5
+        wait_drawn 1.5
         if alive "a pasted question of 20,000 characters"; then
             s=$(shot huge-question-dark)
             n=$(count_colour "$s" 940x400+$((wx + 340))+$((wy + 60)) '#FF8A7A')

@@ -274,7 +274,8 @@ namespace {
 // every candidate's q-th power would: a composite's q-th power divides only while its primes'
 // q-th powers do.
 const std::vector<unsigned long>& trial_primes() {
-    static const std::vector<unsigned long> primes = [] {
+    // Never destroyed: a worker still factoring may outlive the return from main.
+    static const std::vector<unsigned long>& primes = *new std::vector<unsigned long>([] {
         constexpr unsigned long limit = 100000;
         std::vector<bool> composite(limit, false);
         std::vector<unsigned long> out;
@@ -284,7 +285,7 @@ const std::vector<unsigned long>& trial_primes() {
             for (unsigned long m = c * c; m < limit; m += c) composite[m] = true;
         }
         return out;
-    }();
+    }());
     return primes;
 }
 
