@@ -57,8 +57,13 @@ inline constexpr std::string_view kFractionTail = " must be a fraction between 0
 inline constexpr std::string_view kUnpackMessage = "unpack";
 
 [[noreturn]] void raise(ScriptError error);
-// The value of a runtime operation, or its error thrown.
-ScriptValue must(qo::Result<ScriptValue> result);
+[[noreturn, gnu::cold]] void raise_error_of(qo::Result<ScriptValue>& result);
+// The value of a runtime operation, or its error thrown. Inline: every step of a formula passes here.
+inline ScriptValue must(qo::Result<ScriptValue>&& result) {
+    if (!result) [[unlikely]]
+        raise_error_of(result);
+    return std::move(*result);
+}
 
 template <class F, class... A> class Lazy;
 
