@@ -148,8 +148,11 @@ template <class T> stored_t<T> store(T&& x) {
         return Val(std::forward<T>(x));
 }
 
-inline Val force(Val& v) { return std::move(v); }
+// An operand as a step reads it: a stored value in place, an inner expression evaluated.
+inline const Val& force(Val& v) { return v; }
 template <class L> Val force(Held<L>& h) { return std::move(h.expr).eval(); }
+template <class T> struct forced { using type = Val; };
+template <> struct forced<Val> { using type = const Val&; };
 
 } // namespace detail
 
@@ -166,9 +169,9 @@ template <class F, class... A> class [[nodiscard, gnu::warn_unused]] Lazy {
     Val eval()&& {
         return std::apply(
             [this](A&... args) {
-                // A braced list is evaluated left to right.
-                std::array<Val, sizeof...(A)> v{detail::force(args)...};
-                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(v[I]...)); }
+                // A braced list is evaluated left to right, a constructor's arguments as well.
+                std::tuple<typename detail::forced<A>::type...> v{detail::force(args)...};
+                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(std::get<I>(v)...)); }
                 (std::index_sequence_for<A...>{});
             },
             args_);
