@@ -438,6 +438,13 @@ void set_item(const Val& container, const Val& key, const Val& value);
 // `a, b, c = value`: the value's items, exactly N of them, else the Value error "unpack".
 std::vector<Val> unpack_items(const Val& value, std::size_t count);
 template <std::size_t N> std::array<Val, N> unpack(const Val& value) {
+    const ScriptValue& v = value.get();
+    if ((v.is(qo::Kind::Tuple) || v.is(qo::Kind::List)) && v.items().size() == N) {
+        // What iterating would give, read in place.
+        const qo::Items& taken = v.items();
+        return [&]<std::size_t... I>(std::index_sequence<I...>) { return std::array<Val, N>{Val(taken[I])...}; }
+        (std::make_index_sequence<N>{});
+    }
     std::vector<Val> items = unpack_items(value, N);
     return [&]<std::size_t... I>(std::index_sequence<I...>) { return std::array<Val, N>{std::move(items[I])...}; }
     (std::make_index_sequence<N>{});
@@ -528,6 +535,9 @@ Val tuple_of_values(std::initializer_list<Val> values);
 // The condition's truthiness; failing, the message as str() writes it.
 template <class C, class M> void require(C&& condition, M&& message) {
     Val c = eval(std::forward<C>(condition));
+    // A fixed sentence is made into a value only for a check that fails.
+    if constexpr (Literal<M> && std::is_convertible_v<M, std::string_view>)
+        if (qo::value_truthy(c.get())) return;
     Val m = eval(std::forward<M>(message));
     detail::require(c, m);
 }
