@@ -14,10 +14,7 @@ using qo::Kind;
 
 void raise(ScriptError error) { throw std::move(error); }
 
-ScriptValue must(qo::Result<ScriptValue> result) {
-    if (!result) raise(std::move(result.error()));
-    return std::move(*result);
-}
+void raise_error_of(qo::Result<ScriptValue>& result) { raise(std::move(result.error())); }
 
 namespace {
 

@@ -246,9 +246,11 @@ TEST(FormatSig, FastPathMatchesBigIntegerDigits) {
 // subnormals, ties, the largest double and precisions past the fast path included.
 TEST(RoundSig, MatchesReadingTheFormattedText) {
     std::mt19937_64 rng(5127);
-    std::vector<double> values = {
-        0.0,       -0.0,     5e-324, -0x1p-1022,        std::numeric_limits<double>::max(), 2.5, 999999999999.5, 1e23,
-        -HUGE_VAL, HUGE_VAL, 0.1,    9.9999999999995e-5};
+    std::vector<double> values = {0.0, -0.0, 5e-324, -0x1p-1022, std::numeric_limits<double>::max(), 2.5,
+                                  999999999999.5, 1e23, -HUGE_VAL, HUGE_VAL, 0.1, 9.9999999999995e-5,
+                                  // 13 shortest digits ending in 5: the side of the tie the double lies on decides
+                                  1.234567890125, 0.1000000000005, -2.0000000000005, 123456789012.5, 123456789013.5,
+                                  7.000000000015e-300};
     for (int i = 0; i < 40000; ++i) {
         double v = 0;
         std::uint64_t bits = rng();

@@ -57,8 +57,13 @@ inline constexpr std::string_view kFractionTail = " must be a fraction between 0
 inline constexpr std::string_view kUnpackMessage = "unpack";
 
 [[noreturn]] void raise(ScriptError error);
-// The value of a runtime operation, or its error thrown.
-ScriptValue must(qo::Result<ScriptValue> result);
+[[noreturn, gnu::cold]] void raise_error_of(qo::Result<ScriptValue>& result);
+// The value of a runtime operation, or its error thrown. Inline: every step of a formula passes here.
+inline ScriptValue must(qo::Result<ScriptValue>&& result) {
+    if (!result) [[unlikely]]
+        raise_error_of(result);
+    return std::move(*result);
+}
 
 template <class F, class... A> class Lazy;
 
@@ -143,8 +148,11 @@ template <class T> stored_t<T> store(T&& x) {
         return Val(std::forward<T>(x));
 }
 
-inline Val force(Val& v) { return std::move(v); }
+// An operand as a step reads it: a stored value in place, an inner expression evaluated.
+inline const Val& force(Val& v) { return v; }
 template <class L> Val force(Held<L>& h) { return std::move(h.expr).eval(); }
+template <class T> struct forced { using type = Val; };
+template <> struct forced<Val> { using type = const Val&; };
 
 } // namespace detail
 
@@ -161,9 +169,9 @@ template <class F, class... A> class [[nodiscard, gnu::warn_unused]] Lazy {
     Val eval()&& {
         return std::apply(
             [this](A&... args) {
-                // A braced list is evaluated left to right.
-                std::array<Val, sizeof...(A)> v{detail::force(args)...};
-                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(v[I]...)); }
+                // A braced list is evaluated left to right, a constructor's arguments as well.
+                std::tuple<typename detail::forced<A>::type...> v{detail::force(args)...};
+                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(std::get<I>(v)...)); }
                 (std::index_sequence_for<A...>{});
             },
             args_);
@@ -430,6 +438,13 @@ void set_item(const Val& container, const Val& key, const Val& value);
 // `a, b, c = value`: the value's items, exactly N of them, else the Value error "unpack".
 std::vector<Val> unpack_items(const Val& value, std::size_t count);
 template <std::size_t N> std::array<Val, N> unpack(const Val& value) {
+    const ScriptValue& v = value.get();
+    if ((v.is(qo::Kind::Tuple) || v.is(qo::Kind::List)) && v.items().size() == N) {
+        // What iterating would give, read in place.
+        const qo::Items& taken = v.items();
+        return [&]<std::size_t... I>(std::index_sequence<I...>) { return std::array<Val, N>{Val(taken[I])...}; }
+        (std::make_index_sequence<N>{});
+    }
     std::vector<Val> items = unpack_items(value, N);
     return [&]<std::size_t... I>(std::index_sequence<I...>) { return std::array<Val, N>{std::move(items[I])...}; }
     (std::make_index_sequence<N>{});
@@ -520,6 +535,9 @@ Val tuple_of_values(std::initializer_list<Val> values);
 // The condition's truthiness; failing, the message as str() writes it.
 template <class C, class M> void require(C&& condition, M&& message) {
     Val c = eval(std::forward<C>(condition));
+    // A fixed sentence is made into a value only for a check that fails.
+    if constexpr (Literal<M> && std::is_convertible_v<M, std::string_view>)
+        if (qo::value_truthy(c.get())) return;
     Val m = eval(std::forward<M>(message));
     detail::require(c, m);
 }

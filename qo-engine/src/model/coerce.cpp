@@ -238,8 +238,10 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* d = value.as_number()) {
         x = *d;
     } else if (const auto* t = value.as_text()) {
-        std::string cleaned = replace_all(replace_all(*t, kMinus, "-"), ",", "");
-        auto parsed = parse_float_text(cleaned);
+        // Most texts hold neither a minus sign nor a comma: read them in place.
+        const bool plain = t->find(kMinus) == std::string::npos && t->find(',') == std::string::npos;
+        auto parsed =
+            plain ? parse_float_text(*t) : parse_float_text(replace_all(replace_all(*t, kMinus, "-"), ",", ""));
         if (!parsed) return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
         x = *parsed;
     } else {

@@ -428,29 +428,53 @@ std::string format_sig(unsigned digits, double v) { return sig_text(digits, v, t
 
 std::string format_sig_exact(unsigned digits, double v) { return sig_text(digits, v, false); }
 
+namespace {
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// m · 10^k rounded once to the nearest double, when m < 2^53 and |k| <= 22 make both factors
+// exact; nothing otherwise.
+std::optional<double> exact_scaled(std::int64_t m, int k) {
+    if (k >= 0 && k <= 22) return static_cast<double>(m) * kExactPowers[k];
+    if (k < 0 && k >= -22) return static_cast<double>(m) / kExactPowers[-k];
+    return std::nullopt;
+}
+
+} // namespace
+
 double round_sig(unsigned digits, double v) {
     const std::size_t p = digits == 0 ? 1 : digits;
     if (v == 0.0 || !std::isfinite(v)) return v;
     if (p > kFastSigDigits) return *parse_float_text(format_sig(digits, v));
+    if (p <= 15 && std::fabs(v) >= 0x1p-1022) {
+        // From the shortest digits S of a normal double: no longer than p, they are the rounded
+        // value itself (see exact_sig_digits), which reads back to v. Longer, a rounding midpoint
+        // (p + 1 digits ending in 5) strictly between S and v would be a shorter or nearer text
+        // that reads back to v, so S rounds as v does unless S is that midpoint.
+        const StackDigits sd = stack_shortest_digits(v);
+        const auto n = static_cast<std::size_t>(sd.count);
+        if (n <= p) return v;
+        if (n > p + 1 || sd.digits[p] != '5') {
+            std::int64_t m = 0;
+            for (std::size_t i = 0; i < p; ++i) m = m * 10 + (sd.digits[i] - '0');
+            if (sd.digits[p] >= '5') ++m;
+            if (auto r = exact_scaled(m, sd.exponent - static_cast<int>(p - 1))) return std::signbit(v) ? -*r : *r;
+        }
+    }
     // The same correctly rounded digits as format_sig: "d.ddde-XX".
     char buf[48];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, static_cast<int>(p) - 1);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     if (p <= 15) {
-        // Up to 15 digits the integer of the digits is exact in a double, and so is 10^k up to
-        // k = 22: one multiplication or division rounds the decimal to the nearest double.
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        std::int64_t digits_value = 0;
+        // Up to 15 digits the integer of the digits is exact in a double.
+        std::int64_t m = 0;
         std::size_t i = text[0] == '-' ? 1 : 0;
         for (; text[i] != 'e'; ++i)
-            if (text[i] != '.') digits_value = digits_value * 10 + (text[i] - '0');
+            if (text[i] != '.') m = m * 10 + (text[i] - '0');
         int exponent = 0;
         std::from_chars(text.data() + i + (text[i + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-        const int k = exponent - static_cast<int>(p - 1);
-        const double m = static_cast<double>(text[0] == '-' ? -digits_value : digits_value);
-        if (k >= 0 && k <= 22) return m * kPowers[k];
-        if (k < 0 && k >= -22) return m / kPowers[-k];
+        if (auto r = exact_scaled(m, exponent - static_cast<int>(p - 1))) return text[0] == '-' ? -*r : *r;
     }
     return *parse_decimal_text(text);
 }

@@ -203,8 +203,10 @@ class ScriptValue {
         o.kind_ = Kind::NoneType;
     }
     ScriptValue& operator=(const ScriptValue& o) noexcept {
+        // The payload is taken before the old one is released, which may own `o`; no swap, whose
+        // full-width moves would wait on the narrower stores that wrote a fresh value.
         ScriptValue t(o);
-        swap(t);
+        *this = std::move(t);
         return *this;
     }
     ScriptValue& operator=(ScriptValue&& o) noexcept {
