@@ -1,10 +1,14 @@
 #pragma once
 // Checks of the figure documents: a small well-formedness check (one root element, balanced tags,
 // quoted attributes without "<", only the five predefined entities or character references), and a
-// count of the places a fragment occurs; JSON numbers and complex numbers for answer fixtures; a
-// re-run budget that affords a given number of runs.
+// count of the places a fragment occurs; JSON numbers, texts and complex numbers for answer fixtures; a
+// re-run budget that affords a given number of runs, and a solved request ready for planning.
 #include "qo/figures/budget.hpp"
+#include "qo/figures/plan.hpp"
+#include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
@@ -16,6 +20,12 @@ namespace qo_test {
 inline qo::json::Value numbers(const std::vector<double>& v) {
     qo::json::Array a;
     for (double d : v) a.push_back(qo::json::Value::from_double(d));
+    return a;
+}
+
+inline qo::json::Value texts(std::vector<std::string> v) {
+    qo::json::Array a;
+    for (auto& s : v) a.push_back(qo::json::Value(std::move(s)));
     return a;
 }
 
@@ -35,6 +45,20 @@ inline qo::figures::RerunBudget budget_affording(const qo::Model& model, std::st
     b.first_run_done = true;
     b.first_run_steps = qo::figures::kMinFirstRunSteps;
     return b;
+}
+
+// A request solved by the model, its planning context, and a budget that affords `runs` more runs.
+struct Planned {
+    qo::figures::PlanContext context;
+    qo::figures::RerunBudget budget;
+};
+inline Planned planned_request(const qo::Model& model, const std::string& key, const qo::RequestInputs& inputs,
+                               std::uint64_t runs) {
+    const qo::Outcome answer = qo::solve(model, key, inputs, std::nullopt);
+    EXPECT_EQ(answer.outcome, qo::kSolved) << answer.message;
+    std::optional<qo::figures::PlanContext> context = qo::figures::plan_context(model, key, answer, inputs);
+    EXPECT_TRUE(context.has_value());
+    return {context ? std::move(*context) : qo::figures::PlanContext{}, budget_affording(model, key, runs)};
 }
 
 inline std::size_t occurrences(std::string_view text, std::string_view part) {

@@ -12,12 +12,7 @@ using namespace qo::figures;
 namespace json = qo::json;
 using qo_test::numbers;
 using qo_test::occurrences;
-
-json::Value texts(std::vector<std::string> v) {
-    json::Array a;
-    for (auto& s : v) a.push_back(json::Value(std::move(s)));
-    return a;
-}
+using qo_test::texts;
 
 AnswerValue value(std::string symbol, json::Value v, std::string unit = "", std::string meaning = "") {
     return AnswerValue{std::move(symbol), std::move(unit), std::move(meaning), std::move(v)};

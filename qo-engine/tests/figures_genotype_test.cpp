@@ -70,22 +70,14 @@ const qo::Model& model() {
     return m;
 }
 
-struct Planned {
-    PlanContext context;
-    RerunBudget budget;
-};
+using qo_test::Planned;
 
 // The solved request's context, and a budget that affords `runs` more runs.
 Planned planned(const char* key, std::vector<std::string> parents, std::uint64_t runs = 400) {
     qo::RequestInputs inputs;
     for (std::size_t i = 0; i < parents.size(); ++i)
         inputs.emplace_back(fmt::format("p{}", i + 1), qo::InputValue::text(parents[i]));
-    qo::Outcome answer = qo::solve(model(), key, inputs, std::nullopt);
-    EXPECT_EQ(answer.outcome, qo::kSolved);
-    auto context = plan_context(model(), key, answer, inputs);
-    EXPECT_TRUE(context.has_value());
-    RerunBudget b = qo_test::budget_affording(model(), key, runs);
-    return {std::move(*context), std::move(b)};
+    return qo_test::planned_request(model(), key, inputs, runs);
 }
 
 std::vector<FigureParts> figures_of(Planned& p) {

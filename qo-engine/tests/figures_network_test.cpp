@@ -14,12 +14,7 @@ using namespace qo::figures;
 namespace json = qo::json;
 using qo_test::numbers;
 using qo_test::occurrences;
-
-json::Value texts(std::vector<std::string> v) {
-    json::Array a;
-    for (auto& s : v) a.push_back(json::Value(std::move(s)));
-    return a;
-}
+using qo_test::texts;
 
 json::Value pairs(std::vector<std::vector<std::string>> edges) {
     json::Array a;

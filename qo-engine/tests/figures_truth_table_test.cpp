@@ -135,22 +135,15 @@ const qo::Model& model() {
     return m;
 }
 
-struct Planned {
-    PlanContext context;
-    RerunBudget budget;
-};
+using qo_test::Planned;
 
 Planned planned(const char* key, std::vector<std::pair<std::string, std::string>> texts, std::uint64_t runs = 400) {
     qo::RequestInputs inputs;
     for (auto& [name, text] : texts) inputs.emplace_back(name, qo::InputValue::text(text));
-    qo::Outcome answer = qo::solve(model(), key, inputs, std::nullopt);
-    EXPECT_EQ(answer.outcome, qo::kSolved) << answer.message;
-    auto context = plan_context(model(), key, answer, inputs);
-    EXPECT_TRUE(context.has_value());
-    RerunBudget b = qo_test::budget_affording(model(), key, runs);
+    Planned p = qo_test::planned_request(model(), key, inputs, runs);
     t_texts.clear();
     t_refuse = false;
-    return {std::move(*context), std::move(b)};
+    return p;
 }
 
 std::vector<std::string> header(const std::string& body) {
