@@ -47,6 +47,25 @@ inline qo::figures::RerunBudget budget_affording(const qo::Model& model, std::st
     return b;
 }
 
+// A native procedure whose inputs are all texts, with outputs as (symbol, meaning); the first output
+// is the primary one.
+inline qo::ProcedureSpec text_procedure(std::string key, const std::vector<std::string>& inputs,
+                                        const std::vector<std::pair<std::string, std::string>>& outputs) {
+    qo::ProcedureSpec p;
+    p.key = p.name = std::move(key);
+    for (const std::string& symbol : inputs) {
+        qo::InputSpec in;
+        in.symbol = symbol;
+        in.kind = "number";
+        in.type = "text";
+        p.inputs.push_back(std::move(in));
+    }
+    for (const auto& [symbol, meaning] : outputs) p.outputs.push_back({symbol, "number", meaning, {}});
+    p.primary = outputs.front().first;
+    p.native = true;
+    return p;
+}
+
 // A request solved by the model, its planning context, and a budget that affords `runs` more runs.
 struct Planned {
     qo::figures::PlanContext context;

@@ -29,24 +29,9 @@ int capitals(const std::string& s) {
 // those of p3, and v = [capitals of p1, score].
 qo::Model fake_model() {
     qo::Model m;
-    auto procedure = [](std::string key, int parents) {
-        qo::ProcedureSpec p;
-        p.key = p.name = std::move(key);
-        for (int i = 1; i <= parents; ++i) {
-            qo::InputSpec in;
-            in.symbol = fmt::format("p{}", i);
-            in.kind = "number";
-            in.type = "text";
-            p.inputs.push_back(std::move(in));
-        }
-        p.outputs.push_back({"score", "number", "Offspring score", {}});
-        p.outputs.push_back({"v", "number", "", {}});
-        p.primary = "score";
-        p.native = true;
-        return p;
-    };
-    m.procedures.push_back(procedure("t_gene2", 2));
-    m.procedures.push_back(procedure("t_gene3", 3));
+    m.procedures.push_back(qo_test::text_procedure("t_gene2", {"p1", "p2"}, {{"score", "Offspring score"}, {"v", ""}}));
+    m.procedures.push_back(
+        qo_test::text_procedure("t_gene3", {"p1", "p2", "p3"}, {{"score", "Offspring score"}, {"v", ""}}));
     m.native_dispatcher = [](std::string_view,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         ++t_runs;

@@ -25,24 +25,9 @@ thread_local int t_runs = 0;
 //   t_pair  score = 10 × (characters of a) + (characters of b); refused when a has 2 characters
 qo::Model fake_model() {
     qo::Model m;
-    auto procedure = [](std::string key, std::vector<std::string> texts) {
-        qo::ProcedureSpec p;
-        p.key = p.name = std::move(key);
-        for (auto& t : texts) {
-            qo::InputSpec in;
-            in.symbol = std::move(t);
-            in.kind = "number";
-            in.type = "text";
-            p.inputs.push_back(std::move(in));
-        }
-        p.outputs.push_back({"score", "number", "Letter score", {}});
-        p.primary = "score";
-        p.native = true;
-        return p;
-    };
-    m.procedures.push_back(procedure("t_len", {"s"}));
-    m.procedures.push_back(procedure("t_same", {"s"}));
-    m.procedures.push_back(procedure("t_pair", {"a", "b"}));
+    m.procedures.push_back(qo_test::text_procedure("t_len", {"s"}, {{"score", "Letter score"}}));
+    m.procedures.push_back(qo_test::text_procedure("t_same", {"s"}, {{"score", "Letter score"}}));
+    m.procedures.push_back(qo_test::text_procedure("t_pair", {"a", "b"}, {{"score", "Letter score"}}));
     m.native_dispatcher = [](std::string_view key,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         ++t_runs;

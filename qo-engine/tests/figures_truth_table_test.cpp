@@ -82,25 +82,10 @@ struct Formula {
 //   t_design  ok = the formula f and the formula g
 qo::Model fake_model() {
     qo::Model m;
-    auto procedure = [](std::string key, std::vector<std::string> texts, std::string output, std::string meaning) {
-        qo::ProcedureSpec p;
-        p.key = p.name = std::move(key);
-        for (auto& t : texts) {
-            qo::InputSpec in;
-            in.symbol = std::move(t);
-            in.kind = "number";
-            in.type = "text";
-            p.inputs.push_back(std::move(in));
-        }
-        p.outputs.push_back({output, "number", std::move(meaning), {}});
-        p.primary = output;
-        p.native = true;
-        return p;
-    };
-    m.procedures.push_back(procedure("t_assign", {"s"}, "x", "Satisfied (yes/no)"));
-    m.procedures.push_back(procedure("t_one", {"s"}, "val", "Value of the formula"));
-    m.procedures.push_back(procedure("t_picky", {"s"}, "val", ""));
-    m.procedures.push_back(procedure("t_design", {"f", "g"}, "ok", "Whether the design passes"));
+    m.procedures.push_back(qo_test::text_procedure("t_assign", {"s"}, {{"x", "Satisfied (yes/no)"}}));
+    m.procedures.push_back(qo_test::text_procedure("t_one", {"s"}, {{"val", "Value of the formula"}}));
+    m.procedures.push_back(qo_test::text_procedure("t_picky", {"s"}, {{"val", ""}}));
+    m.procedures.push_back(qo_test::text_procedure("t_design", {"f", "g"}, {{"ok", "Whether the design passes"}}));
     m.native_dispatcher = [](std::string_view key,
                              const qo::ArgMap& args) -> std::expected<qo::NativeOutput, qo::NativeFailure> {
         (void)qo::count_step();
