@@ -307,6 +307,12 @@ TEST(Shapes, SplittersAndIntegerTexts) {
     EXPECT_EQ(qo::split_vector_text(" [1, 2, 3] "), (V{"1", "2", "3"}));
     EXPECT_EQ(qo::split_vector_text("1\u00A02\t3"), (V{"1", "2", "3"})); // no-break space is white space
     EXPECT_EQ(qo::split_vector_text("["), (V{"["}));
+    // Pieces keep their bytes as written: a minus sign, an invalid byte.
+    EXPECT_EQ(qo::split_vector_text("\u22121;2,,\xff"
+                                    "3 "),
+              (V{"\u22121", "2",
+                 "\xff"
+                 "3"}));
     EXPECT_EQ(qo::split_matrix_rows("[[1, 2], [3, 4]]"), (V{"1, 2", "3, 4"}));
     // Only "]" then at most one "," then "[" ends a row; any other bracket stays in it.
     EXPECT_EQ(qo::split_matrix_rows("[[1, 2]], [[3]]"), (V{"1, 2]", "[3"}));

@@ -330,18 +330,19 @@ std::vector<std::string> split_vector_text(std::string_view text) {
     std::string_view t = utext::trim_white(text);
     if (t.size() > 1 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
     std::vector<std::string> out;
-    std::string piece;
+    // A piece is a run of bytes between separators, taken whole.
+    std::size_t piece = std::string_view::npos;
     for (std::size_t i = 0; i < t.size();) {
         std::size_t start = i;
         char32_t c = utext::next(t, i);
         if (c == U',' || c == U';' || utext::is_white(c)) {
-            if (!piece.empty()) out.push_back(std::move(piece));
-            piece.clear();
-        } else {
-            piece.append(t.substr(start, i - start));
+            if (piece != std::string_view::npos) out.emplace_back(t.substr(piece, start - piece));
+            piece = std::string_view::npos;
+        } else if (piece == std::string_view::npos) {
+            piece = start;
         }
     }
-    if (!piece.empty()) out.push_back(std::move(piece));
+    if (piece != std::string_view::npos) out.emplace_back(t.substr(piece));
     return out;
 }
 
