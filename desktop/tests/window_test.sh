@@ -3,7 +3,8 @@
 # it: its names and sizes as the window system sees them, keys, clicks and the clipboard, and
 # screenshots of the pages checked for the colours they must show.
 # usage: window_test.sh x11|wayland <kavori binary> <directory for the screenshots> [wait scale]
-# The wait scale (1 by default) stretches the waits for a computed page, for a slower build.
+# The wait scale (1 by default) stretches the waits for the window and for a computed page, for a
+# slower build.
 # Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
 mode=$1
@@ -133,7 +134,7 @@ start() {
         "$kavori" "$@" 2>"$out/stderr.txt" &
         kpid=$!
         win=
-        for _ in $(seq 150); do
+        for _ in $(seq $((150 * scale))); do
             win=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)
             [[ -n $win ]] && xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable" && break
             win=
@@ -157,7 +158,7 @@ start() {
         import -window root "$out/probe.png"
         convert "$out/probe.png" -fill black -draw 'rectangle 0,0,47,47' -format '%@' info: 2>/dev/null
     }
-    for _ in $(seq 50); do
+    for _ in $(seq $((50 * scale))); do
         sleep 0.2
         shown=$(visible)
         [[ $shown == 1320x* ]] && break
