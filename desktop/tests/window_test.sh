@@ -128,6 +128,16 @@ near() { # "r,g,b" "r,g,b" -> true when every channel is within 3
     (( ${a1#-} - b1 <= 3 && b1 - a1 <= 3 && a2 - b2 <= 3 && b2 - a2 <= 3 && a3 - b3 <= 3 && b3 - a3 <= 3 ))
 }
 
+# A kavori whose window did not appear is ended, so that the next start finds its own, and says
+# what it wrote.
+no_window() {
+    fail "no window for: $*"
+    kill "$kpid" 2>/dev/null
+    wait "$kpid"
+    kpid=
+    grep -v -E '^\[ *[0-9]+\.[0-9]+\] ' "$out/stderr.txt" # without the Wayland protocol log
+}
+
 # Starts kavori, waits for its window and finds the corner of its content (wx, wy).
 start() {
     if [[ $mode == x11 ]]; then
@@ -140,7 +150,7 @@ start() {
             win=
             sleep 0.1
         done
-        [[ -n $win ]] || { fail "no window for: $*"; return 1; }
+        [[ -n $win ]] || { no_window "$@"; return 1; }
         wait_drawn 1.2 # the first frames
         read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
         return 0
@@ -164,7 +174,7 @@ start() {
         [[ $shown == 1320x* ]] && break
         shown=
     done
-    [[ -n $shown ]] || { fail "no window for: $*"; return 1; }
+    [[ -n $shown ]] || { no_window "$@"; return 1; }
     wait_drawn 1.2 # the first frames
     shown=$(visible)
     local size=${shown%%+*} corner=${shown#*+}
