@@ -3,7 +3,8 @@
 # it: its names and sizes as the window system sees them, keys, clicks and the clipboard, and
 # screenshots of the pages checked for the colours they must show.
 # usage: window_test.sh x11|wayland <kavori binary> <directory for the screenshots> [wait scale]
-# The wait scale (1 by default) stretches the waits for a computed page, for a slower build.
+# The wait scale (1 by default) stretches the waits for the window and for a computed page, for a
+# slower build.
 # Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
 mode=$1
@@ -127,19 +128,29 @@ near() { # "r,g,b" "r,g,b" -> true when every channel is within 3
     (( ${a1#-} - b1 <= 3 && b1 - a1 <= 3 && a2 - b2 <= 3 && b2 - a2 <= 3 && a3 - b3 <= 3 && b3 - a3 <= 3 ))
 }
 
+# A kavori whose window did not appear is ended, so that the next start finds its own, and says
+# what it wrote.
+no_window() {
+    fail "no window for: $*"
+    kill "$kpid" 2>/dev/null
+    wait "$kpid"
+    kpid=
+    grep -v -E '^\[ *[0-9]+\.[0-9]+\] ' "$out/stderr.txt" # without the Wayland protocol log
+}
+
 # Starts kavori, waits for its window and finds the corner of its content (wx, wy).
 start() {
     if [[ $mode == x11 ]]; then
         "$kavori" "$@" 2>"$out/stderr.txt" &
         kpid=$!
         win=
-        for _ in $(seq 150); do
+        for _ in $(seq $((150 * scale))); do
             win=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)
             [[ -n $win ]] && xwininfo -id "$win" 2>/dev/null | grep -q "Map State: IsViewable" && break
             win=
             sleep 0.1
         done
-        [[ -n $win ]] || { fail "no window for: $*"; return 1; }
+        [[ -n $win ]] || { no_window "$@"; return 1; }
         wait_drawn 1.2 # the first frames
         read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
         return 0
@@ -157,13 +168,13 @@ start() {
         import -window root "$out/probe.png"
         convert "$out/probe.png" -fill black -draw 'rectangle 0,0,47,47' -format '%@' info: 2>/dev/null
     }
-    for _ in $(seq 50); do
+    for _ in $(seq $((50 * scale))); do
         sleep 0.2
         shown=$(visible)
         [[ $shown == 1320x* ]] && break
         shown=
     done
-    [[ -n $shown ]] || { fail "no window for: $*"; return 1; }
+    [[ -n $shown ]] || { no_window "$@"; return 1; }
     wait_drawn 1.2 # the first frames
     shown=$(visible)
     local size=${shown%%+*} corner=${shown#*+}
