@@ -41,9 +41,11 @@ Val increasing_annuity(Val n, Val i);
 Val nominal_interest_rate(Val i, Val m);
 Val nominal_discount_rate(Val i, Val m);
 // (i - i^(m)) / delta^2, what m-thly conversion loses of the effective rate, over the square of
-// the force of interest: the loss itself is no float below i = 1e-154, the ratio is near 1/2.
+// the force of interest: the loss itself is no float below i = 1e-154, the ratio is of the order
+// of 1/2 at every rate.
 Val nominal_interest_shortfall_ratio(Val i, Val m);
-// (i - delta) / i^2 = (i - ln(1+i)) / i^2, for 0 < i < 1: near 1/2 at every rate.
+// (i - delta) / i^2 = (i - ln(1+i)) / i^2, for 0 < i < 1: between 0.3 and 1/2 at every rate,
+// where i - delta itself is no float below i = 1e-154.
 Val log1p_gap_ratio(Val i);
 
 } // namespace act
