@@ -1,6 +1,7 @@
 // The death-probability routines on a table of 130 ages, the longest a capability takes: the
-// first and second moments of the death benefit, the annuity-due, and the variance from the
-// deviations of v^(K+1) - 1 that the standard deviations use in place of 2A - A^2.
+// first and second moments of the death benefit, the annuity-due, and the variance and deviation
+// from the deviations of the annuities-certain that the standard deviations use in place of
+// 2A - A^2.
 #include "act/death_probabilities.hpp"
 
 #include <benchmark/benchmark.h>
@@ -29,10 +30,16 @@ void BM_AnnuityDue(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnuityDue);
 
-void BM_BenefitVariance(benchmark::State& state) {
+void BM_AnnuityVariance(benchmark::State& state) {
     const act::Val q = table();
-    for (auto _ : state) benchmark::DoNotOptimize(act::benefit_variance_from_q(q, 0.05, 130, false));
+    for (auto _ : state) benchmark::DoNotOptimize(act::annuity_variance_from_q(q, 0.05, 130));
 }
-BENCHMARK(BM_BenefitVariance);
+BENCHMARK(BM_AnnuityVariance);
+
+void BM_TermBenefitDeviation(benchmark::State& state) {
+    const act::Val q = table();
+    for (auto _ : state) benchmark::DoNotOptimize(act::term_benefit_deviation_from_q(q, 0.05, 100));
+}
+BENCHMARK(BM_TermBenefitDeviation);
 
 } // namespace

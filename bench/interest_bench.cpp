@@ -42,10 +42,10 @@ Outputs cleaned(std::initializer_list<double> xs) {
     return out;
 }
 
-double log1p_gap(double x) {
-    if (0.1 < x) return x - std::log1p(x);
-    double power = -x, sum = 0.0;
-    for (int k = 2; k < 40; ++k) {
+double log1p_gap_ratio(double x) {
+    if (0.1 < x) return (x - std::log1p(x)) / x / x;
+    double power = 1.0, sum = 0.5;
+    for (int k = 3; k < 40; ++k) {
         power = power * -x;
         double next = sum + power / k;
         if (next == sum) break;
@@ -54,10 +54,10 @@ double log1p_gap(double x) {
     return sum;
 }
 
-double expm1_gap(double u) {
-    if (0.1 < u) return std::expm1(-u) + u;
-    double term = -u, sum = 0.0;
-    for (int k = 2; k < 40; ++k) {
+double expm1_gap_ratio(double u) {
+    if (0.1 < u) return (std::expm1(-u) + u) / u / u;
+    double term = 0.5, sum = 0.5;
+    for (int k = 3; k < 40; ++k) {
         term = term * -u / k;
         double next = sum + term;
         if (next == sum) break;
@@ -69,7 +69,11 @@ double expm1_gap(double u) {
 double discount_complement(double t, double i) { return -std::expm1(-t * std::log1p(i)); }
 double accumulation_excess(double t, double i) { return std::expm1(t * std::log1p(i)); }
 double annuity_immediate(double n, double i) { return discount_complement(n, i) / i; }
-double annuity_shortfall(double n, double i) { return (n * log1p_gap(i) + expm1_gap(n * std::log1p(i))) / i; }
+double decreasing_annuity(double n, double i) {
+    double u = n * std::log1p(i), r = u / i;
+    return n * log1p_gap_ratio(i) + expm1_gap_ratio(u) * (r * r);
+}
+double annuity_shortfall(double n, double i) { return decreasing_annuity(n, i) * i; }
 
 Outputs accumulated_value(double P, double i, double t) {
     need(std::isfinite(P));
@@ -89,8 +93,9 @@ Outputs interest_rate_conversion(double i, double m) {
     check_whole(m, 1);
     need(m <= 365);
     double v = 1.0 / (1.0 + i);
-    double i_m = m * std::expm1(std::log1p(i) / m);
-    double d_m = m * -std::expm1(-std::log1p(i) / m);
+    double delta = std::log1p(i), x = delta / m;
+    double i_m = delta * (std::expm1(x) / x);
+    double d_m = delta * (-std::expm1(-x) / x);
     return cleaned({i * v, v, std::log1p(i), i_m, d_m});
 }
 
@@ -122,7 +127,7 @@ Outputs increasing_decreasing_annuity(double n, double i) {
     double delta = std::log1p(i), Ia = 0.0;
     for (long k = 1; k <= static_cast<long>(n); ++k)
         Ia += static_cast<double>(k) * std::exp(-static_cast<double>(k) * delta);
-    double Da = annuity_shortfall(n, i) / i;
+    double Da = decreasing_annuity(n, i);
     return cleaned({Ia, Ia * (1.0 + i), Da, Da * (1.0 + i)});
 }
 

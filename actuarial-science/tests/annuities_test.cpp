@@ -105,6 +105,26 @@ TEST(DeferredAndMthlyAnnuities, AlphaAndBetaNearZeroRates) {
     testanswers::expect_answers(cases);
 }
 
+// Rates below 1e-154, where i d and i(m) d(m) are no floats, down to a subnormal one; values from
+// a high-precision computation of the textbook forms.
+TEST(DeferredAndMthlyAnnuities, RatesWhoseSquareIsNoFloat) {
+    const Answer cases[] = {
+        {"act_mthly_annuity_udd",
+         {{"q", kFour}, {"i", 1e-158}, {"m", I(12)}},
+         {{"a_m", 2.5216666666666666}, {"alpha", 1.0}, {"beta", 0.45833333333333333}, {"a_due", 2.98}},
+         1e-9},
+        {"act_mthly_annuity_udd",
+         {{"q", kFour}, {"i", 1e-200}, {"m", I(12)}},
+         {{"a_m", 2.5216666666666666}, {"alpha", 1.0}, {"beta", 0.45833333333333333}, {"a_due", 2.98}},
+         1e-9},
+        {"act_mthly_annuity_udd",
+         {{"q", kFour}, {"i", 1e-320}, {"m", I(365)}},
+         {{"a_m", 2.4813698630136986}, {"alpha", 1.0}, {"beta", 0.49863013698630137}, {"a_due", 2.98}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(DeferredAndMthlyAnnuities, RefusalsInTheirOrder) {
     const Refusal cases[] = {
         {"act_deferred_annuity",

@@ -154,6 +154,45 @@ TEST(Continuous, NearZeroRatesAndForces) {
     testanswers::expect_answers(cases);
 }
 
+// Rates whose square is no float (below 1e-154, down to the subnormal ones), and reserves at a
+// duration so small that S A - P a keeps none of its digits; values from a high-precision
+// computation of the textbook forms.
+TEST(Continuous, EdgesOfTheAcceptedInputs) {
+    const Answer cases[] = {
+        {"act_continuous_insurance_udd",
+         {{"q", kFour}, {"i", 1e-200}},
+         {{"A_bar", 1.0}, {"A", 1.0}, {"a_bar", 2.48}},
+         1e-9},
+        {"act_continuous_insurance_udd",
+         {{"q", kFour}, {"i", 1e-310}},
+         {{"A_bar", 1.0}, {"A", 1.0}, {"a_bar", 2.48}},
+         1e-9},
+        {"act_continuous_insurance_udd",
+         {{"q", kSeven}, {"i", 1e-154}},
+         {{"A_bar", 1.0}, {"A", 1.0}, {"a_bar", 5.365035658}},
+         1e-9},
+        {"act_thiele_endowment",
+         {{"mu", 0.02}, {"delta", 0.05}, {"n", 20.0}, {"S", 1000.0}, {"t", 1e-9}},
+         {{"P", 42.911757253092029},
+          {"A_bar", 0.46185497424400461},
+          {"a_bar", 10.762900515119907},
+          {"V", 2.2911757253893941e-8}},
+         1e-9},
+        {"act_thiele_endowment",
+         {{"mu", 0.02}, {"delta", 0.05}, {"n", 20.0}, {"S", 1000.0}, {"t", 1e-300}},
+         {{"P", 42.911757253092029},
+          {"A_bar", 0.46185497424400461},
+          {"a_bar", 10.762900515119907},
+          {"V", 2.2911757253092029e-299}},
+         1e-9},
+        {"act_thiele_endowment",
+         {{"mu", 0.5}, {"delta", 0.9}, {"n", 100.0}, {"S", 1.0}, {"t", 99.9}},
+         {{"P", 0.5}, {"A_bar", 0.35714285714285714}, {"a_bar", 0.71428571428571427}, {"V", 0.86935823539881274}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(Continuous, RefusalsInTheirOrder) {
     const std::string mortality = "the force of mortality must lie between 0 and 1";
     const std::string interest = "the force of interest must lie between 0 and 1";

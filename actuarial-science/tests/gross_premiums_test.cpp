@@ -50,6 +50,45 @@ TEST(GrossPremiums, WorkedValues) {
     testanswers::expect_answers(cases);
 }
 
+// An annuity-due near 1 and an initial expense near 1, where ä (1 - r) - (e0 - r) keeps few of its
+// digits; values from a high-precision computation of the textbook forms.
+TEST(GrossPremiums, ExpensesThatTakeAlmostTheWholePremium) {
+    const Answer cases[] = {
+        {"act_gross_premium",
+         {{"q", std::vector{1.0}},
+          {"i", 0.05},
+          {"S", 1000.0},
+          {"e0", 0.999999999999},
+          {"r", 0.3},
+          {"c", 10.0},
+          {"E", 20.0}},
+         {{"G", 9.8145028279704063e+14}, {"P", 952.38095238095238}, {"loading", 9.8145028279608825e+14}},
+         1e-9},
+        {"act_gross_premium",
+         {{"q", std::vector{0.999999, 1.0}},
+          {"i", 0.05},
+          {"S", 1000.0},
+          {"e0", 0.9999999},
+          {"r", 0.5},
+          {"c", 0.0},
+          {"E", 0.0}},
+         {{"G", 1.6528924833860138e+9}, {"P", 952.380000000907}, {"loading", 1.6528915310060138e+9}},
+         1e-9},
+        {"act_gross_premium_reserve",
+         {{"q", std::vector{0.1, 0.999999, 1.0}},
+          {"i", 0.05},
+          {"S", 1000.0},
+          {"e0", 0.999999999},
+          {"r", 0.3},
+          {"c", 10.0},
+          {"E", 20.0},
+          {"t", std::int64_t{1}}},
+         {{"V", -124.99999815595426}, {"G", 1580.610684441965}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(GrossPremiums, RefusalsInTheirOrder) {
     const std::string closes = "a whole-life table must close: its last q must be 1";
     const Refusal cases[] = {

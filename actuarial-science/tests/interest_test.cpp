@@ -2,6 +2,7 @@
 // in its order, the work each answer costs, and the root finder on its own.
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
+#include "answers.hpp"
 #include "bodies.hpp"
 #include "qo/runtime/builtins.hpp"
 
@@ -214,8 +215,8 @@ TEST(Interest, TemplatesCostTheStepsOfTheirFormulas) {
         {"act_accumulated_value", {{"P", 2500.0}, {"i", 0.07}, {"t", 3.5}}, 10},
         {"act_force_of_interest", {{"delta", 0.05}}, 5},
         {"act_force_of_interest", {{"delta", 0.1}}, 5},
-        {"act_interest_rate_conversion", {{"i", 0.05}, {"m", I(12)}}, 16},
-        {"act_interest_rate_conversion", {{"i", 0.08}, {"m", I(4)}}, 16},
+        {"act_interest_rate_conversion", {{"i", 0.05}, {"m", I(12)}}, 18},
+        {"act_interest_rate_conversion", {{"i", 0.08}, {"m", I(4)}}, 18},
         {"act_nominal_to_effective_rate", {{"rate", 0.06}, {"m", I(12)}, {"kind", std::string("interest")}}, 14},
         // One more: the comparison inside min(1.0, m).
         {"act_nominal_to_effective_rate", {{"rate", 0.08}, {"m", I(4)}, {"kind", std::string("discount")}}, 15},
@@ -227,10 +228,10 @@ TEST(Interest, TemplatesCostTheStepsOfTheirFormulas) {
         {"act_perpetuity", {{"i", 0.04}}, 9},
         // Each halving evaluates the equation, whose series grow longer as the rate falls
         // (below 0.1).
-        {"act_annuity_yield", {{"PV", 7721.73}, {"R", 1000.0}, {"n", I(10)}}, 3029},
-        {"act_annuity_yield", {{"PV", 4000.0}, {"R", 1000.0}, {"n", I(5)}}, 3296},
-        {"act_loan_amortization", {{"L", 100000.0}, {"i", 0.06}, {"n", I(20)}, {"t", I(5)}}, 76},
-        {"act_loan_amortization", {{"L", 5000.0}, {"i", 0.1}, {"n", I(4)}, {"t", I(2)}}, 85},
+        {"act_annuity_yield", {{"PV", 7721.73}, {"R", 1000.0}, {"n", I(10)}}, 3107},
+        {"act_annuity_yield", {{"PV", 4000.0}, {"R", 1000.0}, {"n", I(5)}}, 3437},
+        {"act_loan_amortization", {{"L", 100000.0}, {"i", 0.06}, {"n", I(20)}, {"t", I(5)}}, 78},
+        {"act_loan_amortization", {{"L", 5000.0}, {"i", 0.1}, {"n", I(4)}, {"t", I(2)}}, 87},
         {"act_present_value_cash_flows", {{"amounts", V({100, 200, 300})}, {"times", V({1, 2, 3})}, {"i", 0.05}}, 22},
         {"act_present_value_cash_flows",
          {{"amounts", V({-1000, 400, 400, 400})}, {"times", V({0, 1, 2, 3})}, {"i", 0.08}},
@@ -696,13 +697,49 @@ TEST(Interest, SharedVaryingAnnuitiesAgreeOnBothSidesOfTheirSeries) {
     }
 }
 
+// Rates below 1e-154, where i^2 is no float, down to subnormal ones, where delta/m is rounded to
+// a few digits; values from a high-precision computation of the textbook forms.
+TEST(Interest, RatesWhoseSquareIsNoFloat) {
+    const testanswers::Answer cases[] = {
+        {"act_increasing_decreasing_annuity",
+         {{"n", I(10)}, {"i", 1e-200}},
+         {{"Ia", 55.0}, {"Ia_due", 55.0}, {"Da", 55.0}, {"Da_due", 55.0}},
+         1e-9},
+        {"act_increasing_decreasing_annuity",
+         {{"n", I(10)}, {"i", 1e-160}},
+         {{"Ia", 55.0}, {"Ia_due", 55.0}, {"Da", 55.0}, {"Da_due", 55.0}},
+         1e-9},
+        {"act_increasing_decreasing_annuity",
+         {{"n", I(1000)}, {"i", 1e-310}},
+         {{"Ia", 500500.0}, {"Ia_due", 500500.0}, {"Da", 500500.0}, {"Da_due", 500500.0}},
+         1e-9},
+        {"act_loan_amortization",
+         {{"L", 100000.0}, {"i", 1e-200}, {"n", I(360)}, {"t", I(120)}},
+         {{"R", 277.77777777777778},
+          {"interest_t", 6.6944444444444443e-196},
+          {"principal_t", 277.77777777777778},
+          {"balance_t", 66666.666666666667},
+          {"total_interest", 1.805e-193}},
+         1e-9},
+        {"act_interest_rate_conversion",
+         {{"i", 1e-320}, {"m", I(12)}},
+         {{"d", 9.9998886718268301e-321},
+          {"v", 1.0},
+          {"delta", 9.9998886718268301e-321},
+          {"i_m", 9.9998886718268301e-321},
+          {"d_m", 9.9998886718268301e-321}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(Interest, AnnuityYieldPassesItsEquationCheck) {
     // The rate found, cleaned to 12 digits, put back into R a_n(i) = PV; a_n is PV / R exactly.
     struct Case {
         double PV, R;
         std::int64_t n;
         double residual;
-    } cases[] = {{7721.73, 1000.0, 10, 2.1778224615185256e-13}, {4000.0, 1000.0, 5, 7.5402795118861832e-14}};
+    } cases[] = {{7721.73, 1000.0, 10, 2.1778224615185256e-13}, {4000.0, 1000.0, 5, 7.5431216828292233e-14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.PV);
         act::NativeResult r = act::dispatch_native("act_annuity_yield", {{"PV", c.PV}, {"R", c.R}, {"n", I(c.n)}});
@@ -724,8 +761,8 @@ TEST(Interest, YieldEquationHoldsItsOwnCopies) {
     R = 0.0; // the function keeps the value it was given
     const std::uint64_t before = qo::read_step_counter();
     Val at_five = act::invoke(f, 0.05);
-    EXPECT_EQ(qo::read_step_counter() - before, 50u);
-    EXPECT_EQ(qo::value_repr(at_five.get()), "0.004929184812681342");
+    EXPECT_EQ(qo::read_step_counter() - before, 52u);
+    EXPECT_EQ(qo::value_repr(at_five.get()), "0.004929184813136089");
     // Called with nothing, x is None, which the first addition refuses.
     qo::Result<qo::ScriptValue> none = f.get().as_function()({});
     ASSERT_FALSE(none.has_value());

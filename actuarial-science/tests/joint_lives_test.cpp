@@ -81,6 +81,48 @@ TEST(JointLives, WorkedValues) {
     testanswers::expect_answers(cases);
 }
 
+// A closing table: `years` death probabilities q, then 1.
+std::vector<double> closing(std::size_t years, double q) {
+    std::vector<double> table(years, q);
+    table.push_back(1.0);
+    return table;
+}
+
+// Where the textbook differences cancel: a_y - a_xy when x all but surely outlives y, 1 - d ä when
+// the insurance is small (a high rate, long tables); and a rate whose square is no float. Values
+// from a high-precision computation of the textbook forms.
+TEST(JointLives, EdgesOfTheAcceptedInputs) {
+    const Answer cases[] = {
+        {"act_reversionary_annuity",
+         {{"qx", closing(10, 1e-12)}, {"qy", kX7}, {"i", 0.05}, {"P", 1000.0}},
+         {{"a_rev", 1.271212122519129e-11}, {"EPV", 1.271212122519129e-8}},
+         1e-9},
+        {"act_reversionary_annuity",
+         {{"qx", kX}, {"qy", kY}, {"i", 1e-200}, {"P", 1000.0}},
+         {{"a_rev", 0.95684000000000004}, {"EPV", 956.84000000000004}},
+         1e-9},
+        {"act_reversionary_annuity",
+         {{"qx", std::vector{1.0}}, {"qy", kX7}, {"i", 0.999}, {"P", 1.0}},
+         {{"a_rev", 0.92308801532914852}, {"EPV", 0.92308801532914852}},
+         1e-9},
+        {"act_joint_life_last_survivor",
+         {{"qx", closing(20, 1e-7)}, {"qy", closing(25, 2e-7)}, {"i", 0.999}},
+         {{"a_joint", 2.000999435880847},
+          {"a_last", 2.0010009707893098},
+          {"A_joint", 7.8216860120055568e-7},
+          {"A_last", 1.509828889066612e-8}},
+         1e-9},
+        {"act_joint_life_last_survivor",
+         {{"qx", closing(60, 0.01)}, {"qy", closing(40, 0.02)}, {"i", 0.999}},
+         {{"a_joint", 1.943040435458526},
+          {"a_last", 1.9998562227817774},
+          {"A_joint", 0.028965785381156823},
+          {"A_last", 0.00057210277188811204}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(JointLives, RefusalsInTheirOrder) {
     const std::string closes = "a whole-life table must close: its last q must be 1";
     const std::string each_q = "every death probability q must lie between 0 and 1";

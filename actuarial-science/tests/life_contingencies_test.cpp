@@ -796,6 +796,59 @@ TEST(LifeContingencies, EveryOutputKeepsItsDigitsNearARateOfZero) {
 
 // A death probability within 1e-9 of 0 or 1: a_due - 1 and 2A - A^2 would keep only a few of
 // their digits. The expected values were computed in 50-digit arithmetic on the same floats.
+// Rates below 1e-154, where Var Z, of the order of i^2, is no float, down to a subnormal one; values
+// from a high-precision computation of the textbook forms.
+TEST(LifeContingencies, DeviationsAtRatesWhoseSquareIsNoFloat) {
+    const testanswers::Answer cases[] = {
+        {"act_loss_at_issue",
+         {{"q", kFour}, {"i", 1e-200}, {"S", 1000.0}, {"P", 450.0}},
+         {{"mean", -340.99999999999999}, {"sd", 436.19834937789483}, {"prob_loss", 0.28000000000000001}},
+         1e-9},
+        {"act_loss_at_issue",
+         {{"q", kFour}, {"i", 1e-310}, {"S", 1000.0}, {"P", 450.0}},
+         {{"mean", -340.99999999999999}, {"sd", 436.19834937789483}, {"prob_loss", 0.28000000000000001}},
+         1e-9},
+        {"act_whole_life_annuity",
+         {{"q", kFour}, {"i", 1e-200}, {"P", 1000.0}},
+         {{"a_due", 2.98}, {"a_imm", 1.98}, {"EPV", 2980.0}, {"sd", 969.32966528421074}},
+         1e-9},
+        {"act_whole_life_annuity",
+         {{"q", kFour}, {"i", 1e-310}, {"P", 1000.0}},
+         {{"a_due", 2.98}, {"a_imm", 1.98}, {"EPV", 2980.0}, {"sd", 969.32966528421074}},
+         1e-9},
+        // A term insurance whose table closes within the term has no survivor to set its deviation.
+        {"act_term_insurance",
+         {{"q", kFour}, {"i", 1e-200}, {"n", I(4)}, {"S", 1000.0}},
+         {{"A1", 1.0}, {"A1_2", 1.0}, {"EPV", 1000.0}, {"sd", 9.6932966528421072e-198}},
+         1e-9},
+        {"act_term_insurance",
+         {{"q", kFour}, {"i", 1e-310}, {"n", I(4)}, {"S", 1000.0}},
+         {{"A1", 1.0}, {"A1_2", 1.0}, {"EPV", 1000.0}, {"sd", 9.6932966528420778e-308}},
+         1e-9},
+        {"act_term_insurance",
+         {{"q", kFour}, {"i", 1e-200}, {"n", I(2)}, {"S", 1000.0}},
+         {{"A1", 0.28000000000000001},
+          {"A1_2", 0.28000000000000001},
+          {"EPV", 280.00000000000001},
+          {"sd", 448.99888641287297}},
+         1e-9},
+        {"act_whole_life_insurance",
+         {{"q", kFour}, {"i", 1e-200}, {"S", 1000.0}},
+         {{"A", 1.0}, {"A2", 1.0}, {"EPV", 1000.0}, {"sd", 9.6932966528421072e-198}},
+         1e-9},
+        {"act_endowment_insurance",
+         {{"q", kSeven}, {"i", 1e-200}, {"n", I(3)}, {"S", 1000.0}},
+         {{"A", 1.0},
+          {"A1", 0.096930000000000002},
+          {"nEx", 0.90307},
+          {"A2", 1.0},
+          {"EPV", 1000.0},
+          {"sd", 3.233939393371496e-198}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 TEST(LifeContingencies, ProbabilitiesNearTheirEdgesKeepTheirDigits) {
     const double hi = 1.0 - 1e-9;
     const double lo = 1e-9;

@@ -282,6 +282,64 @@ TEST(LossModels, WorkedValuesAndTails) {
     testanswers::expect_answers(cases);
 }
 
+// A lognormal with a small sigma is all but the point e^mu, and mean Phi(sigma - z) - d Phi(-z)
+// subtracts two numbers that agree to about 1/sigma parts: deductibles far out (z near 37, where
+// S(d) is near its floor of 1e-300), at the median and just below it. Values from a
+// high-precision computation of the closed form.
+TEST(LossModels, LognormalDeductibleWithASmallSigma) {
+    const Answer cases[] = {
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 1e-4}, {"d", 1.0037068534499816}},
+         {{"mean", 1.000000005},
+          {"lev_d", 1.000000005},
+          {"per_loss", 1.5509311999671574e-305},
+          {"per_payment", 2.7087798575065348e-6},
+          {"LER", 1.0}},
+         1e-9},
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 1e-7}, {"d", 1.0000037}},
+         {{"mean", 1.000000000000005},
+          {"lev_d", 1.000000000000005},
+          {"per_loss", 1.5491290755131366e-308},
+          {"per_payment", 2.6987835836986296e-9},
+          {"LER", 1.0}},
+         1e-9},
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 1e-7}, {"d", 0.9999999}},
+         {{"mean", 1.000000000000005},
+          {"lev_d", 0.99999989166845499},
+          {"per_loss", 1.0833155001135421e-7},
+          {"per_payment", 1.2875999877120558e-7},
+          {"LER", 0.99999989166844999}},
+         1e-9},
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 0.01}, {"d", 1.2}},
+         {{"mean", 1.0000500012500208},
+          {"lev_d", 1.0000500012500208},
+          {"per_loss", 9.3871157901122038e-78},
+          {"per_payment", 0.00065463193010100659},
+          {"LER", 1.0}},
+         1e-9},
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 0.05}, {"d", 1.9}},
+         {{"mean", 1.0012507815756226},
+          {"lev_d", 1.0012507815756226},
+          {"per_loss", 3.7308290486607687e-40},
+          {"per_payment", 0.0073413252376290745},
+          {"LER", 1.0}},
+         1e-9},
+        {"act_lognormal_deductible",
+         {{"mu", 0.0}, {"sigma", 1.2}, {"d", 2.0}},
+         {{"mean", 2.0544332106438876},
+          {"lev_d", 1.1117380146358129},
+          {"per_loss", 0.94269519600807475},
+          {"per_payment", 3.3457446669268509},
+          {"LER", 0.54114098666044193}},
+         1e-9},
+    };
+    testanswers::expect_answers(cases);
+}
+
 using testanswers::Refusal;
 
 TEST(LossModels, RefusesInItsOwnWordsInCheckOrder) {

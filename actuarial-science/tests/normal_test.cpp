@@ -81,6 +81,27 @@ TEST(Normal, DistributionDensityAndQuantileToTheLastDigits) {
     }
 }
 
+// Phi(x) - Phi(x - width) for bands narrow beside the density's slope, where the difference keeps
+// none of its digits, and wide ones on either side of 0 and across it; values in 400-digit
+// arithmetic.
+TEST(Normal, BandsKeepTheirDigitsHoweverNarrow) {
+    const struct {
+        double x, width, expected;
+    } cases[] = {
+        {37.0, 1e-4, 2.1239334017277194e-302}, {0.0, 1e-7, 3.9894228040143199e-8},
+        {-5.0, 0.05, 6.5746539609650599e-8},   {-30.0, 1e-6, 1.4736240304073239e-202},
+        {10.0, 1e-12, 7.6945986267448922e-35}, {5.0, 1e-3, 1.4904422672192497e-9},
+        {3.0, 0.2, 0.0012052322987978384},     {0.25, 2.0, 0.55864716881910663},
+        {-1.0, 3.0, 0.15862358268962393},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " less " + std::to_string(c.width));
+        double value = 0;
+        ASSERT_EQ(run([&] { return act::normal_band(c.x, c.width); }, &value), "");
+        EXPECT_NEAR(value / c.expected, 1.0, 1e-12);
+    }
+}
+
 TEST(Normal, QuantileAndSecurityLevelRefuseWhatIsNotAProbability) {
     const double bad[] = {0.0, 1.0, 1.5, -0.1, kNaN, kInf, -kInf};
     for (double p : bad) {

@@ -30,10 +30,20 @@ Val annuity_due_from_q(Val q, Val v, Val n);
 // positive terms, which keeps its digits when q_x is within a hair of 1 and ä of 1.
 Val annuity_immediate_from_q(Val q, Val v, Val n);
 
-// The variance of the present value of 1 paid at the end of the year of death within n years
-// and, when `endowment` is truthy, of 1 paid at time n on survival, at the rate i. It is summed
-// from the squared deviations of 1 - v^(K+1) (an expm1 of log1p(i)) from their mean, so it keeps
-// its digits where 2A - A^2 cancels (a rate near 0, a death probability near 0 or 1).
-Val benefit_variance_from_q(Val q, Val i, Val n, Val endowment);
+// The standard deviation of the present value Z of 1 paid at the end of the year of death within
+// n years at the rate i, from the deviations of the deaths' annuities-certain and the split
+// between deaths and survivors, so that it keeps its digits where 2A - A^2 cancels (a rate near
+// 0, a death probability near 0 or 1) and where Var Z is no float (a rate below 1e-154).
+Val term_benefit_deviation_from_q(Val q, Val i, Val n);
+
+// The variance of the annuity-due certain ä_(min(K+1, n)) = (1 - Z)/d at the rate i, Z the present
+// value of an n-year endowment insurance of 1 (a whole-life one when the table closes within the
+// n years): Var Z / d^2, summed from the annuities' own deviations, which are of the order of a
+// year at every rate, where Var Z is of the order of i^2 and no float below i = 1e-154.
+Val annuity_variance_from_q(Val q, Val i, Val n);
+
+// [0.0, 1q_x, 2q_x, ..., mq_x] = 1 - kp_x as running sums of the deaths kp_x q_(x+k): one entry
+// more than q, without the difference 1 - kp_x, which loses every digit when kp_x is all but 1.
+Val death_from_q(Val q);
 
 } // namespace act

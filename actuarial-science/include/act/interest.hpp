@@ -40,9 +40,12 @@ Val increasing_annuity(Val n, Val i);
 // i^(m) = m ((1+i)^(1/m) - 1) and d^(m) = m (1 - v^(1/m)), the nominal rates convertible m-thly.
 Val nominal_interest_rate(Val i, Val m);
 Val nominal_discount_rate(Val i, Val m);
-// i - i^(m), what m-thly conversion loses of the effective rate.
-Val nominal_interest_shortfall(Val i, Val m);
-// i - delta = i - ln(1+i), for 0 <= i < 1.
-Val log1p_gap(Val i);
+// (i - i^(m)) / delta^2, what m-thly conversion loses of the effective rate, over the square of
+// the force of interest: the loss itself is no float below i = 1e-154, the ratio is of the order
+// of 1/2 at every rate.
+Val nominal_interest_shortfall_ratio(Val i, Val m);
+// (i - delta) / i^2 = (i - ln(1+i)) / i^2, for 0 < i < 1: between 0.3 and 1/2 at every rate,
+// where i - delta itself is no float below i = 1e-154.
+Val log1p_gap_ratio(Val i);
 
 } // namespace act

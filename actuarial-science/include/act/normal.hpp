@@ -11,6 +11,11 @@ Val normal_cdf(Val x);
 // phi(x) = exp(-x^2 / 2) / sqrt(2 pi).
 Val normal_pdf(Val x);
 
+// Phi(x) - Phi(x - width) for a width > 0, the probability of the band below x, to full precision
+// however narrow it is: by Gauss-Legendre on the density where the difference of the two would
+// cancel, else as the difference of the tails on the band's side of 0.
+Val normal_band(Val x, Val width);
+
 // The x with Phi(x) = p for a finite p strictly between 0 and 1 ("a probability must lie strictly
 // between 0 and 1" otherwise): a rational first guess refined by three Halley steps. Below about
 // 5.9e-311 the refinement overflows.

@@ -18,10 +18,8 @@ Val act_whole_life_annuity(Val q, Val i, Val P) {
     Val v = 1.0 / (1.0 + i);
     Val a_due = annuity_due_from_q(q, v, len(q));
     Val a_imm = annuity_immediate_from_q(q, v, len(q)); // not a_due - 1, which cancels when q_x is near 1
-    Val d = i * v;
-    // Y = (1 - Z)/d with Z the whole-life insurance's present value: Var Y = Var Z / d^2.
-    Val var = call(benefit_variance_from_q, q, i, len(q), false);
-    return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}, {"sd", P * sqrt(var) / d}});
+    Val var = call(annuity_variance_from_q, q, i, len(q));
+    return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}, {"sd", P * sqrt(var)}});
 }
 
 Val act_temporary_annuity(Val q, Val i, Val n, Val P) {
@@ -73,11 +71,13 @@ Val act_mthly_annuity_udd(Val q, Val i, Val m) {
     Val v = 1.0 / (1.0 + i);
     Val d = i * v;
     // The nominal rates through expm1 and i - i(m) as a series of positive terms: the textbook
-    // forms (1+i)^(1/m) - 1 and i - i(m) cancel as i -> 0, and beta with them.
+    // forms (1+i)^(1/m) - 1 and i - i(m) cancel as i -> 0, and beta with them. Each rate is
+    // divided by a rate before two are multiplied: i d and i(m) d(m) are no floats below 1e-154.
     Val i_m = nominal_interest_rate(i, m);
     Val d_m = nominal_discount_rate(i, m);
-    Val alpha = i * d / (i_m * d_m);
-    Val beta = nominal_interest_shortfall(i, m) / (i_m * d_m);
+    Val alpha = i / i_m * (d / d_m);
+    Val delta = log1p(i);
+    Val beta = nominal_interest_shortfall_ratio(i, m) * (delta / i_m) * (delta / d_m);
     Val a_due = annuity_due_from_q(q, v, len(q));
     return clean_result({{"a_m", alpha * a_due - beta}, {"alpha", alpha}, {"beta", beta}, {"a_due", a_due}});
 }

@@ -21,16 +21,19 @@ Val act_continuous_insurance_udd(Val q, Val i) {
     Val delta = log1p(i);
     Val A = insurance_from_q(q, v, len(q));
     Val A_bar = i / delta * A;
-    // 1 - A_bar as (1 - A) - ((i - delta)/delta) A, with 1 - A summed from the complements
-    // 1 - v^(k+1): both parts are of the order of i, where 1 - A_bar itself loses every digit.
+    // a_bar = (1 - A_bar)/delta as (1 - A)/delta - ((i - delta)/delta^2) A, with (1 - A)/delta
+    // summed from the continuous annuities-certain (1 - v^(k+1))/delta and (i - delta)/delta^2 as
+    // ((i - delta)/i^2) (i/delta)^2: where 1 - A_bar itself loses every digit (i near 0) the parts
+    // keep theirs, and none of them is a square of the rate, which is no float below 1e-154.
     Val p = survival_from_q(q);
-    Val complement = 0.0;
+    Val annuity = 0.0;
     const std::int64_t count = to_i64(len(q));
     for (std::int64_t j = 0; j < count; ++j) {
         Val k = j;
-        complement += p[k] * q[k] * call(discount_complement, k + 1, i);
+        annuity += p[k] * q[k] * (call(discount_complement, k + 1, i) / delta);
     }
-    Val a_bar = (complement - log1p_gap(i) / delta * A) / delta;
+    Val ratio = i / delta;
+    Val a_bar = annuity - log1p_gap_ratio(i) * ratio * ratio * A;
     return clean_result({{"A_bar", A_bar}, {"A", A}, {"a_bar", a_bar}});
 }
 
@@ -61,9 +64,12 @@ Val act_thiele_endowment(Val mu, Val delta, Val n, Val S, Val t) {
     Val P = S * A_bar / a_bar;
     Val V = S; // at maturity
     if (t != n) {
-        Val rest = invoke(term_values, n - t);
-        auto [A_m, a_m] = unpack<2>(rest);
-        V = S * A_m - P * a_m;
+        // S A_(n-t) - P a_(n-t) is S (a_n - a_(n-t))/a_n under constant forces, and the difference
+        // of the annuities is the annuity over the first t years discounted over the other n - t:
+        // no difference at all, where the textbook form cancels for a small t.
+        Val first = invoke(term_values, t);
+        Val a_t = unpack<2>(first)[1];
+        V = S * exp(-k * (n - t)) * a_t / a_bar;
     }
     return clean_result({{"P", P}, {"A_bar", A_bar}, {"a_bar", a_bar}, {"V", V}});
 }

@@ -20,8 +20,12 @@ Val gross_premium_from_expenses(Val q, Val i, Val S, Val e0, Val r, Val c, Val E
     Val v = 1.0 / (1.0 + i);
     Val n = len(q);
     Val A = insurance_from_q(q, v, n);
-    Val a_due = annuity_due_from_q(q, v, n);
-    Val D = a_due * (1.0 - r) - (e0 - r);
+    // The coefficient of G, ä - e0 - r (ä - 1), as (ä - 1)(1 - r) + (1 - e0): two parts that are
+    // never negative, with ä - 1 the annuity-immediate summed on its own (the table closes), where
+    // ä (1 - r) - (e0 - r) cancels when ä and e0 are both near 1.
+    Val a_imm = annuity_immediate_from_q(q, v, n);
+    Val a_due = 1.0 + a_imm;
+    Val D = a_imm * (1.0 - r) + (1.0 - e0);
     require(0 < D, "the expense loadings take the whole premium");
     Val G = ((S + E) * A + c * a_due) / D;
     return tuple_of(G, A, a_due);

@@ -17,8 +17,10 @@ Val act_whole_life_insurance(Val q, Val i, Val S) {
     Val v = 1.0 / (1.0 + i);
     Val A = insurance_from_q(q, v, len(q));
     Val A2 = call(insurance_from_q, q, v * v, len(q));
-    Val var = call(benefit_variance_from_q, q, i, len(q), false);
-    return clean_result({{"A", A}, {"A2", A2}, {"EPV", S * A}, {"sd", S * sqrt(var)}});
+    // Z = 1 - d Y with Y the annuity-due to the year of death: sd Z = d sd Y.
+    Val d = i * v;
+    Val var = call(annuity_variance_from_q, q, i, len(q));
+    return clean_result({{"A", A}, {"A2", A2}, {"EPV", S * A}, {"sd", S * d * sqrt(var)}});
 }
 
 Val act_term_insurance(Val q, Val i, Val n, Val S) {
@@ -28,8 +30,8 @@ Val act_term_insurance(Val q, Val i, Val n, Val S) {
     Val v = 1.0 / (1.0 + i);
     Val A1 = insurance_from_q(q, v, n);
     Val A1_2 = call(insurance_from_q, q, v * v, n);
-    Val var = benefit_variance_from_q(q, i, n, false);
-    return clean_result({{"A1", A1}, {"A1_2", A1_2}, {"EPV", S * A1}, {"sd", S * sqrt(var)}});
+    Val sd = term_benefit_deviation_from_q(q, i, n);
+    return clean_result({{"A1", A1}, {"A1_2", A1_2}, {"EPV", S * A1}, {"sd", S * sd}});
 }
 
 Val act_endowment_insurance(Val q, Val i, Val n, Val S) {
@@ -42,8 +44,10 @@ Val act_endowment_insurance(Val q, Val i, Val n, Val S) {
     Val v2 = v * v; // double the force of interest
     Val A2 = call(insurance_from_q, q, v2, n) + call(pure_endowment_from_q, q, v2, n);
     Val A = A1 + nEx;
-    Val var = benefit_variance_from_q(q, i, n, true);
-    return clean_result({{"A", A}, {"A1", A1}, {"nEx", nEx}, {"A2", A2}, {"EPV", S * A}, {"sd", S * sqrt(var)}});
+    // Z = 1 - d Y with Y the annuity-due to the year of death or to n: sd Z = d sd Y.
+    Val d = i * v;
+    Val var = annuity_variance_from_q(q, i, n);
+    return clean_result({{"A", A}, {"A1", A1}, {"nEx", nEx}, {"A2", A2}, {"EPV", S * A}, {"sd", S * d * sqrt(var)}});
 }
 
 Val act_deferred_insurance(Val q, Val i, Val u, Val S) {

@@ -26,11 +26,38 @@ template <std::size_t N> Val horner(const std::array<double, N>& c, const Val& t
     return sum;
 }
 
+// The 8-point Gauss-Legendre rule on [-1, 1]: the nodes above 0 and their weights.
+constexpr std::array<double, 4> kNodes = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                                          0.9602898564975363};
+constexpr std::array<double, 4> kWeights = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+                                            0.1012285362903763};
+
 } // namespace
 
 Val normal_cdf(Val x) { return 0.5 * math("erfc", -x / sqrt(2.0)); }
 
 Val normal_pdf(Val x) { return exp(-0.5 * x * x) / sqrt(2.0 * kPi); }
+
+Val normal_band(Val x, Val width) {
+    Val half = width / 2.0;
+    Val a = x - width;
+    if (half * max(1.0, abs(x), abs(a)) < 0.5) {
+        // Narrow for the density's slope: ln phi changes by less than 1 over the band, where the
+        // rule is exact to the last digit. The nodes are placed from x by fractions of the width
+        // itself: the rounded x - width would change a band far in a tail by more than 1e-9.
+        Val sum = 0.0;
+        for (std::size_t k = 0; k < kNodes.size(); ++k) {
+            Val near = half * (1.0 - kNodes[k]);
+            Val far = half * (1.0 + kNodes[k]);
+            sum += kWeights[k] * (call(normal_pdf, x - near) + call(normal_pdf, x - far));
+        }
+        return half * sum;
+    }
+    // Wide: where the band lies on one side of 0, each tail is at least e times the other.
+    if (x <= 0) return normal_cdf(x) - normal_cdf(a);
+    if (0 <= a) return normal_cdf(-a) - normal_cdf(-x);
+    return 1.0 - normal_cdf(a) - normal_cdf(-x);
+}
 
 void check_security_level(Val p) {
     require(is_finite(p) && 0 < p && p < 1, "the security level p must lie strictly between 0 and 1");

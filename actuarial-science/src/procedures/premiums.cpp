@@ -68,12 +68,14 @@ Val act_loss_at_issue(Val q, Val i, Val S, Val P) {
     const std::int64_t count = to_i64(len(q));
     for (std::int64_t j = 0; j < count; ++j) {
         Val k = j;
-        Val L = S * pow(v, k + 1) - P * call(discount_complement, k + 1, i) / d;
+        Val L = S * pow(v, k + 1) - P * (call(discount_complement, k + 1, i) / d);
         if (0 < L) prob += p[k] * q[k];
     }
     Val mean = S * A - P * a_due;
-    Val var = call(benefit_variance_from_q, q, i, len(q), false);
-    Val sd = (S + P / d) * sqrt(var);
+    // L0 = S - (S d + P) Y with Y the annuity-due to the year of death: sd = (S d + P) sd Y,
+    // where (S + P/d) sd Z would need Var Z, no float below i = 1e-154.
+    Val var = call(annuity_variance_from_q, q, i, len(q));
+    Val sd = (S * d + P) * sqrt(var);
     return clean_result({{"mean", mean}, {"sd", sd}, {"prob_loss", prob}});
 }
 

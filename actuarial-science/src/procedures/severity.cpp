@@ -39,6 +39,14 @@ Val excess_loss(Val name, Val p1, Val p2, Val d) {
     Val mean = exp(p1 + p2 * p2 / 2.0);
     if (d <= 0) return mean - d;
     Val z = (log(d) - p1) / p2;
+    if (z <= p2 / 2.0 || p2 * z < 1) {
+        // mean Phi(sigma - z) - d Phi(-z) cancels for a small sigma (X is then all but e^mu); not
+        // (mean - d) Phi(sigma - z) + d (Phi(z) - Phi(z - sigma)), with mean - d from d/mean =
+        // e^(sigma (z - sigma/2)) and the band integrated: for d up to the mean both parts are
+        // positive, and above it, while sigma z < 1, they cancel no more than the answer's own
+        // phi(z) - z Phi(-z) does. Beyond, the closed form cancels less than that.
+        return -mean * expm1(p2 * (z - p2 / 2.0)) * call(normal_cdf, p2 - z) + d * call(normal_band, z, p2);
+    }
     return mean * call(normal_cdf, p2 - z) - d * call(normal_cdf, -z);
 }
 
