@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <string>
 #include <vector>
@@ -73,6 +74,28 @@ void BM_AttributePass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * svg.size()));
 }
 BENCHMARK(BM_AttributePass);
+
+// The conversion of a figure's premultiplied words to straight bytes, on the typical figure at
+// the window's scale, premultiplied again; each run converts a fresh copy of them.
+void BM_Unpremultiply(benchmark::State& state) {
+    const auto img = kavori::rasterise_svg(typical_figure(), false, 2.0f);
+    if (!img) return state.SkipWithError("the figure was not drawn");
+    std::vector<std::uint8_t> premultiplied(img->pixels.size());
+    for (std::size_t i = 0; i < premultiplied.size(); i += 4) {
+        const std::uint32_t a = img->pixels[i + 3];
+        auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        const std::uint32_t word =
+            a << 24 | pre(img->pixels[i]) << 16 | pre(img->pixels[i + 1]) << 8 | pre(img->pixels[i + 2]);
+        std::memcpy(&premultiplied[i], &word, 4);
+    }
+    std::vector<std::uint8_t> work(premultiplied.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), premultiplied.data(), work.size());
+        kavori::unpremultiply(work.data(), work.size() / 4);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_Unpremultiply)->Unit(benchmark::kMicrosecond);
 
 struct WorkedFigure {
     std::string name; // capability key and figure slug

@@ -162,6 +162,11 @@ const SvgOptions& svg_options();
 // or is not a readable SVG document. Sides are cut to kMaxRasterSide pixels.
 std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float scale);
 
+// cairo's premultiplied native-endian ARGB words to straight RGBA bytes, in place; a colour
+// channel c of alpha a becomes c ÷ (a ÷ 255) + 0.5, truncated and limited to 255.
+void unpremultiply(std::uint8_t* pixels, std::size_t count);
+std::uint32_t straight_channel(std::uint32_t c, std::uint32_t a); // a from 1 to 255
+
 // The single text scan before parsing: numbers of geometric attributes limited to ±100000, and
 // far-out polylines in path data clipped to a box around the 520 × 340 canvas.
 std::string rewrite_svg_attributes(std::string_view svg);

@@ -204,27 +204,40 @@ std::uint32_t pixel_side(double side, float scale) {
     return static_cast<std::uint32_t>(v);
 }
 
-// cairo's premultiplied native-endian ARGB words to straight RGBA bytes, in place: each pixel's
-// word is read whole before its four bytes are written.
+// 2^32 ÷ (2a), rounded down, plus one, for every alpha a: (510c + a) ÷ (2a) for the c and a of a
+// pixel is then a multiplication and a shift, exact because 510c + a stays below 2^17.
+constexpr std::array<std::uint64_t, 256> kHalfReciprocals = [] {
+    std::array<std::uint64_t, 256> r{};
+    for (std::uint64_t a = 1; a < 256; ++a) r[a] = (std::uint64_t{1} << 32) / (2 * a) + 1;
+    return r;
+}();
+
+} // namespace
+
+std::uint32_t straight_channel(std::uint32_t c, std::uint32_t a) {
+    const std::uint64_t q = ((510 * std::uint64_t{c} + a) * kHalfReciprocals[a]) >> 32;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, q));
+}
+
 void unpremultiply(std::uint8_t* pixels, std::size_t count) {
     for (std::uint8_t* p = pixels; p != pixels + 4 * count; p += 4) {
         std::uint32_t px = 0;
         std::memcpy(&px, p, 4);
+        if (px == 0) continue; // transparent black: its bytes are already straight
         const std::uint32_t a = px >> 24;
-        std::uint32_t r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
-        if (a == 0) {
-            r = g = b = 0;
-        } else if (a != 255) {
-            // c ÷ (a ÷ 255) + 0.5, truncated, in exact integer arithmetic.
-            auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (510 * c + a) / (2 * a)); };
-            r = straight(r), g = straight(g), b = straight(b);
+        std::uint32_t out = 0;
+        if (a == 255) {
+            out = (px & 0xff00ff00u) | ((px >> 16) & 0xffu) | ((px & 0xffu) << 16);
+        } else if (a != 0) {
+            // c ÷ (a ÷ 255) + 0.5, truncated, limited to 255.
+            out = straight_channel((px >> 16) & 0xff, a) | straight_channel((px >> 8) & 0xff, a) << 8 |
+                  straight_channel(px & 0xff, a) << 16 | a << 24;
         }
-        p[0] = static_cast<std::uint8_t>(r);
-        p[1] = static_cast<std::uint8_t>(g);
-        p[2] = static_cast<std::uint8_t>(b);
-        p[3] = static_cast<std::uint8_t>(a);
+        std::memcpy(p, &out, 4);
     }
 }
+
+namespace {
 
 // The document's size in user units: its width and height, or its viewBox when they are relative.
 std::optional<std::pair<double, double>> tree_size(RsvgHandle* handle) {

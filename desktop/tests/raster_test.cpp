@@ -516,6 +516,41 @@ TEST(Rasterise, DrawsTheSameBytesAsCairosOwnSurface) {
     }
 }
 
+// Every channel value under every alpha, against the rounding written out in floating point:
+// 255c ÷ a + 0.5 is never within 1 ÷ (2a) of a whole number unless it is one, far beyond the
+// double's error.
+TEST(Unpremultiply, EveryChannelUnderEveryAlphaRoundsAsDivided) {
+    for (std::uint32_t a = 1; a < 256; ++a)
+        for (std::uint32_t c = 0; c < 256; ++c) {
+            const double want = std::min(255.0, std::floor(255.0 * c / a + 0.5));
+            ASSERT_EQ(kavori::straight_channel(c, a), static_cast<std::uint32_t>(want)) << "c " << c << ", a " << a;
+        }
+}
+
+// Whole words: transparent, opaque, translucent, and a transparent word with colour left in it.
+TEST(Unpremultiply, WordsBecomeStraightRgbaBytes) {
+    const struct {
+        std::uint32_t premultiplied;
+        std::array<std::uint8_t, 4> want;
+    } cases[] = {
+        {0x00000000u, {0, 0, 0, 0}},
+        {0xff102030u, {0x10, 0x20, 0x30, 0xff}},
+        {0x80404040u, {0x80, 0x80, 0x80, 0x80}},
+        {0x40e0306fu, {255, 0xbf, 255, 0x40}}, // channels above alpha are limited to 255
+        {0x01010101u, {255, 255, 255, 1}},
+        {0x00123456u, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.premultiplied);
+        std::array<std::uint8_t, 8> bytes{};
+        std::memcpy(bytes.data() + 4, &c.premultiplied, 4);
+        kavori::unpremultiply(bytes.data(), 2);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{bytes[4], bytes[5], bytes[6], bytes[7]}), c.want);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]}),
+                  (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    }
+}
+
 TEST(Rasterise, TwoThreadsDrawTheSameImage) {
     const std::string svg = sample_figure();
     const RasterImage reference = must_render(svg, false, 2.0f);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,46 @@ TEST(FiguresDrawAxes, WithoutAxesOrLabelsOnlyTheFrame) {
 
 TEST(FiguresDrawAxes, CutsLongLabelsAndWritesLargeTicksInExponentForm) {
     std::string out;
-    draw_axes(out, std::nullopt, Axis::vertical(0, 1234567, false), std::string(63, 'x'), std::string(35, 'y'), "");
-    EXPECT_NE(out.find(">" + std::string(59, 'x') + "...</text>"), std::string::npos);
+    // Narrow letters: 62 of them fit the canvas.
+    draw_axes(out, std::nullopt, Axis::vertical(0, 1234567, false), std::string(63, 'i'), std::string(35, 'y'), "");
+    EXPECT_NE(out.find(">" + std::string(59, 'i') + "...</text>"), std::string::npos);
     EXPECT_NE(out.find(">" + std::string(31, 'y') + "...</text>"), std::string::npos);
     EXPECT_NE(out.find(">1.2e+06</text>"), std::string::npos);
+}
+
+// Texts whose runs would pass the canvas's edges are cut or moved to stay on it.
+TEST(FiguresDrawAxes, TextsStayOnTheCanvas) {
+    const std::string list = "total_reserve = 981.4;  ultimate = [1650, 1870, 2010, 2230]";
+    const struct {
+        const char* name;
+        std::optional<Axis> x;
+        std::string x_label, note, want;
+    } cases[] = {
+        // 46 monospace characters fit between x 96 and the canvas's end.
+        {"headline cut after a list entry", std::nullopt, "", list,
+         R"(<text class="qop-mt" x="96" y="20">total_reserve = 981.4;  ultimate = [1650, …</text>)"},
+        {"headline cut after its first part", std::nullopt, "", "total_reserve = 981.4;  ultimate = [16500000000000]",
+         R"(<text class="qop-mt" x="96" y="20">total_reserve = 981.4; …</text>)"},
+        {"headline cut after a word", std::nullopt, "", "the answer is a rather long sentence without any list in it",
+         R"(<text class="qop-mt" x="96" y="20">the answer is a rather long sentence without …</text>)"},
+        {"headline of 46 characters", std::nullopt, "", std::string(46, 'h'),
+         R"(<text class="qop-mt" x="96" y="20">)" + std::string(46, 'h') + "</text>"},
+        // A bold W is 16.5 wide: centred on 300, 25 of them and the dots end within 520.
+        {"wide axis label", std::nullopt, std::string(30, 'W'), "",
+         R"(<text class="qop-l" x="300.0" y="326" text-anchor="middle">)" + std::string(25, 'W') + "...</text>"},
+        // "0.04" is 33.7 wide: centred on its tick at 504 it would end at 520.9.
+        {"tick label at the frame's end", Axis::horizontal(0, 0.04, false), "", "",
+         R"(<line class="qop-g" x1="504.0" y1="44" x2="504.0" y2="278"/>)"
+         R"(<text class="qop-t" x="503.1" y="298" text-anchor="middle">0.04</text>)"},
+        {"tick label inside", Axis::horizontal(0, 0.04, false), "", "",
+         R"(<text class="qop-t" x="198.0" y="298" text-anchor="middle">0.01</text>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        draw_axes(out, c.x, std::nullopt, c.x_label, "", c.note);
+        EXPECT_NE(out.find(c.want), std::string::npos) << out;
+    }
 }
 
 TEST(FiguresTailText, KeepsTheEnd) {

@@ -73,6 +73,25 @@ TEST(FiguresPlane, VectorsFromTheOriginWithEqualScales) {
     EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
 }
 
+// The tip at x 400.9 leaves 112 to the canvas's edge beyond the label's gap of 7.
+TEST(FiguresPlane, ALabelNearTheRightEdgeStandsLeftOfItsPoint) {
+    const struct {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"u", R"(<text class="qop-bt" x="407.9" y="254.9">u (1, 0)</text>)"},
+        {"premiums", R"(<text class="qop-bt" x="393.9" y="254.9" text-anchor="end">premiums (1, 0)</text>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plane p;
+        p.in("v", "vector", j(numbers({0, 1})), "m").out(c.name, numbers({1, 0}), "m");
+        auto parts = plane_figure(p.c);
+        ASSERT_TRUE(parts);
+        EXPECT_NE(parts->body.find(c.label), std::string::npos) << parts->body;
+    }
+}
+
 TEST(FiguresPlane, VectorsModeNeedsTwoVectorsOneOfThemAnswered) {
     Plane two_inputs;
     two_inputs.in("v", "vector", j(numbers({0, 1}))).in("w", "vector", j(numbers({1, 1})));

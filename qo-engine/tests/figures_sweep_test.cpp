@@ -1,4 +1,5 @@
 #include "qo/figures/sweep.hpp"
+#include "qo/text/utext.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -267,6 +268,36 @@ TEST(FiguresCandidateTexts, NameAndAxisLabel) {
         s.label = c.label;
         s.unit = c.unit;
         EXPECT_EQ(candidate_axis_label(s), c.want);
+    }
+}
+
+TEST(FiguresCandidateTexts, ACutLabelStillNamesItsEntry) {
+    const std::string triangle = "cumulative loss triangle: origin years in rows, development years in columns";
+    auto labelled = [](SweepCandidate c, std::string label) {
+        c.label = std::move(label);
+        return c;
+    };
+    const struct {
+        SweepCandidate candidate;
+        std::string want;
+    } cases[] = {
+        {labelled(entry("T", std::vector<double>(9, 1.0), 2, 3), triangle + ", row 1 column 3"),
+         "cumulative loss triangle: origin years i... T[1,3]"},
+        {labelled(entry("T", std::vector<double>(9, 1.0), 3, 3), triangle + ", row 2 column 1"),
+         "cumulative loss triangle: origin years i... T[2,1]"},
+        {labelled(entry("l", std::vector<double>(4, 1.0), 1), triangle + ", entry 2"),
+         "cumulative loss triangle: origin years in... l[2]"},
+        // A label that fits, and labels that are not entries, are only cut.
+        {labelled(entry("w", {1, 2}, 0), "weights, entry 1"), "weights, entry 1"},
+        {labelled(whole("P", 1), triangle), "cumulative loss triangle: origin years in rows,..."},
+        {labelled(in_text("s", "rate over 10 years", 10, 12), "the number 10 in s (" + triangle + ")"),
+         "the number 10 in s (cumulative loss triangle: o..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        const std::string cut = candidate_short_label(c.candidate, 50);
+        EXPECT_EQ(cut, c.want);
+        EXPECT_LE(qo::utext::count_chars(cut), 50u);
     }
 }
 

@@ -62,8 +62,16 @@ TEST(FiguresCapitaliseFirst, FullMappingOfTheFirstCharacter) {
 
 TEST(FiguresDropUnitSuffix, OnlyATrailingParenthesisAfterABlank) {
     const TextCase cases[] = {
-        {"Premium (s)", "Premium"}, {"Premium (net) total", "Premium (net) total"}, {" (s)", ""}, {"(s)", "(s)"},
+        {"Premium (s)", "Premium"},
+        {"Premium (net) total", "Premium (net) total"},
+        {" (s)", ""},
+        {"(s)", "(s)"},
         {"A (b) (c)", "A (b)"},
+        // After an operator the parenthesis is part of a formula.
+        {"lambda E[X^3] / (lambda E[X^2])^(3/2)", "lambda E[X^3] / (lambda E[X^2])^(3/2)"},
+        {"a + (b)", "a + (b)"},
+        {"x − (y)", "x − (y)"},
+        {"Ratio a/b (1)", "Ratio a/b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

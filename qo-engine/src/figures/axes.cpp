@@ -64,19 +64,76 @@ std::vector<double> linear_ticks(const Axis& axis) {
 
 std::vector<double> axis_ticks(const Axis& axis) { return axis.log ? log_ticks(axis) : linear_ticks(axis); }
 
+namespace {
+
+// The sans face's bold advances for ASCII 32 to 126, in 1/2048 em.
+constexpr std::uint16_t kBoldAdvances[95] = {
+    713,  934,  1067, 1716, 1425, 2052, 1786, 627,  936,  936,  1071, 1716, 778,  850,  778,  748,  1425, 1425, 1425,
+    1425, 1425, 1425, 1425, 1425, 1425, 1425, 819,  819,  1716, 1716, 1716, 1188, 2048, 1585, 1561, 1503, 1700, 1399,
+    1399, 1681, 1714, 762,  762,  1587, 1305, 2038, 1714, 1741, 1501, 1741, 1577, 1475, 1397, 1663, 1585, 2259, 1579,
+    1483, 1485, 936,  748,  936,  1716, 1024, 1024, 1382, 1466, 1214, 1466, 1389, 891,  1466, 1458, 702,  702,  1362,
+    702,  2134, 1458, 1407, 1466, 1466, 1010, 1219, 979,  1458, 1335, 1892, 1321, 1335, 1192, 1458, 748,  1458, 1716};
+constexpr double kMonoAdvance = 1233.0 / 2048;
+
+// The summary note's size (class qop-mt) and start.
+constexpr double kNoteSize = 15, kNoteLeft = 96;
+constexpr double kTickSize = 14, kAxisLabelSize = 15, kXLabelCentre = 300;
+
+std::size_t mono_chars_within(double width, double size) {
+    return static_cast<std::size_t>(std::floor(width / (size * kMonoAdvance)));
+}
+
+} // namespace
+
+double mono_text_width(std::string_view text, double size) {
+    return static_cast<double>(utext::count_chars(text)) * size * kMonoAdvance;
+}
+
+double bold_text_width(std::string_view text, double size) {
+    double units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utext::next(text, i);
+        units += c >= 32 && c <= 126 ? kBoldAdvances[c - 32] : 2048;
+    }
+    return units / 2048 * size;
+}
+
+std::string cut_after_whole_item(std::string_view text, std::size_t n) {
+    std::vector<std::string> chars = utext::split_chars(text);
+    if (chars.size() <= n) return std::string(text);
+    const std::size_t room = n >= 2 ? n - 2 : 0; // characters before " …"
+    // The last list separator (", " or ";"), else the last blank, that leaves a head within the room.
+    std::size_t separator = 0, blank = 0;
+    for (std::size_t i = 1; i < chars.size() && i <= room; ++i) {
+        if ((chars[i - 1] == "," || chars[i - 1] == ";") && chars[i] == " ") separator = i;
+        if (chars[i] == " ") blank = i;
+    }
+    std::size_t keep = separator ? separator : blank ? blank : room;
+    while (keep > 0 && chars[keep - 1] == " ") --keep;
+    std::string out;
+    for (std::size_t i = 0; i < keep; ++i) out += chars[i];
+    return out + " \u2026";
+}
+
 void draw_summary_note(std::string& out, std::string_view note) {
     if (note.empty()) return;
-    out += fmt::format(R"(<text class="qop-mt" x="96" y="20">{}</text>)", xml_escape(note));
+    const std::size_t fit = mono_chars_within(kCanvasWidth - kNoteLeft, kNoteSize);
+    out += fmt::format(R"(<text class="qop-mt" x="96" y="20">{}</text>)", xml_escape(cut_after_whole_item(note, fit)));
 }
 
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
                std::string_view y_label, std::string_view note) {
     if (x) {
         for (double tick : axis_ticks(*x)) {
-            std::string at = px(x->position(tick));
+            const double at = x->position(tick);
+            const std::string label = format_sig(4, tick);
+            // A label centred on a tick at the frame's right end would run past the canvas: it
+            // moves in just far enough.
+            const double half = mono_text_width(label, kTickSize) / 2;
+            const double centre = at + half > kCanvasWidth ? kCanvasWidth - half : at;
             out += fmt::format(R"(<line class="qop-g" x1="{0}" y1="44" x2="{0}" y2="278"/>)"
-                               R"(<text class="qop-t" x="{0}" y="298" text-anchor="middle">{1}</text>)",
-                               at, xml_escape(format_sig(4, tick)));
+                               R"(<text class="qop-t" x="{1}" y="298" text-anchor="middle">{2}</text>)",
+                               px(at), px(centre), xml_escape(label));
         }
     }
     if (y) {
@@ -88,9 +145,15 @@ void draw_axes(std::string& out, const std::optional<Axis>& x, const std::option
         }
     }
     out += R"(<rect class="qop-f" x="96" y="44" width="408" height="234"/>)";
-    if (!x_label.empty())
-        out += fmt::format(R"(<text class="qop-l" x="300.0" y="326" text-anchor="middle">{}</text>)",
-                           xml_escape(truncate_text(x_label, 62)));
+    if (!x_label.empty()) {
+        // At most 62 characters, and fewer where their bold letters would pass the canvas.
+        const double room = 2 * (kCanvasWidth - kXLabelCentre);
+        std::string label = truncate_text(x_label, 62);
+        for (std::size_t n = 61; n >= 4 && bold_text_width(label, kAxisLabelSize) > room; --n)
+            label = truncate_text(x_label, n);
+        out +=
+            fmt::format(R"(<text class="qop-l" x="300.0" y="326" text-anchor="middle">{}</text>)", xml_escape(label));
+    }
     if (!y_label.empty())
         out += fmt::format(
             R"~(<text class="qop-l" transform="translate(16,161.0) rotate(-90)" text-anchor="middle">{}</text>)~",

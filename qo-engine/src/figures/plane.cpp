@@ -171,11 +171,14 @@ std::optional<FigureParts> vectors_mode(const PlanContext& context, std::vector<
         std::string line_class = v.answer ? class_of("qop-c", i % 3) : "qop-c4";
         std::string dot_class = v.answer ? class_of("qop-d", i % 3) : "qop-d4";
         std::string label = fmt::format("{} ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y));
-        body += fmt::format(R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
-                            R"(<circle class="{}" cx="{}" cy="{}" r="4.5"/>)"
-                            R"(<text class="qop-bt" x="{}" y="{}">{}</text>)",
-                            line_class, px(ox), px(oy), px(tx), px(ty), dot_class, px(tx), px(ty), px(tx + 7),
-                            px(ty - 7), xml_escape(label));
+        // A label that would run past the canvas's right edge stands to the left of its point.
+        const bool left = tx + 7 + bold_text_width(label, 13) > kCanvasWidth;
+        body +=
+            fmt::format(R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                        R"(<circle class="{}" cx="{}" cy="{}" r="4.5"/>)"
+                        R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)",
+                        line_class, px(ox), px(oy), px(tx), px(ty), dot_class, px(tx), px(ty),
+                        px(left ? tx - 7 : tx + 7), px(ty - 7), left ? R"( text-anchor="end")" : "", xml_escape(label));
         listed.push_back(fmt::format("{} = ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y)));
     }
     FigureParts parts;

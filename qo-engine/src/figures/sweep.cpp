@@ -2,9 +2,10 @@
 
 #include "qo/ask/ask.hpp"
 #include "qo/figures/values.hpp"
-#include "qo/text/num.hpp"
-#include "qo/support/stable_sort.hpp"
 #include "qo/model/units.hpp"
+#include "qo/support/stable_sort.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,8 +56,7 @@ std::string value_text(const SweepCandidate& c, double x) {
 RequestInputs replaced(const RequestInputs& inputs, std::string_view name, const std::string& text) {
     RequestInputs out;
     out.reserve(inputs.size());
-    for (const auto& [input, value] : inputs)
-        out.emplace_back(input, input == name ? InputValue::text(text) : value);
+    for (const auto& [input, value] : inputs) out.emplace_back(input, input == name ? InputValue::text(text) : value);
     return out;
 }
 
@@ -172,6 +172,13 @@ std::string candidate_name(const SweepCandidate& c) {
         return fmt::format("{}[{},{}]", c.symbol, c.index / columns + 1, c.index % columns + 1);
     }
     return fmt::format("{}[{}]", c.symbol, c.index + 1);
+}
+
+std::string candidate_short_label(const SweepCandidate& c, std::size_t n) {
+    if (c.kind != CandidateKind::entry || c.text || utext::count_chars(c.label) <= n) return truncate_text(c.label, n);
+    const std::string name = candidate_name(c);
+    const std::size_t room = n > utext::count_chars(name) + 1 ? n - utext::count_chars(name) - 1 : 0;
+    return fmt::format("{} {}", truncate_text(c.label, room), name);
 }
 
 std::string candidate_axis_label(const SweepCandidate& c) {

@@ -247,7 +247,7 @@ std::optional<FigureParts> sweep_plot(RerunBudget& budget, const PlanContext& co
     else if (candidate.text_answer_symbol)
         subject = value_label(context.values, *candidate.text_answer_symbol);
     parts.title = fmt::format("{} as {} varies", capitalise_first(truncate_text(drop_unit_suffix(subject), 60)),
-                              lower_first_word(truncate_text(candidate.label, 50)));
+                              lower_first_word(candidate_short_label(candidate, 50)));
 
     const std::string unit = unit_suffix(candidate.unit, " {}");
     std::string caption = fmt::format("{} as {} runs from {} to {}{}, every other input as you entered it ({} "

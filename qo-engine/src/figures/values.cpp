@@ -155,7 +155,13 @@ std::string drop_unit_suffix(std::string_view text) {
     if (!text.ends_with(')')) return std::string(text);
     std::size_t at = text.rfind(" (");
     if (at == std::string_view::npos) return std::string(text);
-    return std::string(text.substr(0, at));
+    // A parenthesis after an operator is a term of the formula, not a hint: "a / (b c)^2".
+    static constexpr std::string_view kOperators[] = {"+", "-", "*", "/", "^", "=", "<", ">",
+                                                      "×", "÷", "·", "−", "±", "≤", "≥"};
+    const std::string_view kept = text.substr(0, at);
+    for (std::string_view op : kOperators)
+        if (kept.ends_with(op)) return std::string(text);
+    return std::string(kept);
 }
 
 std::string lower_first_word(std::string_view text) {

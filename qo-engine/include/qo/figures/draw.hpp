@@ -42,9 +42,22 @@ Axis padded_axis(double lo, double hi, bool horizontal);
 // ignored): the larger side takes 1.16 of its extent.
 std::pair<Axis, Axis> equal_scale_axes(const std::vector<double>& xs, const std::vector<double>& ys);
 
+inline constexpr double kCanvasWidth = 520, kCanvasHeight = 340;
+
+// The width a text takes on the canvas at this size: the monospace face advances 1233/2048 em
+// for every character; the bold sans face by its own advances, one em for a character beyond
+// ASCII (wider than nearly all of them).
+double mono_text_width(std::string_view text, double size);
+double bold_text_width(std::string_view text, double size);
+
+// The text when it has at most n characters; else it ends after its last whole item (a list's
+// entry, a part before ";", else a word) within n characters, followed by " …".
+std::string cut_after_whole_item(std::string_view text, std::size_t n);
+
 // Grid lines with tick labels, the frame, the two axis labels and the summary note.
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
                std::string_view y_label, std::string_view note);
+// The note above the frame, cut after its last whole item where the canvas ends.
 void draw_summary_note(std::string& out, std::string_view note);
 
 // The text when it has at most n characters, else ".." and its last n - 2 characters.

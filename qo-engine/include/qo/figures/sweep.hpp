@@ -3,8 +3,8 @@
 // whole number inside a text), the copy of the request's inputs with one value written again as a
 // user could have typed it, the window a sweep spans, its values, and how the varied input is
 // named in captions and on axes.
-#include "qo/solve/solve.hpp"
 #include "qo/figures/draw.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +74,9 @@ std::vector<double> thin_evenly(const std::vector<double>& list, std::size_t k);
 
 // "i", "w[1]", "A[2,3]" or "the number in text".
 std::string candidate_name(const SweepCandidate& candidate);
+// The label cut to at most n characters; an entry's label cut short still names its entry, as
+// "cumulative loss triangle... T[1,3]", so that the entries of one input tell apart.
+std::string candidate_short_label(const SweepCandidate& candidate, std::size_t n);
 // "Interest rate (%)": the label capitalised and cut to 52 characters, then the unit.
 std::string candidate_axis_label(const SweepCandidate& candidate);
 

@@ -1,9 +1,9 @@
 #pragma once
 // A solved answer's values as the figures see them, and the short texts made from them.
-#include "qo/solve/solve.hpp"
 #include "qo/figures/draw.hpp"
-#include "qo/text/json.hpp"
 #include "qo/model/pack.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/text/json.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -47,7 +47,8 @@ std::string truncate_text(std::string_view text, std::size_t n);
 // The first character upper-cased by the full Unicode mapping ("ß" gives "SS"); U+0080 to
 // U+00B4 stay as they are.
 std::string capitalise_first(std::string_view text);
-// The text without a trailing " (...)" such as a unit.
+// The text without a trailing " (...)" such as a unit; whole when what is left would end in an
+// operator, as in a formula.
 std::string drop_unit_suffix(std::string_view text);
 // "Interest rate" gives "interest rate"; a first word that is not one capital followed by
 // lower-case letters ("VaR", "A") leaves the text unchanged.

@@ -1,0 +1,255 @@
+// The figures of every capability's worked example, as the window plans them after its solve: no
+// text passes the picture's frame, and no two figures of one answer share a title.
+#include "compute.hpp"
+#include "model_index.hpp"
+#include "page_state.hpp"
+#include "qo/figures/plan.hpp"
+#include "qo/text/json.hpp"
+#include "qo/text/utext.hpp"
+#include "resources.hpp"
+
+#include <cstdint>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr double kCanvasWidth = 520, kCanvasHeight = 340;
+
+// Advance widths of an embedded face, read from its own tables (cmap format 4, hmtx, head).
+class FaceWidths {
+  public:
+    explicit FaceWidths(std::string_view ttf) : ttf_(ttf) {
+        const std::uint16_t tables = u16(4);
+        std::size_t cmap = 0, hmtx = 0, hhea = 0, head = 0;
+        for (std::size_t i = 0; i < tables; ++i) {
+            const std::size_t rec = 12 + 16 * i;
+            const std::string_view tag = ttf_.substr(rec, 4);
+            const std::size_t offset = u32(rec + 8);
+            if (tag == "cmap") cmap = offset;
+            if (tag == "hmtx") hmtx = offset;
+            if (tag == "hhea") hhea = offset;
+            if (tag == "head") head = offset;
+        }
+        units_per_em_ = u16(head + 18);
+        metrics_ = u16(hhea + 34);
+        hmtx_ = hmtx;
+        for (std::size_t i = 0, n = u16(cmap + 2); i < n; ++i) {
+            const std::size_t sub = cmap + u32(cmap + 4 + 8 * i + 4);
+            if (u16(cmap + 4 + 8 * i) == 3 && u16(cmap + 4 + 8 * i + 2) == 1 && u16(sub) == 4) format4_ = sub;
+        }
+    }
+
+    // The advance of a code point in ems; a missing glyph takes the advance of glyph 0.
+    double advance(char32_t c) const { return u16(hmtx_ + 4 * std::min(glyph(c), metrics_ - 1)) / units_per_em_; }
+
+  private:
+    std::uint16_t u16(std::size_t at) const {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(ttf_[at]) << 8 |
+                                          static_cast<std::uint8_t>(ttf_[at + 1]));
+    }
+    std::uint32_t u32(std::size_t at) const { return std::uint32_t{u16(at)} << 16 | u16(at + 2); }
+
+    std::size_t glyph(char32_t c) const {
+        if (c > 0xffff || format4_ == 0) return 0;
+        const std::size_t segments = u16(format4_ + 6) / 2;
+        const std::size_t ends = format4_ + 14, starts = ends + 2 * segments + 2;
+        const std::size_t deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
+        for (std::size_t s = 0; s < segments; ++s) {
+            if (c > u16(ends + 2 * s)) continue;
+            if (c < u16(starts + 2 * s)) return 0;
+            const std::uint16_t range = u16(ranges + 2 * s);
+            if (range == 0) return static_cast<std::uint16_t>(c + u16(deltas + 2 * s));
+            const std::size_t at = ranges + 2 * s + range + 2 * (c - u16(starts + 2 * s));
+            const std::uint16_t g = u16(at);
+            return g == 0 ? 0 : static_cast<std::uint16_t>(g + u16(deltas + 2 * s));
+        }
+        return 0;
+    }
+
+    std::string_view ttf_;
+    double units_per_em_ = 2048;
+    std::size_t metrics_ = 1, hmtx_ = 0, format4_ = 0;
+};
+
+struct TextStyle {
+    bool mono = false, bold = false;
+    double size = 12; // the document's own font-size
+};
+
+// The text styles of the document's stylesheet, by class.
+std::map<std::string, TextStyle> class_styles(std::string_view svg) {
+    std::map<std::string, TextStyle> styles;
+    const std::size_t open = svg.find("<style>"), close = svg.find("</style>");
+    if (open == std::string_view::npos || close == std::string_view::npos) return styles;
+    std::string_view sheet = svg.substr(open + 7, close - open - 7);
+    while (!sheet.empty()) {
+        const std::size_t brace = sheet.find('{'), end = sheet.find('}');
+        if (brace == std::string_view::npos || end == std::string_view::npos) break;
+        const std::string_view selectors = sheet.substr(0, brace), body = sheet.substr(brace + 1, end - brace - 1);
+        TextStyle style;
+        style.mono = body.find("monospace") != std::string_view::npos;
+        style.bold = body.find("font-weight:600") != std::string_view::npos;
+        if (const std::size_t at = body.find("font-size:"); at != std::string_view::npos)
+            style.size = std::stod(std::string(body.substr(at + 10)));
+        for (std::size_t p = 0; p < selectors.size();) {
+            std::size_t comma = selectors.find(',', p);
+            if (comma == std::string_view::npos) comma = selectors.size();
+            styles[std::string(selectors.substr(p + 1, comma - p - 1))] = style; // without the leading "."
+            p = comma + 1;
+        }
+        sheet.remove_prefix(end + 1);
+    }
+    return styles;
+}
+
+std::string attribute(std::string_view tag, std::string_view name) {
+    const std::string key = fmt::format(" {}=\"", name);
+    const std::size_t at = tag.find(key);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + key.size();
+    return std::string(tag.substr(start, tag.find('"', start) - start));
+}
+
+std::string unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            const std::size_t semi = text.find(';', i);
+            const std::string_view entity = text.substr(i, semi - i + 1);
+            out += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : "\"";
+            i = semi;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct PlacedText {
+    std::string text;
+    double left, right, top, bottom; // the run's box in the canvas: advances across, the em box up and down
+};
+
+// Every text element of a figure with the box its run takes, measured with the embedded faces'
+// advances, the way the stylesheet sets them.
+std::vector<PlacedText> placed_texts(std::string_view svg) {
+    static const FaceWidths sans(kavori::embedded_face(kavori::Face::Sans).bytes);
+    static const FaceWidths bold(kavori::embedded_face(kavori::Face::SansBold).bytes);
+    static const FaceWidths mono(kavori::embedded_face(kavori::Face::SansMono).bytes);
+    const std::map<std::string, TextStyle> styles = class_styles(svg);
+    std::vector<PlacedText> out;
+    for (std::size_t p = 0; (p = svg.find("<text", p)) != std::string_view::npos;) {
+        const std::size_t tag_end = svg.find('>', p), close = svg.find("</text>", tag_end);
+        const std::string_view tag = svg.substr(p, tag_end - p);
+        const std::string text = unescape(svg.substr(tag_end + 1, close - tag_end - 1));
+        p = close;
+        const auto style_at = styles.find(attribute(tag, "class"));
+        const TextStyle style = style_at == styles.end() ? TextStyle{} : style_at->second;
+        const FaceWidths& face = style.mono ? mono : style.bold ? bold : sans;
+        double width = 0;
+        for (const std::string& c : qo::utext::split_chars(text)) {
+            std::size_t i = 0;
+            width += face.advance(qo::utext::next(c, i)) * style.size;
+        }
+        const std::string anchor = attribute(tag, "text-anchor");
+        const double before = anchor == "middle" ? width / 2 : anchor == "end" ? width : 0;
+        const std::string transform = attribute(tag, "transform");
+        if (transform.rfind("translate(", 0) == 0 && transform.ends_with("rotate(-90)")) {
+            // Turned a quarter left about the translated origin: the run goes up the canvas.
+            const double ox = std::stod(transform.substr(10)),
+                         oy = std::stod(transform.substr(transform.find(',') + 1));
+            out.push_back({text, ox - 0.8 * style.size, ox + 0.2 * style.size, oy - (width - before), oy + before});
+            continue;
+        }
+        const double x = std::stod(attribute(tag, "x")), y = std::stod(attribute(tag, "y"));
+        out.push_back({text, x - before, x - before + width, y - 0.8 * style.size, y + 0.2 * style.size});
+    }
+    return out;
+}
+
+struct WorkedFigure {
+    std::string cap, slug, title, svg;
+};
+
+// The worked examples' figures, answer by answer.
+const std::vector<std::vector<WorkedFigure>>& worked_answers() {
+    static const auto& answers = *new std::vector<std::vector<WorkedFigure>>([] {
+        namespace json = qo::json;
+        std::vector<std::vector<WorkedFigure>> out;
+        for (const kavori::ModelSource& source : kavori::installed_sources()) {
+            const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), source.id);
+            if (!entry) continue;
+            for (const kavori::IndexTopic& topic : entry->topics)
+                for (const auto& cap : topic.caps) {
+                    std::optional<kavori::CapForm> form = kavori::build_form(cap[0]);
+                    if (!form) continue;
+                    auto [result, request] = kavori::compute_request(source, *form);
+                    if (!result.solved) continue;
+                    auto figures = json::parse(qo::figures::figures_json(source.model(), request));
+                    if (!figures || !figures->is_array()) continue;
+                    std::vector<WorkedFigure> answer;
+                    for (const json::Value& f : figures->as_array())
+                        answer.push_back({cap[0], f.find("slug")->as_string(), f.find("title")->as_string(),
+                                          f.find("svg")->as_string()});
+                    out.push_back(std::move(answer));
+                }
+        }
+        return out;
+    }());
+    return answers;
+}
+
+// What the measure makes of texts whose widths are known from the faces themselves.
+TEST(FigureTexts, RunsAreMeasuredWithTheEmbeddedFaces) {
+    const std::string sheet = "<style>.m{fill:#000;font-family:monospace;font-size:15px;font-weight:600}"
+                              ".b{font-size:15px;font-weight:600}.s{font-size:13px}</style>";
+    const struct {
+        const char* text;
+        double left, right;
+    } cases[] = {
+        // DejaVu Sans Mono advances 1233/2048 em whatever the character; bold keeps it.
+        {R"(<text class="m" x="96" y="20">abcdefghij</text>)", 96, 96 + 10 * 15 * 1233.0 / 2048},
+        // DejaVu Sans Bold: H is 1714/2048 em wide, centred on its x.
+        {R"(<text class="b" x="300" y="20" text-anchor="middle">HH</text>)", 300 - 15 * 1714.0 / 2048,
+         300 + 15 * 1714.0 / 2048},
+        // DejaVu Sans: "&amp;" is one ampersand (1597/2048 em), ending at its x.
+        {R"(<text class="s" x="90" y="20" text-anchor="end">&amp;</text>)", 90 - 13 * 1597.0 / 2048, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<PlacedText> texts = placed_texts(fmt::format("<svg>{}{}</svg>", sheet, c.text));
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NEAR(texts[0].left, c.left, 1e-9);
+        EXPECT_NEAR(texts[0].right, c.right, 1e-9);
+    }
+}
+
+TEST(WorkedFigures, NoTextPassesTheFrame) {
+    std::size_t figures = 0;
+    for (const auto& answer : worked_answers())
+        for (const WorkedFigure& f : answer) {
+            ++figures;
+            for (const PlacedText& t : placed_texts(f.svg)) {
+                const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
+                EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right
+                                    << ", y " << t.top << " to " << t.bottom;
+            }
+        }
+    EXPECT_GT(figures, 100u) << "the worked examples have lost their figures";
+}
+
+TEST(WorkedFigures, NoTwoFiguresOfOneAnswerShareATitle) {
+    for (const auto& answer : worked_answers()) {
+        std::set<std::string> titles;
+        for (const WorkedFigure& f : answer)
+            EXPECT_TRUE(titles.insert(f.title).second) << f.cap << ": two figures are titled \"" << f.title << '"';
+    }
+}
+
+} // namespace
