@@ -1,5 +1,7 @@
 #include "typeset.hpp"
 
+#include "text_wrap.hpp"
+
 #include "qo/text/utext.hpp"
 
 #include "resources.hpp"
@@ -976,9 +978,11 @@ void condition_math_widget(const MathFonts& fonts, ImU32 text, ImU32 accent, con
         reserve_and_paint(fonts, box, std::min(box.width, avail), box.ascent + box.descent + 2, 1, text);
         return;
     }
-    const std::string label = condition.is_string() ? condition.as_string() : qo::json::write(condition);
+    const std::string label = wrap_for_font(ImGui::GetFont(), ImGui::GetFontSize(),
+                                            condition.is_string() ? condition.as_string() : qo::json::write(condition),
+                                            ImGui::GetContentRegionAvail().x);
     ImGui::PushStyleColor(ImGuiCol_Text, text);
-    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushTextWrapPos(-1.0f);
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();

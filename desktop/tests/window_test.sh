@@ -534,6 +534,19 @@ if start --theme light --open actuarial_science/act_accumulated_value; then
     stop
 fi
 
+# ---- Wrapped text breaks at spaces only: a question of a hundred rates 0.05, echoed on its reading
+# card over several lines, starts every line after the first with a whole 0.05, so the second
+# and the fourth line (whose baselines lie a whole 29 pixels apart) begin with the same pixels.
+if start --theme light --ask "rates $(printf '0.05 %.0s' $(seq 100))"; then
+    s=$(shot wrapped-light)
+    check_scheme "$s" light
+    crop "$s" 300x12+366+111 echo-line2
+    crop "$s" 300x12+366+140 echo-line4
+    n=$(compare -metric AE -fuzz 10% "$out/echo-line2.png" "$out/echo-line4.png" null: 2>&1)
+    ((${n%%.*} == 0)) || fail "wrapped-light: a line of the echoed question starts inside a number (${n%%.*} pixels differ)"
+    stop
+fi
+
 # ---- A triangle wider than its one-line field is shown again below it, whole, one row to a line,
 # in an inset box.
 bright() { # shot WxH+X+Y from the window's corner -> pixels brighter than 40% grey
