@@ -62,7 +62,7 @@ check() { # what configured(yes|no) output status expected-stderr expected-stdou
 
 steps='[1/2] Building CXX object desktop/CMakeFiles/kavori.dir/src/main.cpp.o
 [2/2] Linking CXX executable desktop/kavori'
-first="First build into build/: about 8 minutes on 2 cores; later starts build only what changed."
+first="First build into build/: about 5 minutes on 2 cores (longer on a busy machine); later starts build only what changed."
 check "up to date" yes '[0/2] Re-checking globbed directories...\nninja: no work to do.\n' 0 "" "$version"
 check "a change" yes "$steps\n" 0 "$steps" "$version"
 check "a fresh clone" no "$steps\n" 0 "$first
