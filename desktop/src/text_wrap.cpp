@@ -91,6 +91,8 @@ std::string wrap_for_font(ImFont* font, float size, std::string_view text, float
     auto width_of = [&](std::string_view s) {
         return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
     };
+    // Most texts fit on one line: one measurement, as the toolkit's own wrap would take.
+    if (text.find('\n') == std::string_view::npos && width_of(text) <= width) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
     const std::vector<std::string_view> lines = wrap_lines(text, width, width_of);
