@@ -4,6 +4,7 @@
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "search.hpp"
+#include "text_wrap.hpp"
 #include "typeset.hpp"
 
 #include <qo/model/coerce.hpp>
@@ -366,10 +367,12 @@ class FontAt {
 // Text in a family, size and colour, wrapped at `width` points from the cursor (0: no wrapping).
 void text_at(FontFamily family, float size, Rgba colour, std::string_view text, float width = 0) {
     FontAt font(family, size);
+    const std::string lines =
+        width > 0 ? wrap_for_font(ImGui::GetFont(), ImGui::GetFontSize(), text, width) : std::string(text);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-    if (width > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (width > 0) ImGui::PopTextWrapPos();
+    ImGui::PushTextWrapPos(-1.0f);
+    ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
 

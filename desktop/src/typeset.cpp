@@ -1,5 +1,7 @@
 #include "typeset.hpp"
 
+#include "text_wrap.hpp"
+
 #include "qo/text/utext.hpp"
 
 #include "resources.hpp"
@@ -207,7 +209,9 @@ std::expected<MathExtent, std::string> typeset_check(const TextMeasurer& fonts, 
 
 // ---- Box model ----
 
-float MathStyle::script_size() const { return std::max(0.71f * size, 0.5f * reference); }
+float MathStyle::script_size() const {
+    return std::max({0.71f * size, 0.5f * reference, std::min(kSmallestScriptSize, size)});
+}
 
 void place_box(MathBox& dst, MathBox&& src, float dx, float dy) {
     auto shift = [&](ImVec2 p) { return ImVec2(p.x + dx, p.y + dy); };
@@ -386,7 +390,8 @@ MathBox layout_root(const MathContext& ctx, const Value& radicand, const Value* 
     MathBox box;
     float x0 = 0;
     if (index != nullptr) {
-        float size = std::max(0.71f * std::max(0.71f * s, 0.5f * r), 0.5f * r);
+        // The script size applied twice.
+        const float size = MathStyle{style.script_size(), r, false}.script_size();
         MathBox ix = layout_math(ctx, *index, MathStyle{size, r, false});
         float iw = ix.width;
         float y = -(0.1f * s + 0.15f * A + ix.descent);
@@ -976,9 +981,11 @@ void condition_math_widget(const MathFonts& fonts, ImU32 text, ImU32 accent, con
         reserve_and_paint(fonts, box, std::min(box.width, avail), box.ascent + box.descent + 2, 1, text);
         return;
     }
-    const std::string label = condition.is_string() ? condition.as_string() : qo::json::write(condition);
+    const std::string label = wrap_for_font(ImGui::GetFont(), ImGui::GetFontSize(),
+                                            condition.is_string() ? condition.as_string() : qo::json::write(condition),
+                                            ImGui::GetContentRegionAvail().x);
     ImGui::PushStyleColor(ImGuiCol_Text, text);
-    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushTextWrapPos(-1.0f);
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();

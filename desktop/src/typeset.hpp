@@ -142,6 +142,10 @@ struct MathBox {
     bool single_italic = false; // the box of an `i` node holding exactly one character
 };
 
+// Scripts shrink by 0.71 a level, but never below this size (nor above their base's): smaller
+// glyphs blur into a few pixels at scale 1. It is the window's small text style.
+inline constexpr float kSmallestScriptSize = 12.0f;
+
 struct MathStyle {
     float size = 0;
     float reference = 0; // the size of the formula's outermost level

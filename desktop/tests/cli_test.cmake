@@ -14,14 +14,56 @@ set(usage "usage: kavori-actuarial-science [--open <model>/<capability>] [--them
 expect_output("--version" "${version}")
 expect_output("-V" "${version}")
 expect_output("--selftest;--version" "${version}")
-expect_output("--help" "${usage}")
-expect_output("--help;--selftest" "${usage}")
-expect_output("-h" "${usage}")
+# The help is the usage line, then every option with an example.
+function(expect_help args)
+  execute_process(COMMAND ${KAVORI} ${args} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  string(FIND "${out}" "${usage}" at)
+  if(NOT rc EQUAL 0 OR NOT at EQUAL 0)
+    message(FATAL_ERROR "kavori ${args}: status ${rc}, no usage line first:\n${out}")
+  endif()
+  foreach(line "\n  --open <model>/<capability>  " "e.g. --open actuarial_science/act_annuity_certain\n"
+               "\n  --theme dark|light  " "e.g. --theme light\n" "\n  --ask \"question\"  "
+               "e.g. --ask \"Accumulated value: P = 1000, i = 0.05, t = 10\"\n" "\n  --selftest  "
+               "\n  -V, --version  " "\n  -h, --help  ")
+    string(FIND "${out}" "${line}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "kavori ${args}: the help lacks [${line}]:\n${out}")
+    endif()
+  endforeach()
+endfunction()
+expect_help("--help")
+expect_help("--help;--selftest")
+expect_help("-h")
 
-# Without any display the window cannot open: one line on standard error and status 1.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR
-                        --unset=SDL_VIDEODRIVER ${KAVORI} --theme dark
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^KAVORI could not open its window: [^\n]+\n$")
-  message(FATAL_ERROR "kavori without a display: status ${rc}, stdout [${out}], stderr [${err}]")
-endif()
+# Without any display the window cannot open: the failure in one line, then how to start it, on
+# standard error, and status 1. What the command line asked and the window will not do comes
+# first, one line each.
+set(no_display "kavori: no display was found: start it in a desktop session (X11 or Wayland), or with DISPLAY or \
+WAYLAND_DISPLAY set; --selftest runs headless, without a window.\n")
+function(expect_notes args notes)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR
+                          --unset=SDL_VIDEODRIVER ${KAVORI} ${args}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "KAVORI could not open its window: [^\n]+\n" failure "${err}")
+  string(REGEX REPLACE "KAVORI could not open its window: [^\n]+\n" "" rest "${err}")
+  list(LENGTH failure failures)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT failures EQUAL 1 OR NOT rest STREQUAL "${notes}${no_display}")
+    message(FATAL_ERROR "kavori ${args} without a display: status ${rc}, stdout [${out}], stderr [${err}]")
+  endif()
+endfunction()
+expect_notes("--theme;dark" "")
+expect_notes("--open;actuarial_science/act_annuity_certain;--theme;light" "")
+expect_notes("--open;actuarial_science" "")
+expect_notes("--open;--ask;what colour is the sky" "") # --ask wins over --open
+expect_notes("--theme;purple"
+             "kavori: --theme \"purple\" is not understood (dark or light): the theme follows the desktop.\n")
+expect_notes("--open;act_annuity_certain" "kavori: --open \"act_annuity_certain\" names no model (e.g. --open \
+actuarial_science/act_annuity_certain): the Home page is shown.\n")
+expect_notes("--open;actuarial_science/act_no_such_thing" "kavori: --open \"actuarial_science/act_no_such_thing\": \
+the model actuarial_science has no capability \"act_no_such_thing\": the Home page is shown.\n")
+expect_notes("--open;physics/energy" "kavori: --open \"physics/energy\" names no installed model (e.g. --open \
+actuarial_science/act_annuity_certain): the Home page is shown.\n")
+expect_notes("--theme;Dark;--open" "kavori: --open has no value (e.g. --open actuarial_science/act_annuity_certain): \
+it is ignored.\nkavori: --theme \"Dark\" is not understood (dark or light): the theme follows the desktop.\n")
+expect_notes("--them;light" "kavori: \"--them\" is not an option (see --help): it is ignored.\n\
+kavori: \"light\" is not an option (see --help): it is ignored.\n")

@@ -299,7 +299,7 @@ TEST(MathLayout, FractionFlagZeroDropsTheRuleButKeepsItsSpace) {
 
 TEST(MathLayout, RootSignStartsAfterAWideIndexOnly) {
     const float s = 20, w = 0.62f * s;
-    const float is = std::max(0.71f * 0.71f * s, 0.5f * s); // the script size applied twice
+    const float is = 12; // the script size applied twice (10.08) is raised to the smallest script size
     struct Case {
         const char* tree;
         float x0;
@@ -696,7 +696,37 @@ TEST(MathWidget, ConditionsShrinkToAtLeastThreeQuarters) {
     }
     // Conditions are set in text style: an operator inside a fraction part is spaced at 0.6.
     MathBox f = kavori::layout_condition(kFixed, J(R"~(["f",["i","a"],["i","b"]])~"), 100, 0);
-    EXPECT_FLOAT_EQ(text_of(f, "a")->size, 0.71f * s);
+    EXPECT_FLOAT_EQ(text_of(f, "a")->size, 12); // 0.71 of 15.5 is below the smallest script size
+}
+
+// Scripts of scripts shrink to the smallest script size and no further, nor above their base.
+TEST(MathWidget, NoGlyphIsSetBelowTheSmallestScriptSize) {
+    const kavori::ModelIndex* index = kavori::model_index("actuarial_science");
+    ASSERT_NE(index, nullptr);
+    const kavori::CapData* cap = kavori::find_cap(*index, "act_multiple_decrement_to_single");
+    ASSERT_TRUE(cap != nullptr && cap->math && !cap->cond_math.empty() && cap->cond_math[0]);
+    struct Case {
+        const char* what;
+        std::vector<MathBox> lines;
+        float smallest;
+    };
+    const Value scripts = J(R"~(["^",["i","x"],["^",["i","y"],["^",["i","z"],["i","w"]]]])~");
+    const Case cases[] = {
+        {"q^(j)/q^(tau) in the exponent at 21 points", kavori::layout_formula_lines(kFixed, *cap->math, 2000, 0), 12},
+        {"the formula shrunk to 70 %", kavori::layout_formula_lines(kFixed, *cap->math, 80, 0), 12},
+        {"three levels of scripts", {kavori::layout_math({kFixed}, scripts, MathStyle{21, 21, true})}, 12},
+        {"a condition", {kavori::layout_condition(kFixed, *cap->cond_math[0], 1000, 0)}, 12},
+        {"a condition shrunk below the smallest size",
+         {kavori::layout_condition(kFixed, *cap->cond_math[0], 10, 0)},
+         11.625f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float smallest = 1e9f;
+        for (const MathBox& line : c.lines)
+            for (const MathText* t : texts(line)) smallest = std::min(smallest, t->size);
+        EXPECT_NEAR(smallest, c.smallest, kTol);
+    }
 }
 
 TEST(MathWidget, PlainTextFormulaRaisesAndLowersItsRuns) {

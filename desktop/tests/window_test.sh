@@ -534,6 +534,34 @@ if start --theme light --open actuarial_science/act_accumulated_value; then
     stop
 fi
 
+# ---- Wrapped text breaks at spaces only: a question of a hundred rates 0.05, echoed on its reading
+# card over several lines, starts every line after the first with a whole 0.05, so the second
+# and the fourth line (whose baselines lie a whole 29 pixels apart) begin with the same pixels.
+if start --theme light --ask "rates $(printf '0.05 %.0s' $(seq 100))"; then
+    s=$(shot wrapped-light)
+    check_scheme "$s" light
+    crop "$s" 300x12+366+111 echo-line2
+    crop "$s" 300x12+366+140 echo-line4
+    n=$(compare -metric AE -fuzz 10% "$out/echo-line2.png" "$out/echo-line4.png" null: 2>&1)
+    ((${n%%.*} == 0)) || fail "wrapped-light: a line of the echoed question starts inside a number (${n%%.*} pixels differ)"
+    stop
+fi
+
+# ---- Scripts of scripts are set no smaller than the smallest script size: in q'(j) = 1 − (p(τ))
+# to the power q(j)/q(τ), the exponent's scripts reach 17 pixels above the descender of its q and
+# 46 pixels across (15 and 43 when they were set at half the formula's size).
+for theme in dark light; do
+    start --theme $theme --open actuarial_science/act_multiple_decrement_to_single || continue
+    s=$(shot scripts-$theme)
+    negate=
+    [[ $theme == light ]] && negate=-negate
+    box=$(convert "$s" -crop "$(at 60x40+537+125)" +repage -colorspace gray $negate -threshold 50% -format '%@' info:)
+    size=${box%%+*}
+    ((${size%x*} >= 46 && ${size#*x} >= 17)) ||
+        fail "scripts-$theme: the exponent's scripts are too small (its ink is $size pixels)"
+    stop
+done
+
 # ---- A triangle wider than its one-line field is shown again below it, whole, one row to a line,
 # in an inset box.
 bright() { # shot WxH+X+Y from the window's corner -> pixels brighter than 40% grey

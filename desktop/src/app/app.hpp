@@ -45,6 +45,8 @@ std::string window_title();
 // "kavori-actuarial-science".
 std::string app_id();
 std::string usage_text();
+// The usage line, then every option with what it does and an example.
+std::string help_text();
 std::string version_text();
 // What the program says on standard error when the window or its OpenGL context cannot be made.
 std::string window_failure_text(std::string_view error);
@@ -52,6 +54,16 @@ std::string window_failure_text(std::string_view error);
 // Each option is looked for among all arguments (the program's name first) by itself: the
 // argument after its first occurrence is its value, whatever it is.
 LaunchOptions read_launch_options(std::span<const std::string> args);
+
+// What the window will not do as the command line asks, one line each for standard error: an
+// argument that is no option, an option without its value, a --theme or an --open value that is
+// not understood, each with what is done instead.
+std::vector<std::string> launch_notes(std::span<const std::string> args);
+// Said after the window failure when no display is named: how to start the window, and that the
+// self-test needs none.
+inline constexpr std::string_view kNoDisplayHint =
+    "kavori: no display was found: start it in a desktop session (X11 or Wayland), or with DISPLAY or "
+    "WAYLAND_DISPLAY set; --selftest runs headless, without a window.\n";
 
 // The process entry: answers --version, --help and --selftest, else opens the window.
 int app_main(std::span<const std::string> args);

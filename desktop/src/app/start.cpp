@@ -38,6 +38,21 @@ std::string usage_text() {
                        app_id());
 }
 
+std::string help_text() {
+    return usage_text() + R"(
+  --open <model>/<capability>  open a capability's page and compute its worked example,
+                               e.g. --open actuarial_science/act_annuity_certain
+  --theme dark|light           start in the dark or the light theme instead of the desktop's,
+                               e.g. --theme light
+  --ask "question"             ask a question in words, as in the window's question box,
+                               e.g. --ask "Accumulated value: P = 1000, i = 0.05, t = 10"
+  --selftest                   compute every worked example without a window and print a report
+                               ending in PASS or FAIL
+  -V, --version                print the version
+  -h, --help                   print this help
+)";
+}
+
 std::string version_text() { return fmt::format("{} {} (model {})\n", window_title(), kAppVersion, kInstalledModel); }
 
 std::string window_failure_text(std::string_view error) {
@@ -71,13 +86,59 @@ std::pair<std::string_view, std::string_view> split_open_value(std::string_view 
     return {value.substr(0, slash), value.substr(slash + 1)};
 }
 
+std::vector<std::string> launch_notes(std::span<const std::string> args) {
+    std::vector<std::string> notes;
+    constexpr std::string_view valued[] = {"--open", "--theme", "--ask"};
+    constexpr std::string_view flags[] = {"-V", "--version", "-h", "--help", "--selftest"};
+    auto is_one_of = [](std::string_view a, std::span<const std::string_view> names) {
+        return std::find(names.begin(), names.end(), a) != names.end();
+    };
+    // Every argument after a valued option is its value (a later occurrence's value is never read,
+    // but it is no stray argument either).
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const bool is_value = is_one_of(args[i - 1], valued);
+        if (is_value || is_one_of(args[i], valued) || is_one_of(args[i], flags)) continue;
+        notes.push_back(fmt::format("kavori: \"{}\" is not an option (see --help): it is ignored.\n", args[i]));
+    }
+    const LaunchOptions opts = read_launch_options(args);
+    constexpr std::pair<std::string_view, std::string_view> examples[] = {
+        {"--open", "--open actuarial_science/act_annuity_certain"},
+        {"--theme", "--theme light"},
+        {"--ask", "--ask \"Accumulated value: P = 1000, i = 0.05, t = 10\""},
+    };
+    for (auto [name, example] : examples)
+        if (has_arg(args, name) && !option_value(args, name))
+            notes.push_back(fmt::format("kavori: {} has no value (e.g. {}): it is ignored.\n", name, example));
+    if (opts.theme && *opts.theme != "dark" && *opts.theme != "light")
+        notes.push_back(fmt::format(
+            "kavori: --theme \"{}\" is not understood (dark or light): the theme follows the desktop.\n", *opts.theme));
+    if (opts.open && !opts.ask) {
+        const IndexModel* model = find_model(catalogue(), kInstalledModel);
+        auto known = [&](std::string_view key) { return model && cap_title(*model, key).has_value(); };
+        auto [model_part, key] = split_open_value(*opts.open);
+        if (model_part != kInstalledModel && known(*opts.open))
+            notes.push_back(fmt::format("kavori: --open \"{0}\" names no model (e.g. --open {1}/{0}): the Home page "
+                                        "is shown.\n",
+                                        *opts.open, kInstalledModel));
+        else if (model_part != kInstalledModel)
+            notes.push_back(fmt::format("kavori: --open \"{}\" names no installed model (e.g. --open "
+                                        "{}/act_annuity_certain): the Home page is shown.\n",
+                                        *opts.open, kInstalledModel));
+        else if (!key.empty() && !known(key))
+            notes.push_back(fmt::format("kavori: --open \"{}\": the model {} has no capability \"{}\": the Home page "
+                                        "is shown.\n",
+                                        *opts.open, kInstalledModel, key));
+    }
+    return notes;
+}
+
 int app_main(std::span<const std::string> args) {
     if (has_arg(args, "-V") || has_arg(args, "--version")) {
         std::fputs(version_text().c_str(), stdout);
         return 0;
     }
     if (has_arg(args, "-h") || has_arg(args, "--help")) {
-        std::fputs(usage_text().c_str(), stdout);
+        std::fputs(help_text().c_str(), stdout);
         return 0;
     }
     if (has_arg(args, "--selftest")) {
@@ -87,6 +148,7 @@ int app_main(std::span<const std::string> args) {
     }
     // The window title comes from the catalogue, so it is read before the window exists.
     (void)catalogue();
+    for (const std::string& note : launch_notes(args)) std::fputs(note.c_str(), stderr);
     const int status = run_window(read_launch_options(args));
     // Detached workers may still be computing: the process ends here without running the
     // destructors of the shared data they read.
@@ -194,6 +256,11 @@ void set_window_icon(SDL_Window* window) {
 
 int window_failed(std::string_view error) {
     std::fputs(window_failure_text(error).c_str(), stderr);
+    auto named = [](const char* var) {
+        const char* v = std::getenv(var);
+        return v != nullptr && *v != 0;
+    };
+    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) std::fputs(kNoDisplayHint.data(), stderr);
     return 1;
 }
 

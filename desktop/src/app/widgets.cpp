@@ -1,3 +1,4 @@
+#include "text_wrap.hpp"
 #include "ui.hpp"
 
 #include <cmath>
@@ -20,9 +21,10 @@ void label(ImFont* font, Rgba colour, std::string_view text) {
 
 void wrapped_label(ImFont* font, Rgba colour, std::string_view text, float width) {
     ImGui::PushFont(font);
+    const std::string lines = wrap_for_font(font, ImGui::GetFontSize(), text, width);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PushTextWrapPos(-1.0f); // already broken into lines
+    ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::PopFont();
@@ -47,8 +49,8 @@ void italic_label(ImFont* font, Rgba colour, std::string_view text, float width)
 bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, float width) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID gid = window->GetID(id);
-    const float wrap = std::max(width, 1.0f);
-    const ImVec2 size = text_size(font, text, wrap);
+    const std::string lines = wrap_for_font(font, font->FontSize, text, width);
+    const ImVec2 size = text_size(font, lines);
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     ImGui::ItemSize(size);
@@ -58,14 +60,11 @@ bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, floa
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
     ImDrawList* dl = window->DrawList;
-    const char* s = text.data();
-    const char* end = text.data() + text.size();
+    const char* s = lines.data();
+    const char* end = lines.data() + lines.size();
     float y = pos.y;
-    while (s < end) {
-        const char* line_end = font->CalcWordWrapPositionA(1.0f, s, end, wrap);
-        if (line_end == s) ++line_end; // a word wider than the line still makes progress
-        const char* nl = std::find(s, line_end, '\n');
-        if (nl < line_end) line_end = nl;
+    while (s <= end) {
+        const char* line_end = std::find(s, end, '\n');
         dl->AddText(font, font->FontSize, ImVec2(pos.x, y), colour.u32(), s, line_end);
         if (hovered) {
             const float w = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s, line_end).x;
@@ -73,8 +72,7 @@ bool link(const char* id, ImFont* font, Rgba colour, std::string_view text, floa
             dl->AddLine(ImVec2(pos.x, uy), ImVec2(pos.x + w, uy), colour.u32(), 1.0f);
         }
         y += font->FontSize;
-        s = line_end;
-        while (s < end && (*s == ' ' || *s == '\n')) ++s;
+        s = line_end + 1;
     }
     return clicked;
 }
@@ -83,8 +81,8 @@ bool selectable(const char* id, ImFont* font, std::string_view text, bool select
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID gid = window->GetID(id);
     const ImVec2 pad(4, 2);
-    const float wrap = std::max(width - 2 * pad.x, 1.0f);
-    const ImVec2 text_sz = text_size(font, text, wrap);
+    const std::string lines = wrap_for_font(font, font->FontSize, text, width - 2 * pad.x);
+    const ImVec2 text_sz = text_size(font, lines);
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect bb(pos, ImVec2(pos.x + width, pos.y + text_sz.y + 2 * pad.y));
     ImGui::ItemSize(bb.GetSize());
@@ -98,7 +96,7 @@ bool selectable(const char* id, ImFont* font, std::string_view text, bool select
                                                                       : ImGuiCol_HeaderHovered),
                                         4);
     window->DrawList->AddText(font, font->FontSize, ImVec2(pos.x + pad.x, pos.y + pad.y),
-                              ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size(), wrap);
+                              ImGui::GetColorU32(ImGuiCol_Text), lines.data(), lines.data() + lines.size());
     return clicked;
 }
 

@@ -1,0 +1,48 @@
+// Word wrap of the window's texts, measured with one unit per character.
+#include "text_wrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+float characters(std::string_view s) {
+    float n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1.0f : 0.0f;
+    return n;
+}
+
+TEST(TextWrap, BreaksOnlyAtWhiteSpaceAndInsideAWordOnlyWhenItMust) {
+    struct Case {
+        const char* what;
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a number at the edge moves whole", "i = 0.05", 6, {"i =", "0.05"}},
+        {"a number that fits stays", "i = 0.05", 8, {"i = 0.05"}},
+        {"a comma does not break", "q = 0.1,0.2 x", 9, {"q =", "0.1,0.2 x"}},
+        {"a sentence end joins the next word", "at 5%. Then", 6, {"at 5%.", "Then"}},
+        {"commas between list items", "a, b, c", 4, {"a,", "b, c"}},
+        {"spaces at a break are dropped", "aa   bb", 3, {"aa", "bb"}},
+        {"a tab is white space", "a\tb", 1, {"a", "b"}},
+        {"a word wider than the line", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"its rest is joined by the next word", "ab abcdefghij k", 4, {"ab", "abcd", "efgh", "ij k"}},
+        {"a line narrower than a character", "abc", 0.5f, {"a", "b", "c"}},
+        {"characters are not cut", "\u00e4\u00f6\u00fc\u00df", 2, {"\u00e4\u00f6", "\u00fc\u00df"}},
+        {"line feeds end lines", "one\ntwo three", 20, {"one", "two three"}},
+        {"an empty line stays", "a\n\nb", 20, {"a", "", "b"}},
+        {"leading spaces stay", "  ab cd", 10, {"  ab cd"}},
+        {"an empty text is one empty line", "", 10, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string_view> got = kavori::wrap_lines(c.text, c.width, characters);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.lines);
+    }
+}
+
+} // namespace
