@@ -198,10 +198,10 @@ TEST(SurvivalModels, EdgeInputsKeepTheirDigits) {
          {{"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 1e-09}},
          {0.99999999999116289, 8.8371075191813278e-12, 8.8371075189214211e-3, 8.8371075195193279e-3,
           26.691143608815179}},
-        // Never negligible within 2000 years: the integral over [0, 2000].
+        // A life that lasts hundreds of thousands of years.
         {"act_gompertz_law",
          {{"B", 1e-06}, {"c", 1.000001}, {"x", 0.0}, {"t", 30.0}},
-         {0.99997000000000473, 2.999999999527493e-5, 9.9999999999999995e-7, 1.0000300004350015e-6, 1998.0000006675996}},
+         {0.99997000000000473, 2.999999999527493e-5, 9.9999999999999995e-7, 1.0000300004350015e-6, 596347.45868636633}},
         {"act_makeham_law",
          {{"A", 1e-12}, {"B", 0.05}, {"c", 1.000000001}, {"x", 0.0}, {"t", 1e-09}},
          {0.99999999995, 4.9999999999750006e-11, 5.0000000001000003e-2, 5.0000000001000003e-2, 19.999999599599982}},
@@ -223,6 +223,89 @@ TEST(SurvivalModels, EdgeInputsKeepTheirDigits) {
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.key);
+        expect_outputs(c, 1e-9);
+    }
+}
+
+// Laws whose force of mortality passes hundreds or millions a year within the first half-year,
+// and laws that decay over thousands of years or more, across the accepted ranges of A, B, c, x
+// and t: every output against a 50-digit computation (the complete expectation from its
+// closed form with the upper incomplete gamma function, checked against a split quadrature).
+TEST(SurvivalModels, SteepAndSlowLawsKeepEveryDigit) {
+    const Expected cases[] = {
+        // A force of 828,000 a year at x: the life ends within microseconds.
+        {"act_gompertz_law",
+         {{"B", 0.01}, {"c", 1.2}, {"x", 100.0}, {"t", 0.0}},
+         {1.0, 0.0, 828179.74522014245, 828179.74522014245, 1.2074670814207798e-6}},
+        // A force above 300 a year.
+        {"act_gompertz_law",
+         {{"B", 0.0999}, {"c", 1.07}, {"x", 120.0}, {"t", 1.0}},
+         {1.8948952333981415e-151, 1.0, 335.44305945070767, 358.92407361225723, 0.0029805308346489937}},
+        // c just above 1: the survival function decays over thousands of years.
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.0000001}, {"x", 60.0}, {"t", 5.0}},
+         {0.99850111507673407, 0.0014988849232659294, 0.00030000180000531103, 0.00030000195000624113,
+          3332.202975658967}},
+        // Slower still: over a hundred thousand years.
+        {"act_gompertz_law",
+         {{"B", 1e-09}, {"c", 1.0001}, {"x", 0.0}, {"t", 50.0}},
+         {0.99999994987479893, 5.0125201067288792e-8, 1.0000000000000001e-9, 1.0050122696230507e-9,
+          109363.25945186171}},
+        // 0 to the float range at every node of a half-year panel.
+        {"act_gompertz_law",
+         {{"B", 0.09}, {"c", 1.45}, {"x", 100.0}, {"t", 0.0}},
+         {1.0, 0.0, 1233226172056956.4, 1233226172056956.4, 8.1088126627417603e-16}},
+        // The steepest law at the oldest age: t_p_x is below the float range.
+        {"act_gompertz_law",
+         {{"B", 0.0999}, {"c", 1.4999}, {"x", 120.0}, {"t", 100.0}},
+         {0.0, 1.0, 1.3398065703961608e+20, 5.4109387232121269e+37, 7.463763964855874e-21}},
+        // B near the end of the float range: flat for 1700 years, then a cliff.
+        {"act_gompertz_law",
+         {{"B", 1e-300}, {"c", 1.4999}, {"x", 0.0}, {"t", 100.0}},
+         {1.0, 9.962043646773747e-283, 1.0e-300, 4.0385969458353926e-283, 1700.2912706471938}},
+        // The c nearest 1: ln c is 2.2e-16.
+        {"act_gompertz_law",
+         {{"B", 1e-09}, {"c", 1.0000000000000002}, {"x", 0.0}, {"t", 100.0}},
+         {0.999999900000005, 9.9999995000001283e-8, 1.0000000000000001e-9, 1.0000000000000223e-9, 999999777.95549362}},
+        {"act_gompertz_law",
+         {{"B", 1e-06}, {"c", 1.000001}, {"x", 0.0}, {"t", 30.0}},
+         {0.99997000000000473, 2.999999999527493e-5, 9.9999999999999995e-7, 1.0000300004350015e-6, 596347.45868636633}},
+        {"act_gompertz_law",
+         {{"B", 0.05}, {"c", 1.3}, {"x", 37.5}, {"t", 0.25}},
+         {6.7648690963593997e-106, 1.0, 937.22899492663664, 1000.7637225993638, 0.0010666765815734383}},
+        // The worked example.
+        {"act_gompertz_law",
+         {{"B", 0.0003}, {"c", 1.07}, {"x", 50.0}, {"t", 10.0}},
+         {0.88133042972716746, 0.11866957027283254, 0.0088371075189214211, 0.017383928050360107, 26.691143608815179}},
+        // A force of 358 a year at x + t.
+        {"act_makeham_law",
+         {{"A", 0.00022}, {"B", 2.7e-06}, {"c", 1.124}, {"x", 100.0}, {"t", 60.0}},
+         {0.0, 1.0, 0.32232308729206112, 358.07485792190071, 2.4009838444141835}},
+        {"act_makeham_law",
+         {{"A", 0.0999}, {"B", 1e-300}, {"c", 1.0001}, {"x", 0.0}, {"t", 100.0}},
+         {4.5856206642207306e-5, 0.99995414379335779, 0.099900000000000003, 0.099900000000000003, 10.01001001001001}},
+        {"act_makeham_law",
+         {{"A", 1e-12}, {"B", 1e-09}, {"c", 1.0000001}, {"x", 120.0}, {"t", 100.0}},
+         {0.999999899898305, 1.0010169500460775e-7, 1.0010120000714073e-9, 1.0010220002409147e-9, 40784099.450612}},
+        {"act_makeham_law",
+         {{"A", 0.05}, {"B", 0.0999}, {"c", 1.4999}, {"x", 120.0}, {"t", 0.0}},
+         {1.0, 0.0, 1.3398065703961608e+20, 1.3398065703961608e+20, 7.463763964855874e-21}},
+        {"act_makeham_law",
+         {{"A", 0.0999}, {"B", 0.0999}, {"c", 1.0000000000000002}, {"x", 0.0}, {"t", 1e-09}},
+         {0.9999999998002, 1.9979999998004e-10, 0.19980000000000001, 0.19980000000000001, 5.0050050050050021}},
+        {"act_makeham_law",
+         {{"A", 0.001}, {"B", 1e-05}, {"c", 1.1}, {"x", 0.0}, {"t", 100.0}},
+         {0.21314874715066261, 0.78685125284933739, 0.00101, 0.13880612339822383, 86.064584215849496}},
+        // The worked examples.
+        {"act_makeham_law",
+         {{"A", 0.00022}, {"B", 2.7e-06}, {"c", 1.124}, {"x", 60.0}, {"t", 10.0}},
+         {0.94254920798636593, 0.05745079201363407, 0.0032215282700860989, 0.0098806322561818281, 27.209686655816773}},
+        {"act_makeham_law",
+         {{"A", 0.0007}, {"B", 5e-05}, {"c", 1.09}, {"x", 40.0}, {"t", 20.0}},
+         {0.90673131490239753, 0.093268685097602473, 0.0022704710026994679, 0.0095015645980124816, 40.088011459082861}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         expect_outputs(c, 1e-9);
     }
 }
@@ -262,24 +345,25 @@ template <class F> std::string error_of(F f) {
     return "none";
 }
 
-// One panel costs 154 steps: per node 4 for s, 3 for the weighted integrand and 6 in the
-// survival function, 1 to add it; then 3 for the total, 1 for a, 8 for the tail, 2 for the test.
-constexpr std::uint64_t kStepsPerPanel = 154;
+// The steps the integral counts for each of its panels.
+constexpr std::uint64_t kStepsPerPanel = 160;
 
-TEST(GaussLegendreIntegral, StopsWhereTheIntegrandIsNegligible) {
+// The worked examples to their quoted digits, and laws at both ends of the accepted range: a
+// survival function that decays over a hundred thousand years, one that is 0 to the float range
+// at its first node. Against values computed at 50 digits; the panels follow the integrand, so
+// even the slowest ends after a few dozen.
+TEST(GaussLegendreIntegral, EndsWhereTheIntegrandIsNegligible) {
     struct Case {
         const char* name;
         double A, B, c, x;
         double total;
-        std::uint64_t panels;
+        std::uint64_t most_panels;
     } cases[] = {
-        {"Makeham's worked example", 0.00022, 2.7e-06, 1.124, 60, 27.20968665581679, 125},
-        {"Gompertz's worked example", 0.0, 0.0003, 1.07, 50, 26.69114360881518, 168},
-        {"never negligible: the integral over 2000 years", 0.0, 1e-9, 1.0001, 0, 1999.9978597331174, 4000},
-        // Zero from the first node on: a zero tail ends it at once, before c^s leaves the
-        // float range near s = 1910.
-        {"zero at the first node", 0.0, 0.09, 1.45, 100, 0.0, 1},
-        {"zero at the first node, c = 1.40", 0.0, 0.09, 1.40, 120, 0.0, 1},
+        {"Makeham's worked example", 0.00022, 2.7e-06, 1.124, 60, 27.209686655816797, 60},
+        {"Gompertz's worked example", 0.0, 0.0003, 1.07, 50, 26.691143608815179, 60},
+        {"slow decay, far beyond 2000 years", 0.0, 1e-9, 1.0001, 0, 109363.25945186224, 80},
+        {"zero at the first node", 0.0, 0.09, 1.45, 100, 8.1088126627417603e-16, 80},
+        {"zero at the first node, c = 1.40", 0.0, 0.09, 1.40, 120, 3.2388677051505622e-17, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,15 +371,14 @@ TEST(GaussLegendreIntegral, StopsWhereTheIntegrandIsNegligible) {
         Val total;
         EXPECT_EQ(error_of([&] { total = act::gauss_legendre_integral(c.A, c.B, c.c, c.x, 0.0); }), "none");
         const std::uint64_t steps = qo::read_step_counter() - before;
-        EXPECT_EQ(qo::value_repr(total.get()), qo::value_repr(qo::make_float(c.total)));
+        EXPECT_NEAR(total.get().as_float() / c.total, 1.0, 1e-13);
         EXPECT_EQ(steps % kStepsPerPanel, 0u);
-        EXPECT_EQ(steps / kStepsPerPanel, c.panels);
+        EXPECT_LE(steps / kStepsPerPanel, c.most_panels);
     }
 }
 
-// Plain float arguments take a path of plain float arithmetic; an int age takes the runtime's
-// path. Both must give the same bits and count the same steps.
-TEST(GaussLegendreIntegral, FloatArgumentsAgreeWithTheRuntimePath) {
+// An int age is the same age as the float: the same bits, the same steps.
+TEST(GaussLegendreIntegral, IntAndFloatArgumentsAgree) {
     struct Case {
         const char* name;
         double A, B, c;
@@ -305,7 +388,7 @@ TEST(GaussLegendreIntegral, FloatArgumentsAgreeWithTheRuntimePath) {
         {"Makeham's worked example", 0.00022, 2.7e-06, 1.124, 60, 0.0},
         {"discounted at 5%", 0.00022, 2.7e-06, 1.124, 50, std::log1p(0.05)},
         {"discounted at 95%, at the end of the table", 0.0999, 0.0999, 1.4999, 220, std::log1p(0.95)},
-        {"never negligible: the integral over 2000 years", 0.0, 1e-9, 1.0001, 0, 0.0},
+        {"slow decay", 0.0, 1e-9, 1.0001, 0, 0.0},
         {"zero at the first node", 0.0, 0.09, 1.45, 100, 0.0},
         {"a force of interest of 1e-12", 1e-12, 1e-06, 1.000001, 120, 1e-12},
     };
@@ -320,7 +403,7 @@ TEST(GaussLegendreIntegral, FloatArgumentsAgreeWithTheRuntimePath) {
     }
 }
 
-// A step limit reached inside the integral is the runtime's error, on either path.
+// A step limit reached inside the integral is the runtime's error, for an int age as for a float.
 TEST(GaussLegendreIntegral, StopsAtTheStepLimit) {
     std::vector<std::string> errors;
     for (Val x : {Val(60.0), Val(60)}) {

@@ -15,9 +15,17 @@ Val makeham_log_survival(Val A, Val B, Val c, Val x, Val t);
 // t_p_x = exp(ln t_p_x).
 Val makeham_survival(Val A, Val B, Val c, Val x, Val t);
 
-// The integral of e^(-delta s) s_p_x over s from 0, panel by panel of half a year, until the
-// integrand at a panel's end is at most 1e-18 of the total (or 4000 panels are done).
+// The integral of e^(-delta s) s_p_x over s from 0 to infinity by composite 10-point
+// Gauss-Legendre quadrature, on panels whose width follows the force of mortality and ending where
+// what is left is negligible: every digit at every law the check accepts, steep or slow.
 Val gauss_legendre_integral(Val A, Val B, Val c, Val x, Val delta);
+
+// The three integrals of a whole life policy at age x, as a tuple, each to full precision: the
+// annuity a_x = the integral of e^(-delta s) s_p_x; the value of a benefit of 1 at a death from
+// the B c^x part of the force, the integral of e^(-delta s) s_p_x B c^(x+s), so that
+// A_x = A a_x plus it (1 - delta a_x without the cancellation); and a_x - a_(x+t), integrated
+// as such (exactly 0 at t = 0).
+Val makeham_whole_life_integrals(Val A, Val B, Val c, Val x, Val t, Val delta);
 
 // The calling thread's 10 nodes on [-1, 1] in ascending order and their weights, as tuples of
 // the floats nearest the exact values; built on the thread's first use.

@@ -79,11 +79,14 @@ Val act_makeham_continuous_whole_life(Val A, Val B, Val c, Val x, Val i, Val S, 
     check_interest_rate(i);
     check_positive("the sum insured S", {S});
     Val delta = log1p(i);
-    Val a_x = gauss_legendre_integral(A, B, c, x, delta);
-    Val a_xt = call(gauss_legendre_integral, A, B, c, x + t, delta);
-    Val A_bar = 1.0 - delta * a_x;
+    auto [a_x, B_part, a_drop] = unpack<3>(makeham_whole_life_integrals(A, B, c, x, t, delta));
+    // A_x = 1 - delta a_x, as the deaths from the two parts of the force: where delta a_x is near
+    // 1 the difference would have lost its digits.
+    Val A_bar = A * a_x + B_part;
     Val P = S * A_bar / a_x;
-    Val V = S * (1.0 - a_xt / a_x);
+    // tV = S (1 - a_(x+t)/a_x), with a_x - a_(x+t) integrated directly: for a short t the
+    // difference of the two annuities would have lost its digits.
+    Val V = S * (a_drop / a_x);
     return clean_result({{"a_bar", a_x}, {"A_bar", A_bar}, {"P", P}, {"V", V}});
 }
 

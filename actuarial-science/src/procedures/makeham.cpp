@@ -2,11 +2,11 @@
 #include "act/makeham.hpp"
 
 #include "qo/runtime/libm.hpp"
-#include "qo/runtime/math.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
+#include <cstddef>
 
 namespace act {
 
@@ -55,87 +55,141 @@ Val gl_weights() {
 
 namespace {
 
-// The steps the runtime counts for one panel of the integral: per node 4 for s, 3 for the
-// weighted integrand, 6 in the survival function and 1 to add it; then 3 for the total, 1 for a,
-// 8 for the tail and 2 for the test.
-constexpr int kStepsPerPanel = 154;
+// The survival function discounted at a force a = A + delta, e^(-a s) s_p_x, as the integrand of
+// the integrals below. Its logarithm, -a s - b (c^s - 1) with b = B c^x / ln c, is linear in s
+// while b c^s is small and bends ever faster once b c^s nears 1, so the panels follow it.
+struct Integrand {
+    double A = 0, a = 0;
+    double L = 0;    // ln c
+    double ln_b = 0; // ln b, kept where b itself would leave the float range
+    double b = 0;    // 0 when ln b is below the range of normal floats
+    bool b_usable = false;
+
+    Integrand(double A_, double B, double c, double x, double delta) : A(A_), a(A_ + delta), L(qo::libm::log(c)) {
+        const double mu_x = B * qo::libm::pow(c, x); // c^x below 1.5^220
+        if (mu_x >= 1e-290) {
+            b = mu_x / L;
+            ln_b = qo::libm::log(b);
+        } else {
+            // B c^x is subnormal or near it: its logarithm keeps the digits the product would lose.
+            ln_b = qo::libm::log(B) + x * L - qo::libm::log(L);
+        }
+        b_usable = ln_b > -700.0;
+        if (b_usable) b = qo::libm::exp(ln_b);
+    }
+
+    // b (c^s - 1), the hazard of the B c^x part over s years: expm1 keeps its digits for small
+    // s ln c; for a b below the float range it is formed from logarithms.
+    double hazard(double s) const {
+        const double Ls = L * s;
+        if (b_usable && Ls < 700.0) return b * qo::libm::expm1(Ls);
+        return qo::libm::exp(ln_b + Ls) * -qo::libm::expm1(-Ls);
+    }
+    // b c^s, the B c^x part of the force of mortality at x + s divided by ln c.
+    double beta(double s, double hazard_s) const {
+        return b_usable && L * s < 700.0 ? b + hazard_s : qo::libm::exp(ln_b + L * s);
+    }
+};
+
+// Panels. The 10-point rule integrates a panel to a part in 1e15 or better when the integrand is
+// close to an exponential over it: the linear part a s of its logarithm changes by at most kLinear
+// across the panel, and the curved part b c^s (c^h - 1) by at most kCurve even over a stretch
+// kReach times the panel's width, which keeps the panel clear of the bend. The deaths integrand
+// grows or falls at the rate ln c - a besides, under the same linear limit.
+constexpr double kLinear = 5.0;
+constexpr double kCurve = 1.0;
+constexpr double kReach = 1.6;
+
+double panel_width(const Integrand& f, double ln_beta, double rate) {
+    // Largest h with beta (e^(kReach L h) - 1) <= kCurve, beta = e^ln_beta.
+    const double y = qo::libm::log(kCurve) - ln_beta;
+    const double curve = (y > 36.0 ? y : qo::log1p_f64(qo::libm::exp(y))) / (kReach * f.L);
+    return rate > 0 ? std::min(curve, kLinear / rate) : curve;
+}
+
+// The integral ends where what is left of it, bounded through the integrand's end value (it
+// decreases at the force a + ln c b c^s at least), is below this part of the total.
+constexpr double kNegligible = 1e-17;
+// A total this far below the annuity cannot show in a result.
+constexpr double kInvisible = 1e-290;
+// A guard only: the panels reach the end in a few hundred at most.
+constexpr int kMaxPanels = 20000;
+
+// The steps of a panel, about the runtime's operations for the same work: the width, per node the
+// point, the integrand and its weighted sum, then the totals and the end test; the whole-life
+// integrals add the deaths and the drop at each node.
+constexpr int kStepsPerPanel = 160;
+constexpr int kStepsPerWholeLifePanel = 240;
 
 void count_steps(int n) {
     for (int k = 0; k < n; ++k)
         if (auto counted = qo::count_step(); !counted) raise(std::move(counted.error()));
 }
 
-// A math function's value as the runtime gives it: when a finite argument leaves the float range,
-// the runtime's own function is called to raise its error.
-[[gnu::cold, gnu::noinline]] void check_by_runtime(std::string_view name, double arg) {
-    must(qo::math_call(name, qo::make_float(arg)));
-}
+struct Totals {
+    double annuity = 0; // the integral of e^(-a s) s_p_x
+    double deaths = 0;  // the integral of e^(-a s) s_p_x B c^(x+s)
+    double drop = 0;    // the integral of e^(-a s) (s_p_x - s_p_(x+t))
+};
 
-inline double in_range(std::string_view name, double arg, double value) {
-    if (!std::isfinite(value) && std::isfinite(arg)) [[unlikely]]
-        check_by_runtime(name, arg);
-    return value;
-}
-
-// The integral over plain floats: the float operations of the runtime's path below, in its order,
-// with its steps counted and its errors raised, at a fraction of its cost. ln c and B c^x are the
-// same in every call of the survival function, so they are computed once.
-double float_integral(double A, double B, double c, double x, double delta) {
-    const double ln_c = in_range("log", c, qo::libm::log(c));
-    const double b_cx = B * qo::libm::pow(c, x);
-    auto survival = [&](double t) {
-        const double e = (-A) * t - b_cx * in_range("expm1", t * ln_c, qo::libm::expm1(t * ln_c)) / ln_c;
-        return in_range("exp", e, qo::libm::exp(e));
-    };
-    double total = 0.0;
-    double a = 0.0;
-    const double h = 0.5;
-    for (int panels = 0; panels < 4000; ++panels) {
-        count_steps(kStepsPerPanel);
-        double panel = 0.0;
+// With whole_life false only the annuity is integrated; otherwise also the deaths and the drop to
+// age x + t, e^(-a s) s_p_x (1 - e^(-et b (c^s - 1))) with et = c^t - 1, on panels that follow
+// the steeper law at x + t until its survival is negligible beside the one at x.
+Totals integrate(const Integrand& f, bool whole_life, double t) {
+    Totals total;
+    const double shift = f.L * t;
+    const double et = qo::libm::expm1(shift);
+    const double rate = whole_life ? std::max(f.a, std::fabs(f.L - f.a)) : f.a;
+    double s0 = 0.0;
+    for (int panels = 0; panels < kMaxPanels; ++panels) {
+        count_steps(whole_life ? kStepsPerWholeLifePanel : kStepsPerPanel);
+        const bool follow_older = whole_life && et * f.hazard(s0) < 46.0; // e^-46: 1e-20
+        const double h = panel_width(f, f.ln_b + f.L * s0 + (follow_older ? shift : 0.0), rate);
+        Totals panel;
         for (std::size_t k = 0; k < kNodes.size(); ++k) {
-            const double s = a + h * (kNodes[k] + 1.0) / 2.0;
-            const double discount = (-delta) * s;
-            panel += kWeights[k] * in_range("exp", discount, qo::libm::exp(discount)) * survival(s);
+            const double s = s0 + h * (kNodes[k] + 1.0) / 2.0;
+            const double hazard = f.hazard(s);
+            const double value = kWeights[k] * qo::libm::exp(-f.a * s - hazard);
+            panel.annuity += value;
+            if (whole_life) {
+                panel.deaths += value * f.L * f.beta(s, hazard);
+                panel.drop += value * -qo::libm::expm1(-et * hazard);
+            }
         }
-        total += panel * h / 2.0;
-        a += h;
-        const double discount = (-delta) * a;
-        const double tail = in_range("exp", discount, qo::libm::exp(discount)) * survival(a);
-        if (tail <= 1e-18 * total) break;
+        total.annuity += panel.annuity * h / 2.0;
+        total.deaths += panel.deaths * h / 2.0;
+        total.drop += panel.drop * h / 2.0;
+        s0 += h;
+        const double hazard = f.hazard(s0);
+        const double end = qo::libm::exp(-f.a * s0 - hazard);
+        const double force = f.a + f.L * f.beta(s0, hazard);
+        bool done = end / force <= kNegligible * total.annuity;
+        if (whole_life)
+            done =
+                done && end <= kNegligible * (f.A * total.annuity + total.deaths) &&
+                std::min(end / force, end * et / f.L) <= kNegligible * std::max(total.drop, kInvisible * total.annuity);
+        if (done) break;
     }
     return total;
 }
 
-bool is_float(const Val& v) { return v.kind() == qo::Kind::Float; }
+double as_float(const Val& v) {
+    qo::Result<double> r = qo::value_to_float(v.get());
+    if (!r) raise(std::move(r.error()));
+    return *r;
+}
 
 } // namespace
 
 Val gauss_legendre_integral(Val A, Val B, Val c, Val x, Val delta) {
-    // c^x must be finite for the hoisted product to be the one every call of the survival
-    // function forms; the check of the parameters keeps it so (x + t at most 220, c below 1.5).
-    if (is_float(A) && is_float(B) && is_float(c) && is_float(x) && is_float(delta) && c.get().as_float() > 0.0 &&
-        c.get().as_float() != 1.0 && std::isfinite(qo::libm::pow(c.get().as_float(), x.get().as_float())))
-        return float_integral(A.get().as_float(), B.get().as_float(), c.get().as_float(), x.get().as_float(),
-                              delta.get().as_float());
-    Val total = 0.0;
-    Val a = 0.0;
-    Val h = 0.5;
-    for (int panels = 0; panels < 4000; ++panels) {
-        Val panel = 0.0;
-        for (Val node : each(zip(gl_nodes(), gl_weights()))) {
-            auto [z, w] = unpack<2>(node);
-            Val s = a + h * (z + 1.0) / 2.0;
-            panel += w * exp(-delta * s) * call(makeham_survival, A, B, c, x, s);
-        }
-        total += panel * h / 2.0;
-        a += h;
-        Val tail = exp(-delta * a) * call(makeham_survival, A, B, c, x, a);
-        // At most, not below: a survival function already 0 at the first node keeps the total
-        // at 0, and only a zero tail can then end the integral before c^s leaves the float range.
-        if (tail <= 1e-18 * total) break;
-    }
-    return total;
+    const Integrand f(as_float(A), as_float(B), as_float(c), as_float(x), as_float(delta));
+    return integrate(f, false, 0.0).annuity;
+}
+
+Val makeham_whole_life_integrals(Val A, Val B, Val c, Val x, Val t, Val delta) {
+    const Integrand f(as_float(A), as_float(B), as_float(c), as_float(x), as_float(delta));
+    const Totals total = integrate(f, true, as_float(t));
+    return tuple_of_values({total.annuity, total.deaths, total.drop});
 }
 
 } // namespace act
