@@ -5,6 +5,7 @@
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
 #include "qo/text/json.hpp"
+#include "symval.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,11 @@ TEST(SymOperators, ExprWithNumbers) {
         {"x / 0.0", value_truediv, x, F(0.0), "Expr zoo"},
         {"x / -0.0", value_truediv, x, F(-0.0), "Expr zoo"},
         {"x / False", value_truediv, x, B(false), "Expr zoo"},
-        {"0 / Expr 0", value_truediv, I(0), zero, "Expr zoo"},
-        {"nan / 0", value_truediv, new_expr(expr_const(K::NaN)), I(0), "Expr zoo"},
+        {"0 / Expr 0", value_truediv, I(0), zero, "Expr nan"},
+        {"Expr 0 / 0.0", value_truediv, zero, F(0.0), "Expr nan"},
+        {"nan / 0", value_truediv, new_expr(expr_const(K::NaN)), I(0), "Expr nan"},
+        {"zoo / 0", value_truediv, new_expr(expr_const(K::ComplexInfinity)), I(0), "Expr zoo"},
+        {"the zero Poly / 0", value_truediv, new_poly({}, "x"), I(0), "Expr nan"},
         {"1 / x", value_truediv, I(1), x, "Expr 1/x"},
         {"x ** 0.5", value_pow, x, F(0.5), "Expr sqrt(x)"},
         {"2 ** Expr 10", value_pow, I(2), num(10), "Expr 1024"},
@@ -141,6 +145,44 @@ TEST(SymConversions, NumbersJsonAndFloat) {
     EXPECT_EQ(show(builtin_float(num(7, 2))), "3.5");
     EXPECT_EQ(show(builtin_int(num(-7, 2))), "-3");
     EXPECT_EQ(show(builtin_float(sym("x"))), "TypeError: Cannot convert expression to float");
+}
+
+// float(), int() and the JSON text take the value evalf gives: the whole exponent of an integer
+// power, and an infinity written as the float writer writes one.
+TEST(SymConversions, FloatIntAndJsonTakeTheEvalfValue) {
+    using namespace symval;
+    ExprRef near_one = add({N(1), pw(N(2), N(-40))});
+    ExprRef tiny = expr_number(mpq_class(1e-11)); // the float 1e-11, exactly
+    struct Case {
+        const char* what;
+        ExprRef node;
+        const char* evalf;
+        const char* as_float;
+        const char* as_int;
+        const char* json;
+    } cases[] = {
+        {"(1 + 2**-40)**(2**33)", pw(near_one, BigN("8589934592")), "1.0078430971477148", "1.0078430971477148", "1",
+         "1.0078430971477148"},
+        {"(-1)**(2**64 + 1)", raw(K::Pow, {N(-1), BigN("18446744073709551617")}), "-1.0", "-1.0", "-1", "-1.0"},
+        {"2**-(2**40)", raw(K::Pow, {N(2), BigN("-1099511627776")}), "0.0", "0.0", "0", "0.0"},
+        {"exp(1000)", fn(ExprNode::Exp, N(1000)), "inf", "inf", "OverflowError", "null"},
+        {"log(1 - cos(1e-11))", fn(ExprNode::Log, add({N(1), mul({N(-1), fn(ExprNode::Cos, tiny)})})), "-inf", "-inf",
+         "OverflowError", "null"},
+        {"sqrt(-1)", pw(N(-1), Q(1, 2)), "(nan+nanj)", "TypeError: Cannot convert expression to float",
+         "TypeError: Cannot convert expression to float", R"j("sqrt(-1)")j"},
+        {"csc(0) stored", raw_func(ExprNode::Csc, N(0)), "nan", "TypeError: Cannot convert expression to float",
+         "TypeError: Cannot convert expression to float", R"j("csc(0)")j"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptValue v = new_expr(c.node);
+        EXPECT_EQ(show(call_method(v, "evalf", {})), c.evalf);
+        EXPECT_EQ(show(builtin_float(v)), c.as_float);
+        EXPECT_EQ(show(builtin_int(v)), c.as_int);
+        auto j = value_to_json(v);
+        ASSERT_TRUE(j);
+        EXPECT_EQ(json::write(*j), c.json);
+    }
 }
 
 } // namespace

@@ -179,7 +179,7 @@ Result<ScriptValue> expr_method(const ScriptValue& receiver, std::string_view na
     if (name == "expand") return new_expr(expr_expand(*TRY(value_to_expr(receiver))));
     if (name == "evalf") {
         Ref<ExprNode> node = TRY(value_to_expr(receiver));
-        auto r = expr_evalf(*node, [](std::string_view) -> std::optional<double> { return std::nullopt; });
+        auto r = expr_evalf(*node, no_symbol_values);
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         if (r) return make_float(*r);
         if (r.error() == EvalfFailure::NotReal) return make_complex(nan, nan);
