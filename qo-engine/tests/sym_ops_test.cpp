@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -186,3 +187,82 @@ TEST(SymConversions, FloatIntAndJsonTakeTheEvalfValue) {
 }
 
 } // namespace
+
+namespace {
+
+// A step limit for one test body, put back however the body ends.
+struct StepLimit {
+    explicit StepLimit(std::uint64_t steps) {
+        set_step_budget(read_step_counter() + steps);
+        clear_budget_exceeded();
+    }
+    ~StepLimit() { set_step_budget(~std::uint64_t{0}); }
+};
+
+ScriptValue symbols_sum(std::initializer_list<const char*> names) {
+    ExprList terms;
+    for (const char* n : names) terms.push_back(ExprNode::make_symbol(n));
+    return new_expr(collect_terms(std::move(terms)));
+}
+
+} // namespace
+
+// Operations whose work grows with their operands count it, so a work limit ends each of them
+// with the limit's error soon after the limit rather than after minutes of work.
+TEST(SymWork, LongOperationsEndAtTheWorkLimit) {
+    ScriptValue big7 = *value_pow(I(7), I(2000));
+    ScriptValue x = new_poly({0, 1}, "x");
+    ScriptValue five = symbols_sum({"a", "b", "c", "d", "e"});
+    struct Case {
+        const char* what;
+        std::function<Result<ScriptValue>()> run;
+    } cases[] = {
+        {"expand (a+b+c+d+e)**30", [&] { return call_method(*value_pow(five, I(30)), "expand", {}); }},
+        {"expand (a+b+c+d+e)**20", [&] { return call_method(*value_pow(five, I(20)), "expand", {}); }},
+        {"Poly(7**2000 * (x + 1))**512", [&] { return value_pow(*value_mul(*value_add(x, I(1)), big7), I(512)); }},
+        {"Poly(7**2000 * (x + 1))**128", [&] { return value_pow(*value_mul(*value_add(x, I(1)), big7), I(128)); }},
+        {"a Poly times the Expr (x + 7**2000)**512, read as coefficients",
+         [&] { return value_mul(x, *value_pow(*value_add(new_expr(ExprNode::make_symbol("x")), big7), I(512))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepLimit limit(2'000'000);
+        EXPECT_EQ(shown(c.run()), "Unsupported: work limit");
+        EXPECT_TRUE(take_budget_exceeded());
+    }
+}
+
+// The exact integers inside expressions and polynomials keep the integer size limit that plain
+// integers keep: a product past it is refused, not built.
+TEST(SymWork, ExactIntegersKeepTheIntegerSizeLimit) {
+    ScriptValue big = *value_pow(I(3), I(2000000)); // about 3.2 million bits, inside the limit
+    ScriptValue e = new_expr(expr_number(mpq_class(*value_to_bigint(big))));
+    ScriptValue x = new_poly({0, 1}, "x");
+    mpz_class z = *value_to_bigint(big);
+    ScriptValue p = *value_add(x, big);
+    ScriptValue over = new_poly({mpq_class(1), mpq_class(mpz_class(1), z)}, "x"); // 1 + x/3**2000000
+    ScriptValue ends_small = new_poly({mpq_class(z), mpq_class(mpz_class(1), z)}, "x");
+    const std::string refused = "Unsupported: an integer beyond 64 bits";
+    EXPECT_EQ(shown(value_mul(big, big)), refused) << "the plain integers' rule";
+    struct Case {
+        const char* what;
+        std::function<Result<ScriptValue>()> run;
+    } cases[] = {
+        {"Expr 3**2000000 squared", [&] { return value_mul(e, e); }},
+        {"Expr 3**2000000 times the int", [&] { return value_mul(e, big); }},
+        {"2 * x * 3**2000000 * 3**2000000",
+         [&] { return value_mul(*value_mul(*value_mul(new_expr(ExprNode::make_symbol("x")), e), I(2)), e); }},
+        {"expand (y + 3**2000000)**2",
+         [&] {
+             return call_method(*value_pow(*value_add(new_expr(ExprNode::make_symbol("y")), e), I(2)), "expand", {});
+         }},
+        {"Poly(x + 3**2000000)**2", [&] { return value_pow(p, I(2)); }},
+        {"Poly(x + 3**2000000) * itself", [&] { return value_mul(p, p); }},
+        {"Poly(1 + x/3**2000000)**2", [&] { return value_pow(over, I(2)); }},
+        {"monic of 3**2000000 + x/3**2000000", [&] { return call_method(ends_small, "monic", {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shown(c.run()), refused);
+    }
+}

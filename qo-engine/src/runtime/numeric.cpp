@@ -1,6 +1,7 @@
 // The numeric tower: conversions between the numeric kinds and the arithmetic operators.
 #include "qo/runtime/mpf.hpp"
 #include "qo/runtime/sym.hpp"
+#include "qo/runtime/sym_expr.hpp"
 #include "runtime/internal.hpp"
 
 #include <bit>
@@ -441,8 +442,10 @@ Result<ScriptValue> value_neg(const ScriptValue& a) {
     case Kind::Float: return make_float(-a.as_float());
     case Kind::Complex: return make_complex(-a.as_complex().re, -a.as_complex().im);
     case Kind::Fraction: return new_fraction(mpq_class(-a.as_fraction()));
-    case Kind::Expr: return new_expr(sym_neg(expr_clone(a.as_expr())));
-    case Kind::Poly: return new_poly_value(poly_neg(a.as_poly()));
+    case Kind::Expr:
+        return symbolic_result([&]() -> Result<ScriptValue> { return new_expr(sym_neg(expr_clone(a.as_expr()))); });
+    case Kind::Poly:
+        return symbolic_result([&]() -> Result<ScriptValue> { return new_poly_value(poly_neg(a.as_poly())); });
     case Kind::Mpf: {
         double d = mpf_to_float(a.as_mpf().v.get());
         return make_float(d == 0.0 ? 0.0 : -d); // a zero converts to +0.0 whatever its sign

@@ -93,11 +93,13 @@ std::optional<Result<ScriptValue>> sym_binary_op(const ScriptValue& a, const Scr
     bool poly = a.is(Kind::Poly) || b.is(Kind::Poly);
     if (!poly && !a.is(Kind::Expr) && !b.is(Kind::Expr)) return std::nullopt;
     char code = op == "**" ? '^' : op.front();
-    if (poly) return poly_binary_op(a, b, code);
-    auto ea = value_to_exact_expr(a);
-    auto eb = value_to_exact_expr(b);
-    if (!ea || !eb) return py_detail::operand_error(op);
-    return new_expr_value(expr_op(std::move(*ea), std::move(*eb), code));
+    return symbolic_result([&]() -> Result<ScriptValue> {
+        if (poly) return poly_binary_op(a, b, code);
+        auto ea = value_to_exact_expr(a);
+        auto eb = value_to_exact_expr(b);
+        if (!ea || !eb) return py_detail::operand_error(op);
+        return new_expr_value(expr_op(std::move(*ea), std::move(*eb), code));
+    });
 }
 
 Ref<ExprNode> expr_clone(const ExprNode& node) {

@@ -463,6 +463,14 @@ inline Result<void> count_step() {
         return detail::work_limit_reached();
     return {};
 }
+// n counted steps at once, for an operation whose work grows with its operands.
+inline Result<void> count_steps(std::uint64_t n) {
+    auto& w = detail::work_state;
+    w.counter = n > ~w.counter ? ~std::uint64_t{0} : w.counter + n;
+    if (w.counter > w.budget) [[unlikely]]
+        return detail::work_limit_reached();
+    return {};
+}
 inline std::uint64_t read_step_counter() { return detail::work_state.counter; }
 inline void set_step_budget(std::uint64_t budget) { detail::work_state.budget = budget; }
 inline std::uint64_t read_step_budget() { return detail::work_state.budget; }
