@@ -33,8 +33,8 @@ TEST(DocumentedQuestions, AskedGiveTheirDeclaredOutcome) {
     }
 }
 
-// The loss-reserving checks. A check may be an input the capability refuses (a 1 below a triangle's diagonal), so it is
-// answered or refused, never left unread.
+// The loss-reserving, credibility and ratemaking checks. A check may be an input the capability refuses (a 1 below a
+// triangle's diagonal, a profit provision of 1), so it is answered or refused, never left unread.
 TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
     const qo::Model& model = act::shared_model();
     std::size_t checks = 0;
@@ -43,7 +43,10 @@ TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
         if (!list) continue;
         const qo::ProcedureSpec* proc = qo::lookup_procedure(model, text_of(form.find("key")));
         ASSERT_NE(proc, nullptr);
-        if (!proc->topic.starts_with("loss reserving")) continue;
+        const std::string_view topic = proc->topic;
+        if (!topic.starts_with("loss reserving") && !topic.starts_with("credibility") &&
+            !topic.starts_with("ratemaking"))
+            continue;
         for (const auto& check : list->as_array()) {
             const std::string q = text_of(check.find("q"));
             SCOPED_TRACE(q);

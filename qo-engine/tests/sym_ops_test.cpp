@@ -5,10 +5,12 @@
 #include "qo/runtime/sym.hpp"
 #include "qo/runtime/sym_expr.hpp"
 #include "qo/text/json.hpp"
+#include "symval.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -68,8 +70,11 @@ TEST(SymOperators, ExprWithNumbers) {
         {"x / 0.0", value_truediv, x, F(0.0), "Expr zoo"},
         {"x / -0.0", value_truediv, x, F(-0.0), "Expr zoo"},
         {"x / False", value_truediv, x, B(false), "Expr zoo"},
-        {"0 / Expr 0", value_truediv, I(0), zero, "Expr zoo"},
-        {"nan / 0", value_truediv, new_expr(expr_const(K::NaN)), I(0), "Expr zoo"},
+        {"0 / Expr 0", value_truediv, I(0), zero, "Expr nan"},
+        {"Expr 0 / 0.0", value_truediv, zero, F(0.0), "Expr nan"},
+        {"nan / 0", value_truediv, new_expr(expr_const(K::NaN)), I(0), "Expr nan"},
+        {"zoo / 0", value_truediv, new_expr(expr_const(K::ComplexInfinity)), I(0), "Expr zoo"},
+        {"the zero Poly / 0", value_truediv, new_poly({}, "x"), I(0), "Expr nan"},
         {"1 / x", value_truediv, I(1), x, "Expr 1/x"},
         {"x ** 0.5", value_pow, x, F(0.5), "Expr sqrt(x)"},
         {"2 ** Expr 10", value_pow, I(2), num(10), "Expr 1024"},
@@ -143,4 +148,121 @@ TEST(SymConversions, NumbersJsonAndFloat) {
     EXPECT_EQ(show(builtin_float(sym("x"))), "TypeError: Cannot convert expression to float");
 }
 
+// float(), int() and the JSON text take the value evalf gives: the whole exponent of an integer
+// power, and an infinity written as the float writer writes one.
+TEST(SymConversions, FloatIntAndJsonTakeTheEvalfValue) {
+    using namespace symval;
+    ExprRef near_one = add({N(1), pw(N(2), N(-40))});
+    ExprRef tiny = expr_number(mpq_class(1e-11)); // the float 1e-11, exactly
+    struct Case {
+        const char* what;
+        ExprRef node;
+        const char* evalf;
+        const char* as_float;
+        const char* as_int;
+        const char* json;
+    } cases[] = {
+        {"(1 + 2**-40)**(2**33)", pw(near_one, BigN("8589934592")), "1.0078430971477148", "1.0078430971477148", "1",
+         "1.0078430971477148"},
+        {"(-1)**(2**64 + 1)", raw(K::Pow, {N(-1), BigN("18446744073709551617")}), "-1.0", "-1.0", "-1", "-1.0"},
+        {"2**-(2**40)", raw(K::Pow, {N(2), BigN("-1099511627776")}), "0.0", "0.0", "0", "0.0"},
+        {"exp(1000)", fn(ExprNode::Exp, N(1000)), "inf", "inf", "OverflowError", "null"},
+        {"log(1 - cos(1e-11))", fn(ExprNode::Log, add({N(1), mul({N(-1), fn(ExprNode::Cos, tiny)})})), "-inf", "-inf",
+         "OverflowError", "null"},
+        {"sqrt(-1)", pw(N(-1), Q(1, 2)), "(nan+nanj)", "TypeError: Cannot convert expression to float",
+         "TypeError: Cannot convert expression to float", R"j("sqrt(-1)")j"},
+        {"csc(0) stored", raw_func(ExprNode::Csc, N(0)), "nan", "TypeError: Cannot convert expression to float",
+         "TypeError: Cannot convert expression to float", R"j("csc(0)")j"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptValue v = new_expr(c.node);
+        EXPECT_EQ(show(call_method(v, "evalf", {})), c.evalf);
+        EXPECT_EQ(show(builtin_float(v)), c.as_float);
+        EXPECT_EQ(show(builtin_int(v)), c.as_int);
+        auto j = value_to_json(v);
+        ASSERT_TRUE(j);
+        EXPECT_EQ(json::write(*j), c.json);
+    }
+}
+
 } // namespace
+
+namespace {
+
+// A step limit for one test body, put back however the body ends.
+struct StepLimit {
+    explicit StepLimit(std::uint64_t steps) {
+        set_step_budget(read_step_counter() + steps);
+        clear_budget_exceeded();
+    }
+    ~StepLimit() { set_step_budget(~std::uint64_t{0}); }
+};
+
+ScriptValue symbols_sum(std::initializer_list<const char*> names) {
+    ExprList terms;
+    for (const char* n : names) terms.push_back(ExprNode::make_symbol(n));
+    return new_expr(collect_terms(std::move(terms)));
+}
+
+} // namespace
+
+// Operations whose work grows with their operands count it, so a work limit ends each of them
+// with the limit's error soon after the limit rather than after minutes of work.
+TEST(SymWork, LongOperationsEndAtTheWorkLimit) {
+    ScriptValue big7 = *value_pow(I(7), I(2000));
+    ScriptValue x = new_poly({0, 1}, "x");
+    ScriptValue five = symbols_sum({"a", "b", "c", "d", "e"});
+    struct Case {
+        const char* what;
+        std::function<Result<ScriptValue>()> run;
+    } cases[] = {
+        {"expand (a+b+c+d+e)**30", [&] { return call_method(*value_pow(five, I(30)), "expand", {}); }},
+        {"expand (a+b+c+d+e)**20", [&] { return call_method(*value_pow(five, I(20)), "expand", {}); }},
+        {"Poly(7**2000 * (x + 1))**512", [&] { return value_pow(*value_mul(*value_add(x, I(1)), big7), I(512)); }},
+        {"Poly(7**2000 * (x + 1))**128", [&] { return value_pow(*value_mul(*value_add(x, I(1)), big7), I(128)); }},
+        {"a Poly times the Expr (x + 7**2000)**512, read as coefficients",
+         [&] { return value_mul(x, *value_pow(*value_add(new_expr(ExprNode::make_symbol("x")), big7), I(512))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepLimit limit(2'000'000);
+        EXPECT_EQ(shown(c.run()), "Unsupported: work limit");
+        EXPECT_TRUE(take_budget_exceeded());
+    }
+}
+
+// The exact integers inside expressions and polynomials keep the integer size limit that plain
+// integers keep: a product past it is refused, not built.
+TEST(SymWork, ExactIntegersKeepTheIntegerSizeLimit) {
+    ScriptValue big = *value_pow(I(3), I(2000000)); // about 3.2 million bits, inside the limit
+    ScriptValue e = new_expr(expr_number(mpq_class(*value_to_bigint(big))));
+    ScriptValue x = new_poly({0, 1}, "x");
+    mpz_class z = *value_to_bigint(big);
+    ScriptValue p = *value_add(x, big);
+    ScriptValue over = new_poly({mpq_class(1), mpq_class(mpz_class(1), z)}, "x"); // 1 + x/3**2000000
+    ScriptValue ends_small = new_poly({mpq_class(z), mpq_class(mpz_class(1), z)}, "x");
+    const std::string refused = "Unsupported: an integer beyond 64 bits";
+    EXPECT_EQ(shown(value_mul(big, big)), refused) << "the plain integers' rule";
+    struct Case {
+        const char* what;
+        std::function<Result<ScriptValue>()> run;
+    } cases[] = {
+        {"Expr 3**2000000 squared", [&] { return value_mul(e, e); }},
+        {"Expr 3**2000000 times the int", [&] { return value_mul(e, big); }},
+        {"2 * x * 3**2000000 * 3**2000000",
+         [&] { return value_mul(*value_mul(*value_mul(new_expr(ExprNode::make_symbol("x")), e), I(2)), e); }},
+        {"expand (y + 3**2000000)**2",
+         [&] {
+             return call_method(*value_pow(*value_add(new_expr(ExprNode::make_symbol("y")), e), I(2)), "expand", {});
+         }},
+        {"Poly(x + 3**2000000)**2", [&] { return value_pow(p, I(2)); }},
+        {"Poly(x + 3**2000000) * itself", [&] { return value_mul(p, p); }},
+        {"Poly(1 + x/3**2000000)**2", [&] { return value_pow(over, I(2)); }},
+        {"monic of 3**2000000 + x/3**2000000", [&] { return call_method(ends_small, "monic", {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shown(c.run()), refused);
+    }
+}

@@ -337,6 +337,70 @@ TEST(Package, EveryCheckChangesExactlyOneStatedValue) {
     EXPECT_EQ(checks, expected);
 }
 
+// The credibility, loss-reserving and ratemaking capabilities carry the checks their forms
+// document: how many each answered form has, in form order.
+TEST(Package, ChecksOfTheReservingCredibilityAndRatemakingForms) {
+    const std::pair<std::string, std::vector<std::size_t>> cases[] = {
+        {"act_chain_ladder_factors", {9, 12}},
+        {"act_chain_ladder_reserve", {9, 12}},
+        {"act_chain_ladder_simple_average", {9, 12}},
+        {"act_expected_claims_method", {6, 3}},
+        {"act_bornhuetter_ferguson", {12, 12}},
+        {"act_cape_cod", {12, 12}},
+        {"act_mack_standard_error", {12, 12}},
+        {"act_buhlmann_credibility", {5, 5}},
+        {"act_buhlmann_empirical", {6, 12}},
+        {"act_buhlmann_straub", {12, 12}},
+        {"act_poisson_gamma_credibility", {5, 6}},
+        {"act_limited_fluctuation_full_credibility", {1, 1}},
+        {"act_limited_fluctuation_severity_aggregate", {3, 3}},
+        {"act_partial_credibility", {4, 4}},
+        {"act_pure_premium_rate", {5, 5}},
+        {"act_loss_ratio_rate_change", {5, 5}},
+    };
+    std::size_t total = 0;
+    for (const auto& [key, want] : cases) {
+        SCOPED_TRACE(key);
+        std::vector<std::size_t> got;
+        for (const json::Value& form : at(built().package, "forms").as_array())
+            if (str(form, "outcome") == "SOLVED" && str(form, "key") == key)
+                got.push_back(at(form, "checks").as_array().size());
+        EXPECT_EQ(got, want);
+        for (std::size_t n : got) total += n;
+    }
+    EXPECT_EQ(total, 243u);
+}
+
+// The checks whose values follow no digit rule keep the values their forms document.
+TEST(Package, ListedChecksKeepTheirDocumentedValues) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Buhlmann-Straub credibility: X = [[3, 5], [8, 6], [4, 4.5]], m = [[50, 60], [40, 45], [80, 70]]",
+         "Buhlmann-Straub credibility: X = [[3, 5], [8, 6], [4, 6.27]], m = [[50, 60], [40, 45], [80, 70]]"},
+        {"Poisson-gamma credibility: alpha = 3, theta = 0.5, counts = [2, 1, 3]",
+         "Poisson-gamma credibility: alpha = 3, theta = 0.79, counts = [2, 1, 3]"},
+        {"Poisson-gamma credibility: alpha = 1, theta = 0.2, counts = [0, 0, 1, 0]",
+         "Poisson-gamma credibility: alpha = 1, theta = 0.37, counts = [0, 0, 1, 0]"},
+        {"Buhlmann credibility premium: mu = 0.2, EPV = 0.2, VHM = 0.04, n = 3, xbar = 0.5",
+         "Buhlmann credibility premium: mu = 0.2, EPV = 0.2, VHM = 0.155, n = 3, xbar = 0.5"},
+        {"Full credibility standard: p = 0.95, k = 0.05", "Full credibility standard: p = 0.95, k = 0.169"},
+        {"Full credibility for aggregate losses: p = 0.95, k = 0.1, mean_x = 500, sd_x = 500",
+         "Full credibility for aggregate losses: p = 0.95, k = 0.24, mean_x = 500, sd_x = 500"},
+        {"Pure premium rate: L = 500000, X = 2000, Fe = 30, V = 0.15, Q = 0.05",
+         "Pure premium rate: L = 500000, X = 2000, Fe = 30, V = 0.305, Q = 0.05"},
+        {"Loss ratio rate change: L = 75000, EP = 100000, F = 0.05, V = 0.2, Q = 0.03",
+         "Loss ratio rate change: L = 75000, EP = 100000, F = 0.05, V = 0.2, Q = 0.141"},
+    };
+    const json::Array& forms = at(built().package, "forms").as_array();
+    for (const auto& [q, check] : cases) {
+        SCOPED_TRACE(check);
+        auto f = std::find_if(forms.begin(), forms.end(), [&](const json::Value& v) { return str(v, "q") == q; });
+        ASSERT_NE(f, forms.end());
+        const json::Array& checks = at(*f, "checks").as_array();
+        EXPECT_TRUE(
+            std::any_of(checks.begin(), checks.end(), [&](const json::Value& c) { return str(c, "q") == check; }));
+    }
+}
+
 TEST(Index, DocumentMembersInTheirOrder) {
     const json::Value& x = built().index;
     EXPECT_EQ(keys(x), (std::vector<std::string>{"id", "dist", "display", "field", "summary", "version", "topics",

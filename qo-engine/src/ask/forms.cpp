@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 
@@ -161,6 +161,59 @@ class Builder {
             return std::find(set.begin(), set.end(), n) != set.end();
         };
         std::erase_if(bindings, [&](const Binding& b) { return !has(confirmed, b.name) || has(refuted, b.name); });
+    }
+
+    // An input whose number the question states more than once (or that also stands in another
+    // input's list) is bound where a check changes that number alone and reads back as the check's
+    // value, provided no check changes that place for another input.
+    std::vector<Binding> settled_by_checks(const std::vector<Candidate>& all, const std::vector<Binding>& bound,
+                                           const json::Array& checks) const {
+        struct Read {
+            std::vector<std::string> changed;
+            std::vector<Token> tokens;
+            const json::Object* inputs;
+            std::size_t at;
+        };
+        std::vector<Read> reads;
+        for (std::size_t k = 0; k < checks.size() && k < max_checks; ++k) {
+            const json::Value* cq = checks[k].is_object() ? checks[k].find("q") : nullptr;
+            const json::Value* ci = checks[k].is_object() ? checks[k].find("inputs") : nullptr;
+            if (!cq || !cq->is_string() || !ci || !ci->is_object()) continue;
+            auto ctoks = trimmed_tokens(cq->as_string());
+            if (ctoks.size() != form_.tokens.size()) continue;
+            std::vector<std::size_t> differ;
+            for (std::size_t p = 0; p < ctoks.size(); ++p)
+                if (ctoks[p].raw != form_.tokens[p].raw) differ.push_back(p);
+            if (differ.size() != 1) continue;
+            reads.push_back(Read{changed_inputs(ci->as_object()), std::move(ctoks), &ci->as_object(), differ[0]});
+        }
+        auto taken = [&](const std::string& name, std::size_t position) {
+            return std::any_of(bound.begin(), bound.end(),
+                               [&](const Binding& b) { return b.name == name || b.slot.position == position; });
+        };
+        std::vector<Binding> out;
+        for (const auto& [name, value] : inputs_) {
+            std::optional<Binding> chosen;
+            bool clear = true;
+            for (const Candidate& c : all) {
+                if (c.name != name || taken(c.name, c.position)) continue;
+                Binding b{c.name, SlotBinding{c.read, c.position}};
+                bool confirmed = false, refuted = false;
+                for (const Read& r : reads) {
+                    if (r.at != c.position) continue;
+                    if (r.changed.size() == 1 && r.changed[0] == name &&
+                        confirm_by_check(b, r.changed, r.tokens, json::Value(*r.inputs)))
+                        confirmed = true;
+                    else
+                        refuted = true;
+                }
+                if (!confirmed || refuted) continue;
+                if (chosen) clear = false;
+                chosen = std::move(b);
+            }
+            if (chosen && clear) out.push_back(std::move(*chosen));
+        }
+        return out;
     }
 
   private:
@@ -346,7 +399,12 @@ std::optional<FormTemplate> build_form_templates(const Model& model, const json:
     Builder builder(model, out, inputs->as_object(), relation);
     auto bindings = builder.unambiguous(builder.candidates());
     const json::Value* checks = form.find("checks");
-    if (checks && checks->is_array()) builder.confirm(bindings, checks->as_array());
+    if (checks && checks->is_array()) {
+        auto all = builder.candidates();
+        auto settled = builder.settled_by_checks(all, bindings, checks->as_array());
+        builder.confirm(bindings, checks->as_array());
+        bindings.insert(bindings.end(), settled.begin(), settled.end());
+    }
 
     for (const auto& [name, value] : inputs->as_object()) {
         auto b = std::find_if(bindings.begin(), bindings.end(), [&](const Binding& x) { return x.name == name; });

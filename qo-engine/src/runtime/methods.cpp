@@ -3,6 +3,7 @@
 #include "runtime/methods.hpp"
 #include "qo/runtime/re.hpp"
 #include "qo/runtime/sym.hpp"
+#include "qo/runtime/sym_expr.hpp"
 #include "qo/text/utext.hpp"
 #include "runtime/str_case.hpp"
 
@@ -176,10 +177,12 @@ Result<ScriptValue> pattern_method(const ScriptValue& receiver, std::string_view
 }
 
 Result<ScriptValue> expr_method(const ScriptValue& receiver, std::string_view name) {
-    if (name == "expand") return new_expr(expr_expand(*TRY(value_to_expr(receiver))));
+    if (name == "expand")
+        return symbolic_result(
+            [&]() -> Result<ScriptValue> { return new_expr(expr_expand(*TRY(value_to_expr(receiver)))); });
     if (name == "evalf") {
         Ref<ExprNode> node = TRY(value_to_expr(receiver));
-        auto r = expr_evalf(*node, [](std::string_view) -> std::optional<double> { return std::nullopt; });
+        auto r = expr_evalf(*node, no_symbol_values);
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
         if (r) return make_float(*r);
         if (r.error() == EvalfFailure::NotReal) return make_complex(nan, nan);
@@ -199,12 +202,18 @@ Result<ScriptValue> poly_method(const ScriptValue& receiver, std::string_view na
         return make_int(static_cast<std::int64_t>(p.coeffs.size()) - 1);
     }
     if (name == "monic") {
-        std::vector<mpq_class> coeffs = p.coeffs;
-        if (!coeffs.empty()) {
-            mpq_class inverse = 1 / coeffs.back();
-            for (mpq_class& c : coeffs) c *= inverse;
-        }
-        return new_poly(std::move(coeffs), p.gen);
+        return symbolic_result([&]() -> Result<ScriptValue> {
+            std::vector<mpq_class> coeffs = p.coeffs;
+            if (!coeffs.empty()) {
+                mpq_class inverse = 1 / coeffs.back();
+                for (mpq_class& c : coeffs) {
+                    charge_work(product_work(limbs(c), limbs(inverse)));
+                    c *= inverse;
+                    check_integer_size(c);
+                }
+            }
+            return new_poly(std::move(coeffs), p.gen);
+        });
     }
     return unsupported("polynomial method .{}", name);
 }

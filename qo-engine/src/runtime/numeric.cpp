@@ -1,6 +1,7 @@
 // The numeric tower: conversions between the numeric kinds and the arithmetic operators.
 #include "qo/runtime/mpf.hpp"
 #include "qo/runtime/sym.hpp"
+#include "qo/runtime/sym_expr.hpp"
 #include "runtime/internal.hpp"
 
 #include <bit>
@@ -441,8 +442,10 @@ Result<ScriptValue> value_neg(const ScriptValue& a) {
     case Kind::Float: return make_float(-a.as_float());
     case Kind::Complex: return make_complex(-a.as_complex().re, -a.as_complex().im);
     case Kind::Fraction: return new_fraction(mpq_class(-a.as_fraction()));
-    case Kind::Expr: return new_expr(sym_neg(expr_clone(a.as_expr())));
-    case Kind::Poly: return new_poly_value(poly_neg(a.as_poly()));
+    case Kind::Expr:
+        return symbolic_result([&]() -> Result<ScriptValue> { return new_expr(sym_neg(expr_clone(a.as_expr()))); });
+    case Kind::Poly:
+        return symbolic_result([&]() -> Result<ScriptValue> { return new_poly_value(poly_neg(a.as_poly())); });
     case Kind::Mpf: {
         double d = mpf_to_float(a.as_mpf().v.get());
         return make_float(d == 0.0 ? 0.0 : -d); // a zero converts to +0.0 whatever its sign
@@ -472,124 +475,6 @@ Result<ScriptValue> value_abs(const ScriptValue& a) {
     case Kind::Mpf: return make_float(std::fabs(mpf_to_float(a.as_mpf().v.get())));
     default: return operand_error("abs");
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Floating value of an expression tree
-
-namespace {
-
-using Failure = std::unexpected<ExprFloatFailure>;
-Failure no_value() { return std::unexpected(ExprFloatFailure{false}); }
-Failure not_real() { return std::unexpected(ExprFloatFailure{true}); }
-
-std::expected<double, ExprFloatFailure> expr_value(const ExprNode& n, const SymbolResolver& resolve, int depth);
-
-std::expected<double, ExprFloatFailure> finite(double d) {
-    if (!std::isfinite(d)) return no_value();
-    return d;
-}
-
-std::expected<double, ExprFloatFailure> expr_pow(const ExprNode& n, const SymbolResolver& resolve, int depth) {
-    auto base = expr_value(*n.args[0], resolve, depth);
-    if (!base) return base;
-    double x = *base;
-    const ExprNode& ex = *n.args[1];
-    if (ex.kind == ExprNode::Kind::Number && ex.number.get_den() == 1) {
-        const mpz_class& k = ex.number.get_num();
-        if (!mpz_fits_sint_p(k.get_mpz_t())) return no_value();
-        long m = mpz_get_si(k.get_mpz_t());
-        if (x == 0.0 && m < 0) return no_value();
-        // Repeated squaring; this path keeps a non-finite result.
-        unsigned long u = m < 0 ? 0ul - static_cast<unsigned long>(m) : static_cast<unsigned long>(m);
-        double r = 1.0, p = x;
-        while (u) {
-            if (u & 1) r *= p;
-            u >>= 1;
-            if (u) p *= p;
-        }
-        return m < 0 ? 1.0 / r : r;
-    }
-    if (ex.kind == ExprNode::Kind::Number && ex.number == mpq_class(1, 2)) {
-        if (x < 0) return not_real();
-        return finite(std::sqrt(x));
-    }
-    auto e = expr_value(ex, resolve, depth);
-    if (!e) return e;
-    if (x < 0 && std::trunc(*e) != *e) return not_real();
-    if (x == 0 && *e < 0) return no_value();
-    return finite(std::pow(x, *e));
-}
-
-std::expected<double, ExprFloatFailure> expr_func(const ExprNode& n, const SymbolResolver& resolve, int depth) {
-    auto arg = expr_value(*n.args[0], resolve, depth);
-    if (!arg) return arg;
-    double v = *arg;
-    switch (n.func) {
-    case ExprNode::Sin: return finite(std::sin(v));
-    case ExprNode::Cos: return finite(std::cos(v));
-    case ExprNode::Tan: return finite(std::tan(v));
-    case ExprNode::Sec: return finite(1.0 / std::cos(v));
-    case ExprNode::Csc: return finite(1.0 / std::sin(v));
-    case ExprNode::Cot: return finite(std::cos(v) / std::sin(v));
-    case ExprNode::Asin:
-        if (std::fabs(v) > 1) return not_real();
-        return finite(std::asin(v));
-    case ExprNode::Acos:
-        if (std::fabs(v) > 1) return not_real();
-        return finite(std::acos(v));
-    case ExprNode::Atan: return finite(std::atan(v));
-    case ExprNode::Sinh: return finite(std::sinh(v));
-    case ExprNode::Cosh: return finite(std::cosh(v));
-    case ExprNode::Tanh: return finite(std::tanh(v));
-    case ExprNode::Exp: return finite(std::exp(v));
-    case ExprNode::Log:
-        if (v < 0) return not_real();
-        if (v == 0) return no_value();
-        return finite(std::log(v));
-    case ExprNode::Abs: return finite(std::fabs(v));
-    default: return no_value();
-    }
-}
-
-std::expected<double, ExprFloatFailure> expr_value(const ExprNode& n, const SymbolResolver& resolve, int depth) {
-    if (depth > kMaxNesting) return no_value();
-    switch (n.kind) {
-    case ExprNode::Kind::Number: return finite(rational_to_double(n.number));
-    case ExprNode::Kind::Pi: return 3.141592653589793;
-    case ExprNode::Kind::E: return 2.718281828459045;
-    case ExprNode::Kind::Symbol: {
-        auto d = resolve ? resolve(n.name) : std::nullopt;
-        if (!d) return no_value();
-        return finite(*d);
-    }
-    case ExprNode::Kind::Add:
-    case ExprNode::Kind::Mul: {
-        bool add = n.kind == ExprNode::Kind::Add;
-        double acc = add ? 0.0 : 1.0;
-        for (const auto& t : n.args) {
-            auto x = expr_value(*t, resolve, depth + 1);
-            if (!x) return x;
-            acc = add ? acc + *x : acc * *x;
-        }
-        return finite(acc);
-    }
-    case ExprNode::Kind::Pow:
-        if (n.args.size() != 2) return no_value();
-        return expr_pow(n, resolve, depth + 1);
-    case ExprNode::Kind::Func:
-        if (n.args.empty()) return no_value();
-        return expr_func(n, resolve, depth + 1);
-    case ExprNode::Kind::ComplexInfinity:
-    case ExprNode::Kind::NaN: return no_value();
-    }
-    return no_value();
-}
-
-} // namespace
-
-std::expected<double, ExprFloatFailure> expr_to_float(const ExprNode& node, const SymbolResolver& resolve) {
-    return expr_value(node, resolve, 0);
 }
 
 } // namespace qo

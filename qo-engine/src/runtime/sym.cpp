@@ -49,18 +49,12 @@ Result<ScriptValue> new_expr_value(Ref<ExprNode> node) { return new_expr(TRY(che
 
 namespace {
 
-// x / 0 is zoo whatever x is, nan included.
-Ref<ExprNode> quotient(Ref<ExprNode> a, Ref<ExprNode> b) {
-    if (b->kind == ExprNode::Kind::Number && sgn(b->number) == 0) return expr_const(ExprNode::Kind::ComplexInfinity);
-    return sym_div(std::move(a), std::move(b));
-}
-
 Ref<ExprNode> expr_op(Ref<ExprNode> a, Ref<ExprNode> b, char op) {
     switch (op) {
     case '+': return sym_add(std::move(a), std::move(b));
     case '-': return sym_sub(std::move(a), std::move(b));
     case '*': return mul_pair(std::move(a), std::move(b));
-    case '/': return quotient(std::move(a), std::move(b));
+    case '/': return sym_div(std::move(a), std::move(b)); // x / 0 is zoo, 0 / 0 and nan / 0 are nan
     default: return sym_pow(std::move(a), std::move(b));
     }
 }
@@ -99,11 +93,13 @@ std::optional<Result<ScriptValue>> sym_binary_op(const ScriptValue& a, const Scr
     bool poly = a.is(Kind::Poly) || b.is(Kind::Poly);
     if (!poly && !a.is(Kind::Expr) && !b.is(Kind::Expr)) return std::nullopt;
     char code = op == "**" ? '^' : op.front();
-    if (poly) return poly_binary_op(a, b, code);
-    auto ea = value_to_exact_expr(a);
-    auto eb = value_to_exact_expr(b);
-    if (!ea || !eb) return py_detail::operand_error(op);
-    return new_expr_value(expr_op(std::move(*ea), std::move(*eb), code));
+    return symbolic_result([&]() -> Result<ScriptValue> {
+        if (poly) return poly_binary_op(a, b, code);
+        auto ea = value_to_exact_expr(a);
+        auto eb = value_to_exact_expr(b);
+        if (!ea || !eb) return py_detail::operand_error(op);
+        return new_expr_value(expr_op(std::move(*ea), std::move(*eb), code));
+    });
 }
 
 Ref<ExprNode> expr_clone(const ExprNode& node) {

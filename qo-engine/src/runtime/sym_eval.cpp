@@ -14,11 +14,15 @@ Ref<ExprNode> expand_product(const Ref<ExprNode>& a, const Ref<ExprNode>& b) {
     auto terms = [](const Ref<ExprNode>& x) { return x->kind == K::Add ? x->args : ExprList{x}; };
     ExprList products;
     for (const auto& s : terms(a))
-        for (const auto& t : terms(b)) products.push_back(collect_factors({s, t}));
+        for (const auto& t : terms(b)) {
+            charge_work(kNodeWork);
+            products.push_back(collect_factors({s, t}));
+        }
     return collect_terms(std::move(products));
 }
 
 Ref<ExprNode> expr_expand(const ExprNode& node) {
+    charge_work(kNodeWork);
     switch (node.kind) {
     case K::Add: {
         ExprList terms;

@@ -5,6 +5,7 @@
 #include "qo/support/stable_sort.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -49,6 +50,29 @@ ExprRef distribute(const mpq_class& c, const ExprNode& sum) {
 
 } // namespace
 
+constinit thread_local int sym_work::scopes = 0;
+
+void sym_work::fail(ScriptError error) { throw std::move(error); }
+
+void check_integer_size(const mpz_class& z) {
+    if (sym_work::scopes != 0 && mpz_sizeinbase(z.get_mpz_t(), 2) > kMaxProductBits)
+        sym_work::fail(ScriptError{ErrorKind::Unsupported, std::string(msg::beyond_64_bits)});
+}
+
+void check_integer_size(const mpq_class& q) {
+    check_integer_size(q.get_num());
+    check_integer_size(q.get_den());
+}
+
+std::uint64_t product_work(std::size_t a_limbs, std::size_t b_limbs) {
+    // Schoolbook below a few dozen limbs, near-linear above: the sum of the sizes times the
+    // logarithm of the smaller one bounds both from above.
+    std::size_t small = std::min(a_limbs, b_limbs);
+    return static_cast<std::uint64_t>(a_limbs + b_limbs) * std::bit_width(small + 1);
+}
+
+std::size_t limbs(const mpq_class& q) { return mpz_size(q.get_num_mpz_t()) + mpz_size(q.get_den_mpz_t()); }
+
 Result<ExprRef> check_expr_depth(ExprRef node) {
     if (node->depth > kMaxExprDepth) return script_error(ErrorKind::Value, std::string(msg::recursion));
     return node;
@@ -82,6 +106,7 @@ Ordering expr_order(const ExprNode& a, const ExprNode& b) {
 bool expr_equal(const ExprNode& x, const ExprNode& y) { return expr_order(x, y) == Ordering::Equal; }
 
 void free_symbols(const ExprNode& node, std::vector<std::string>& list) {
+    charge_work(1);
     if (node.kind == K::Symbol) {
         if (std::find(list.begin(), list.end(), node.name) == list.end()) list.push_back(node.name);
         return;
@@ -120,8 +145,16 @@ ExprRef scale_term(mpq_class c, ExprRef part) {
     return make_node(K::Mul, std::move(factors));
 }
 
+namespace {
+
+// Gathering n items in an ordered map takes about n·log2(n) comparisons.
+void charge_gathering(std::size_t n) { charge_work(kNodeWork * n * (1 + std::bit_width(n))); }
+
+} // namespace
+
 ExprRef collect_terms(ExprList terms) {
     ExprList flat = flatten(std::move(terms), K::Add);
+    charge_gathering(flat.size());
     std::size_t infinities = 0;
     for (const auto& t : flat) {
         if (t->kind == K::NaN) return expr_const(K::NaN);
@@ -134,12 +167,16 @@ ExprRef collect_terms(ExprList terms) {
     std::map<ExprRef, mpq_class, OrderLess> parts;
     for (const auto& t : flat) {
         if (t->kind == K::Number) {
+            charge_work(limbs(constant) + limbs(t->number));
             constant += t->number;
             continue;
         }
         auto [c, part] = split_coeff(t);
         auto [it, fresh] = parts.try_emplace(std::move(part), c);
-        if (!fresh) it->second += c;
+        if (!fresh) {
+            charge_work(limbs(it->second) + limbs(c));
+            it->second += c;
+        }
     }
     ExprList out;
     if (sgn(constant) != 0) out.push_back(expr_number(constant));
@@ -172,8 +209,20 @@ ExprRef poly_terms_sum(const std::vector<mpq_class>& coeffs, std::string gen) {
 // ---------------------------------------------------------------------------------------------
 // Products
 
+namespace {
+
+// The coefficient of a product times a number: counted, and refused past the integer size limit.
+void multiply_coefficient(mpq_class& coeff, const mpq_class& by) {
+    charge_work(product_work(limbs(coeff), limbs(by)));
+    coeff *= by;
+    check_integer_size(coeff);
+}
+
+} // namespace
+
 ExprRef collect_factors(ExprList factors) {
     ExprList flat = flatten(std::move(factors), K::Mul);
+    charge_gathering(flat.size());
     bool infinity = false, zero = false;
     for (const auto& f : flat) {
         if (f->kind == K::NaN) return expr_const(K::NaN);
@@ -187,7 +236,7 @@ ExprRef collect_factors(ExprList factors) {
     std::map<ExprRef, ExprList, OrderLess> bases;
     for (const auto& f : flat) {
         if (f->kind == K::Number) {
-            coeff *= f->number;
+            multiply_coefficient(coeff, f->number);
         } else if (f->kind == K::Pow) {
             bases[f->args[0]].push_back(f->args[1]);
         } else if (f->kind == K::Func && f->func == ExprNode::Exp) {
@@ -200,11 +249,11 @@ ExprRef collect_factors(ExprList factors) {
     for (auto& [base, exponents] : bases) {
         ExprRef power = sym_pow(base, collect_terms(std::move(exponents)));
         if (power->kind == K::Number) {
-            coeff *= power->number;
+            multiply_coefficient(coeff, power->number);
         } else if (power->kind == K::Mul) {
             for (const auto& f : power->args) {
                 if (f->kind == K::Number)
-                    coeff *= f->number;
+                    multiply_coefficient(coeff, f->number);
                 else
                     out.push_back(f);
             }
@@ -255,8 +304,10 @@ std::optional<mpq_class> bounded_power(const mpq_class& b, const mpz_class& n) {
     if (big < b.get_den()) big = b.get_den();
     long exp2 = 0;
     double mantissa = std::fabs(mpz_get_d_2exp(&exp2, big.get_mpz_t()));
-    if (static_cast<double>(mag) * (static_cast<double>(exp2) + std::log2(mantissa)) > kMaxProductBits)
-        return std::nullopt;
+    double bits = static_cast<double>(mag) * (static_cast<double>(exp2) + std::log2(mantissa));
+    if (bits > kMaxProductBits) return std::nullopt;
+    auto result_limbs = static_cast<std::size_t>(bits / GMP_NUMB_BITS) + 1;
+    charge_work(product_work(result_limbs, result_limbs));
     mpq_class base = b;
     if (k < 0) mpq_inv(base.get_mpq_t(), b.get_mpq_t());
     mpq_class r;
@@ -294,6 +345,7 @@ const std::vector<unsigned long>& trial_primes() {
 std::pair<mpz_class, mpz_class> split_qth_power(const mpz_class& n, std::uint32_t q) {
     mpz_class root = 1, rest = n, power;
     for (unsigned long c : trial_primes()) {
+        charge_work(1 + mpz_size(rest.get_mpz_t())); // a divisibility test reads every limb
         if (mpz_class(c) * c > rest) break;
         // c**q above the rest cannot divide it, and neither can any later candidate's.
         std::size_t cbits = mpz_sizeinbase(mpz_class(c).get_mpz_t(), 2) - 1;
@@ -307,6 +359,7 @@ std::pair<mpz_class, mpz_class> split_qth_power(const mpz_class& n, std::uint32_
         rest *= power;
     }
     mpz_class r;
+    charge_work(product_work(mpz_size(rest.get_mpz_t()), mpz_size(rest.get_mpz_t())));
     if (mpz_root(r.get_mpz_t(), rest.get_mpz_t(), q) != 0) {
         root *= r;
         rest = 1;

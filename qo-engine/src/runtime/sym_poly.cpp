@@ -21,7 +21,11 @@ PolyParts trimmed(Coeffs coeffs, std::string gen) {
 
 mpz_class common_denominator(const Coeffs& c) {
     mpz_class d = 1;
-    for (const mpq_class& q : c) mpz_lcm(d.get_mpz_t(), d.get_mpz_t(), q.get_den_mpz_t());
+    for (const mpq_class& q : c) {
+        charge_work(product_work(mpz_size(d.get_mpz_t()), mpz_size(q.get_den_mpz_t())));
+        mpz_lcm(d.get_mpz_t(), d.get_mpz_t(), q.get_den_mpz_t());
+        check_integer_size(d);
+    }
     return d;
 }
 
@@ -35,7 +39,11 @@ std::vector<mpz_srcptr> numerators_over(const Coeffs& c, const mpz_class& d, std
         return out;
     }
     store.reserve(c.size());
-    for (const mpq_class& q : c) store.push_back(q.get_num() * (d / q.get_den()));
+    for (const mpq_class& q : c) {
+        charge_work(product_work(limbs(q), mpz_size(d.get_mpz_t())));
+        store.push_back(q.get_num() * (d / q.get_den()));
+        check_integer_size(store.back());
+    }
     for (const mpz_class& z : store) out.push_back(z.get_mpz_t());
     return out;
 }
@@ -59,16 +67,22 @@ Coeffs convolve(const Coeffs& p, const Coeffs& c) {
     Coeffs out(n);
     if (room > GMP_NUMB_BITS)
         for (mpq_class& q : out) mpz_realloc2(q.get_num_mpz_t(), room);
+    const std::size_t b_limbs = (max_bits(b) + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (mpz_sgn(a[i]) == 0) continue; // sparse arrays, such as a power of the generator, stay cheap
+        charge_work(b.size() * product_work(mpz_size(a[i]), b_limbs));
         for (std::size_t j = 0; j < b.size(); ++j) mpz_addmul(out[i + j].get_num_mpz_t(), a[i], b[j]);
     }
     mpz_class den = dp * dc;
-    if (den != 1)
-        for (mpq_class& q : out) {
+    check_integer_size(den);
+    for (mpq_class& q : out) {
+        if (den != 1) {
+            charge_work(product_work(mpz_size(q.get_num_mpz_t()), mpz_size(den.get_mpz_t())));
             mpz_set(q.get_den_mpz_t(), den.get_mpz_t());
             q.canonicalize();
         }
+        check_integer_size(q);
+    }
     return out;
 }
 
@@ -113,6 +127,7 @@ ExprList coeff_list_mul(const ExprList& a, const ExprList& b) {
 PolyParts poly_add(const PolyParts& p, const Coeffs& c) {
     Coeffs out(std::max(p.coeffs.size(), c.size()));
     for (std::size_t k = 0; k < out.size(); ++k) {
+        charge_work(1 + (k < p.coeffs.size() ? limbs(p.coeffs[k]) : 0) + (k < c.size() ? limbs(c[k]) : 0));
         if (k < p.coeffs.size()) out[k] += p.coeffs[k];
         if (k < c.size()) out[k] += c[k];
     }
@@ -122,7 +137,10 @@ PolyParts poly_add(const PolyParts& p, const Coeffs& c) {
 PolyParts poly_neg(const PolyParts& p) {
     Coeffs out;
     out.reserve(p.coeffs.size());
-    for (const mpq_class& c : p.coeffs) out.push_back(-c);
+    for (const mpq_class& c : p.coeffs) {
+        charge_work(1 + limbs(c));
+        out.push_back(-c);
+    }
     return trimmed(std::move(out), p.gen);
 }
 

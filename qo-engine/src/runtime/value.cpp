@@ -171,7 +171,7 @@ Result<double> value_to_float(const ScriptValue& v) {
     }
     case Kind::Fraction: return rational_to_double(v.as_fraction());
     case Kind::Expr: {
-        auto r = expr_to_float(v.as_expr(), [](std::string_view) { return std::optional<double>(); });
+        auto r = expr_evalf(v.as_expr(), no_symbol_values);
         if (!r) return script_error(ErrorKind::Type, std::string(msg::expr_to_float));
         return *r;
     }
@@ -261,7 +261,8 @@ static Result<json::Value> to_json_at(const ScriptValue& v, int depth) {
     }
     case Kind::Expr: {
         const ExprNode& n = v.as_expr();
-        auto d = expr_to_float(n, [](std::string_view) { return std::optional<double>(); });
+        // Written as the float it evaluates to, by the float rule (an infinity is null).
+        auto d = expr_evalf(n, no_symbol_values);
         if (d && free_symbols(n).empty()) return float_json(*d);
         return json::Value(sym_print(n));
     }

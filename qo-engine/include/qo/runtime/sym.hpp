@@ -69,5 +69,7 @@ Ref<ExprNode> expand_product(const Ref<ExprNode>& a, const Ref<ExprNode>& b);
 // zoo, nan), or a value off the real line.
 enum class EvalfFailure : std::uint8_t { DivideByZero, Undefined, NotReal };
 std::expected<double, EvalfFailure> expr_evalf(const ExprNode& node, const SymbolResolver& lookup);
+// The lookup of evalf, float(), int() and JSON: no symbol has a value.
+inline std::optional<double> no_symbol_values(std::string_view) { return std::nullopt; }
 
 } // namespace qo

@@ -1,8 +1,9 @@
 #pragma once
 // The canonical constructors of symbolic expressions. Every node they return is in canonical form
 // (sums flat, collected and sorted; products likewise; powers and functions reduced by their exact
-// rules), so two equal expressions built any way are structurally equal. They never fail: an
-// undefined result is the node NaN or ComplexInfinity.
+// rules), so two equal expressions built any way are structurally equal. An undefined result is
+// the node NaN or ComplexInfinity; the only failures are the work limit and the integer size limit,
+// and only inside symbolic_result (below).
 #include "qo/runtime/value.hpp"
 
 #include <cstdint>
@@ -22,6 +23,41 @@ using ExprList = std::vector<ExprRef>;
 // exceeded), so every walk over a tree stays well inside a thread's stack.
 inline constexpr std::uint32_t kMaxExprDepth = 2000;
 Result<ExprRef> check_expr_depth(ExprRef node);
+
+// The work of the symbolic operations. Inside a symbolic_result call, charge_work counts steps in
+// proportion to an operation's cost and check_integer_size refuses an exact integer past the
+// integer size limit, both by throwing the error, which symbolic_result returns as the result;
+// outside one (printing, JSON, direct calls) they do nothing, so the constructors never fail there.
+namespace sym_work {
+extern constinit thread_local int scopes;
+[[noreturn]] void fail(ScriptError error);
+} // namespace sym_work
+
+inline void charge_work(std::uint64_t steps) {
+    if (sym_work::scopes == 0) return;
+    if (auto r = count_steps(steps); !r) [[unlikely]]
+        sym_work::fail(std::move(r.error()));
+}
+void check_integer_size(const mpz_class& z);
+void check_integer_size(const mpq_class& q);
+// Steps for handling one node (building it, or placing it in a sorted map): about the time of ten
+// of the runtime's arithmetic operations.
+inline constexpr std::uint64_t kNodeWork = 10;
+// Steps for an exact product of integers of a and b limbs.
+std::uint64_t product_work(std::size_t a_limbs, std::size_t b_limbs);
+std::size_t limbs(const mpq_class& q);
+
+template <class F> auto symbolic_result(F&& f) -> decltype(f()) {
+    struct Scope {
+        Scope() { ++sym_work::scopes; }
+        ~Scope() { --sym_work::scopes; }
+    } scope;
+    try {
+        return f();
+    } catch (ScriptError& error) {
+        return std::unexpected(std::move(error));
+    }
+}
 
 ExprRef expr_number(mpq_class q);
 ExprRef expr_int(long v);

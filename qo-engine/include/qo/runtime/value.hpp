@@ -431,12 +431,8 @@ std::optional<Ref<ExprNode>> value_to_exact_expr(const ScriptValue& v);
 double bigint_to_double(const mpz_class& x);
 double rational_to_double(const mpq_class& q);
 
-// Looks up a symbol's value for expr_to_float.
+// Looks up a symbol's value for expr_evalf.
 using SymbolResolver = std::function<std::optional<double>(std::string_view name)>;
-struct ExprFloatFailure {
-    bool not_real = false; // the value is not real (as opposed to missing or not finite)
-};
-std::expected<double, ExprFloatFailure> expr_to_float(const ExprNode& node, const SymbolResolver& resolve);
 
 // ---------------------------------------------------------------------------------------------
 // Powers
@@ -464,6 +460,14 @@ extern constinit thread_local WorkState work_state;
 inline Result<void> count_step() {
     auto& w = detail::work_state;
     if (++w.counter > w.budget) [[unlikely]]
+        return detail::work_limit_reached();
+    return {};
+}
+// n counted steps at once, for an operation whose work grows with its operands.
+inline Result<void> count_steps(std::uint64_t n) {
+    auto& w = detail::work_state;
+    w.counter = n > ~w.counter ? ~std::uint64_t{0} : w.counter + n;
+    if (w.counter > w.budget) [[unlikely]]
         return detail::work_limit_reached();
     return {};
 }
