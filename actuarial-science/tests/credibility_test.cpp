@@ -231,6 +231,53 @@ TEST(Credibility, AnswersNearTheEdgesKeepTheirDigits) {
 
 using testanswers::Refusal;
 
+// r risks over n periods, row i holding i and i + 1 by turns: every row mean is i + 1/2 and every
+// entry lies 1/2 from it.
+Matrix alternating(std::size_t r, std::size_t n) {
+    Matrix X(r, std::vector<double>(n));
+    for (std::size_t i = 0; i < r; ++i)
+        for (std::size_t j = 0; j < n; ++j) X[i][j] = static_cast<double>(i + j % 2);
+    return X;
+}
+
+Matrix ones(std::size_t r, std::size_t n) { return Matrix(r, std::vector<double>(n, 1.0)); }
+
+// 200 risks over 100 periods is the largest table; one risk or one period more is refused before
+// any entry is read.
+TEST(Credibility, TablesAreBoundedInRisksAndPeriods) {
+    const Answer largest[] = {
+        {"act_buhlmann_empirical",
+         {{"X", alternating(200, 100)}},
+         {{"EPV", 0.252525252525},
+          {"VHM", 3349.99747475},
+          {"k", 7.53807292181e-5},
+          {"Z", 0.999999246193},
+          {"mean", 100.0}},
+         0},
+        {"act_buhlmann_straub",
+         {{"X", alternating(200, 100)}, {"m", ones(200, 100)}},
+         {{"EPV", 0.252525252525}, {"VHM", 3349.99747475}, {"k", 7.53807292181e-5}, {"mean", 100.0}},
+         0},
+    };
+    expect_answers(largest);
+
+    const std::string data = "the data allows at most 200 risks (rows) and 100 periods (columns)";
+    const std::string losses = "the losses per exposure allows at most 200 risks (rows) and 100 periods (columns)";
+    const std::string exposures = "the exposures allows at most 200 risks (rows) and 100 periods (columns)";
+    Matrix unreadable_risk = alternating(201, 2);
+    unreadable_risk[5][0] = kNaN;
+    const Refusal beyond[] = {
+        {"act_buhlmann_empirical", {{"X", alternating(201, 100)}}, data},
+        {"act_buhlmann_empirical", {{"X", alternating(200, 101)}}, data},
+        {"act_buhlmann_empirical", {{"X", unreadable_risk}}, data},
+        {"act_buhlmann_straub", {{"X", alternating(201, 2)}, {"m", ones(2, 2)}}, losses},
+        {"act_buhlmann_straub", {{"X", alternating(2, 101)}, {"m", ones(2, 101)}}, losses},
+        {"act_buhlmann_straub", {{"X", alternating(200, 100)}, {"m", ones(200, 101)}}, exposures},
+        {"act_buhlmann_straub", {{"X", alternating(200, 100)}, {"m", ones(201, 100)}}, exposures},
+    };
+    testanswers::expect_refusals(beyond);
+}
+
 TEST(Credibility, RefusesInItsOwnWordsInCheckOrder) {
     const std::string finite = "every input must be a finite number";
     const std::string variances =

@@ -5,6 +5,7 @@
 // well-formed outcome with a sentence, never a crash, a defect outcome or a hang.
 #include "act/lib.hpp"
 #include "qo/ask/ask.hpp"
+#include "qo/solve/limits.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
 
@@ -345,6 +346,99 @@ TEST(HostileInput, SolveRequestsAlwaysGetAnOutcomeAndASentence) {
         std::string text = request_text(rng, model, solved);
         if (rng.one_in(6)) text = mutate(rng, std::move(text));
         solve_one(model, text);
+    }
+}
+
+// A rows x cols table as JSON, its entries written as `entry` gives them.
+template <class F> std::string table_json(std::size_t rows, std::size_t cols, F&& entry) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < rows; ++i) {
+        out += i ? ",[" : "[";
+        for (std::size_t j = 0; j < cols; ++j) {
+            if (j) out += ',';
+            out += entry(i, j);
+        }
+        out += ']';
+    }
+    return out + "]";
+}
+
+std::string small_entry(std::size_t i, std::size_t j) { return std::to_string(i * 10 + (i + j) % 3 + 1); }
+
+// The same table as the form writes it, rows split by ";" and entries by blanks.
+template <class F> std::string table_text(std::size_t rows, std::size_t cols, F&& entry) {
+    std::string out;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i) out += "; ";
+        for (std::size_t j = 0; j < cols; ++j) {
+            if (j) out += ' ';
+            out += entry(i, j);
+        }
+    }
+    return out;
+}
+
+std::string empirical(const std::string& X) { return R"({"key":"act_buhlmann_empirical","inputs":{"X":)" + X + "}}"; }
+std::string straub(const std::string& X, const std::string& m) {
+    return R"({"key":"act_buhlmann_straub","inputs":{"X":)" + X + R"(,"m":)" + m + "}}";
+}
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Tables and lists far beyond what any capability accepts, requests and input texts at their
+// limits and one byte more, and the largest tables, which are read: each is answered at once (the
+// times are measured by the credibility benchmark).
+TEST(HostileInput, OversizedRequestsAndInputsAreAnsweredAtOnce) {
+    const qo::Model& model = act::shared_model();
+    const std::string answer = qo::answer_solve_request(model, empirical(table_json(200, 100, small_entry)));
+    EXPECT_NE(answer.find(R"("outcome":"SOLVED")"), std::string::npos) << answer.substr(0, 300);
+
+    // The longest written form of a number, its minus signs the typographic ones.
+    const auto longest = [](std::size_t, std::size_t) { return std::string("\u22122.2250738585072014e\u2212308,"); };
+    // The most entries a limit lets through: one-digit entries, padded with blanks to the limit.
+    const auto zero = [](std::size_t, std::size_t) { return std::string("0"); };
+    const auto padded = [](std::string text, std::size_t size) {
+        EXPECT_LE(text.size(), size);
+        text.resize(size, ' ');
+        return text;
+    };
+    const std::string dense = table_json(2000, 2000, zero);
+    const std::string at_request_limit = padded(empirical(table_json(995, 1000, zero)), qo::kMaxRequestBytes);
+    const std::string table_at_input_limit = padded(table_text(374, 1000, zero), qo::kMaxInputTextBytes);
+    const std::string number_at_input_limit = padded("1", qo::kMaxInputTextBytes);
+    std::string list = "[";
+    for (std::size_t k = 0; k < 10'000'000; ++k) list += k ? ",1" : "1";
+    list += ']';
+    const auto annuity = [](const std::string& q, const std::string& P) {
+        return R"({"key":"act_deferred_annuity","inputs":{"q":)" + q + R"(,"i":0.05,"u":2,"P":)" + P + "}}";
+    };
+
+    const std::string largest = straub(table_json(200, 100, small_entry), table_json(200, 100, small_entry));
+    const std::string longest_written =
+        straub(quoted(table_text(200, 100, longest)), quoted(table_text(200, 100, longest)));
+    for (const std::string& request : {largest, longest_written}) {
+        SCOPED_TRACE(request.substr(0, 100));
+        EXPECT_EQ(qo::answer_solve_request(model, request).find("allows at most"), std::string::npos);
+    }
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"the largest tables", largest},
+        {"the largest tables, every entry in its longest form", longest_written},
+        {"one risk more", empirical(table_json(201, 100, small_entry))},
+        {"one period more", straub(table_json(200, 101, small_entry), table_json(200, 101, small_entry))},
+        {"4000 x 4000", empirical(table_json(4000, 4000, small_entry))},
+        {"2000 x 2000 with exposures", straub(dense, dense)},
+        {"a request at its limit", at_request_limit},
+        {"a request one byte beyond it", at_request_limit + " "},
+        {"a table text at its limit", empirical(quoted(table_at_input_limit))},
+        {"a table text one byte beyond it", empirical(quoted(table_at_input_limit + " "))},
+        {"a number text at its limit", annuity("[0.1, 1]", quoted(number_at_input_limit))},
+        {"a number text one byte beyond it", annuity("[0.1, 1]", quoted(number_at_input_limit + " "))},
+        {"a number of a million digits", annuity("[0.1, 1]", quoted(std::string(qo::kMaxInputTextBytes, '9')))},
+        {"10,000,000 death probabilities", annuity(list, "1000")},
+    };
+    for (const auto& [label, request] : cases) {
+        SCOPED_TRACE(label);
+        within_budget(label, [&] { expect_outcome(reread(qo::answer_solve_request(model, request))); });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "qo/model/pack.hpp"
 #include "qo/runtime/value.hpp"
 #include "qo/solve/explain.hpp"
+#include "qo/solve/limits.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"
@@ -388,6 +389,8 @@ std::pair<ComputeResult, std::string> compute_request(const ModelSource& source,
 }
 
 std::string solve_json_text(const qo::Model& model, std::string_view request_text) {
+    if (auto refusal = qo::request_too_long(request_text))
+        return qo::outcome_to_json(qo::outcome_new(qo::kInvalidInput, *refusal + "."));
     auto request = json::parse(request_text);
     if (!request) {
         json::Value answer = json::Object{};

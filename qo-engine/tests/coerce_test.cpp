@@ -290,6 +290,48 @@ TEST(ParseFloatText, PythonFloatReading) {
     }
 }
 
+// A number followed by "%" is that number divided by 100, as the question reader takes "i = 5%":
+// 0.07% is 0.07 / 100, one unit in the last place above the double nearest 0.0007.
+TEST(InputToNumber, PercentagesAreHundredths) {
+    const std::pair<const char*, std::variant<double, const char*>> cases[] = {
+        {"5%", 0.05},
+        {"3%", 0.03},
+        {"99%", 0.99},
+        {"5 %", 0.05},
+        {" 12.5%\t", 0.125},
+        {"\u22122%", -0.02},
+        {"1,000%", 10.0},
+        {"1e2%", 1.0},
+        {"1.1%", 0.011000000000000001},
+        {"0.07%", 0.0007000000000000001},
+        {"%5", "i: '%5' is not a number"},
+        {"5%%", "i: '5%%' is not a number"},
+        {"5 % 3", "i: '5 % 3' is not a number"},
+        {"%", "i: '%' is not a number"},
+        {" % ", "i: ' % ' is not a number"},
+        {"inf%", "i: 'inf%' is not a number"},
+        {"nan %", "i: 'nan %' is not a number"},
+        {"5%x", "i: '5%x' is not a number"},
+    };
+    for (const auto& [t, want] : cases) {
+        SCOPED_TRACE(t);
+        auto got = qo::input_to_number(text(t), "i");
+        if (const double* x = std::get_if<double>(&want)) {
+            ASSERT_TRUE(got.has_value()) << got.error();
+            EXPECT_EQ(*got, *x);
+        } else {
+            ASSERT_FALSE(got.has_value()) << *got;
+            EXPECT_EQ(got.error(), std::get<const char*>(want));
+        }
+    }
+    // Lists and tables take percentages entry by entry; a whole number cannot be one.
+    run({
+        {Spec{"q", "vector"}, text("3%, 4.5%"), ArgValue{std::vector<double>{0.03, 0.045}}},
+        {Spec{"m", "matrix"}, text("1% 2%; 3% 4%"), ArgValue{qo::ArgMatrix{{0.01, 0.02}, {0.03, 0.04}}}},
+        {Spec{"n", "integer"}, text("5%"), "n: expected a whole number written exactly, got '5%'"},
+    });
+}
+
 TEST(InputFromJson, NumbersBecomeIntegersOrFloats) {
     EXPECT_EQ(std::get<std::int64_t>(in("3").v), 3);
     EXPECT_EQ(std::get<std::int64_t>(in("-0").v), 0);

@@ -1,6 +1,7 @@
 #include "qo/solve/solve.hpp"
 
 #include "qo/model/input_json.hpp"
+#include "qo/solve/limits.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -414,7 +415,7 @@ TEST(SplitValueUnit, ReadsANumberAndTheUnitAfterIt) {
     EXPECT_TRUE(std::isnan(qo::split_value_unit(num(kNaN), "m")->number));
 }
 
-TEST(ReadPlainNumber, RefusesLettersAndZeroDenominators) {
+TEST(ReadPlainNumber, RefusesLettersAndZeroDenominatorsAndReadsPercentages) {
     struct Case {
         InputValue value;
         std::optional<double> expected;
@@ -430,7 +431,17 @@ TEST(ReadPlainNumber, RefusesLettersAndZeroDenominators) {
         {txt("inf"), {}},
         {txt("nan"), {}},
         {txt("5 km"), {}},
-        {txt("5%"), {}},
+        {txt("5%"), 0.05},
+        {txt(" 3 % "), 0.03},
+        {txt("99%"), 0.99},
+        {txt("1 000%"), 10.0},
+        {txt("%5"), {}},
+        {txt("5%%"), {}},
+        {txt("5 % 3"), {}},
+        {txt("%"), {}},
+        {txt("3/4%"), {}},
+        {txt("inf%"), {}},
+        {txt("5 km%"), {}},
         {txt("1,5"), {}},
         {txt(""), {}},
         {txt("π"), {}},
@@ -541,6 +552,61 @@ TEST(SolveRequest, TextThatIsNotJsonIsAnsweredWithoutSolving) {
               R"(T (ambient temperature), dT (warming), k (count), r (reported residual), mode (what to do), )"
               R"(vec (weights).","value":null,"unit":null})");
     EXPECT_EQ(qo::answer_solve_request(m, R"({"key":"t_move","inputs":{"d":"2 km"}})"), kSolvedMove);
+}
+
+// A request or an input text longer than its limit is refused by its length alone, before it is
+// read: neither needs to be JSON or a number. At the limit it is read as usual.
+TEST(SolveRequest, TextsBeyondTheirLimitsAreRefusedUnread) {
+    const qo::Model m = fixture_model(nullptr);
+    const std::string head = R"({"key":"t_move","inputs":{"d":"2 km"}})";
+    const std::string at_limit = head + std::string(qo::kMaxRequestBytes - head.size(), ' ');
+    const std::string number_at_limit = std::string(qo::kMaxInputTextBytes - 4, ' ') + "2 km";
+    struct Case {
+        std::string request;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {at_limit, kSolvedMove},
+        {at_limit + " ",
+         R"({"outcome":"INVALID_INPUT","message":"A request allows at most 2000000 bytes, got 2000001.",)"
+         R"("value":null,"unit":null})"},
+        {std::string(qo::kMaxRequestBytes + 1, '['),
+         R"({"outcome":"INVALID_INPUT","message":"A request allows at most 2000000 bytes, got 2000001.",)"
+         R"("value":null,"unit":null})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60) + " (" + std::to_string(c.request.size()) + " bytes)");
+        EXPECT_EQ(qo::answer_solve_request(m, c.request), c.answer);
+    }
+
+    const std::string too_long_d = "d: allows at most 750000 bytes of text, got 750001.";
+    const std::string too_long_vec = "vec: allows at most 750000 bytes of text, got 750001.";
+    struct InputCase {
+        const char* key;
+        std::string name;
+        std::string text;
+        std::string message; // empty: solved
+    };
+    const InputCase inputs[] = {
+        {"t_move", "d", number_at_limit, ""},
+        {"t_move", "d", number_at_limit + " ", too_long_d},
+        {"t_move", "vec", std::string(qo::kMaxInputTextBytes + 1, '1'), too_long_vec},
+        // Before the name is looked up: an unknown input's text is refused the same way.
+        {"t_move", "zz", std::string(qo::kMaxInputTextBytes + 1, 'x'),
+         "zz: allows at most 750000 bytes of text, got 750001."},
+        {"t_area", "a", std::string(qo::kMaxInputTextBytes + 1, '1'),
+         "a: allows at most 750000 bytes of text, got 750001."},
+    };
+    for (const auto& c : inputs) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.name);
+        const qo::Outcome o = qo::solve(m, c.key, in({{c.name.c_str(), InputValue::text(c.text)}}), std::nullopt);
+        if (c.message.empty()) {
+            EXPECT_EQ(o.outcome, qo::kSolved) << o.message;
+        } else {
+            EXPECT_EQ(o.outcome, qo::kInvalidInput);
+            EXPECT_EQ(o.message, c.message);
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "qo/solve/limits.hpp"
 #include "qo/solve/relation.hpp"
 #include "relation_fixture.hpp"
 
@@ -244,7 +245,14 @@ struct PathCase {
 
 TEST(RelationPath, RefusalsAndTheirMessages) {
     const char* quantities = "v (speed/final, m/s), u (speed/initial, m/s), a (acceleration, m/s^2), t (time, s)";
+    const std::string too_long = std::string(qo::kMaxInputTextBytes + 1, '1');
     const PathCase cases[] = {
+        {"a text too long to be read",
+         "uniform_acceleration",
+         given({{"u", too_long.c_str()}}),
+         {},
+         "INVALID_INPUT",
+         "u: allows at most 750000 bytes of text, got 750001."},
         {"a key of nothing", "nothing", {}, {}, "INVALID_INPUT", "unknown capability 'nothing'"},
         {"an unknown name", "uniform_acceleration", given({{"w", "3"}}), {}, "INVALID_INPUT", nullptr},
         {"a unit of another dimension",

@@ -5,17 +5,29 @@
 #include "procedures/topics.hpp"
 
 #include <cstdint>
+#include <fmt/format.h>
 #include <string>
 
 namespace act {
 
 namespace {
 
-// A risks-by-periods table: two rows at least, a first row of two entries at least, and every
-// entry finite. Only the first row's length is looked at; the engine makes every row as long.
+// The largest table: solved with its self-check and its figures planned well inside a quarter of a
+// second, as every other bounded input is.
+constexpr std::int64_t kMaxRisks = 200;
+constexpr std::int64_t kMaxPeriods = 100;
+
+// A risks-by-periods table: two rows at least, a first row of two entries at least, at most
+// kMaxRisks rows of kMaxPeriods entries, and every entry finite. Only the first row's length is
+// looked at; the engine makes every row as long.
 void check_risk_period_matrix(const Val& X, std::string_view name) {
     require(2 <= len(X) && 2 <= len(X[0]),
             std::string(name) + " needs at least two risks (rows) and two periods (columns)");
+    // The size is compared outside the runtime: a bound of the table, not a step of the estimate.
+    const Val rows = len(X);
+    const Val cols = len(X[0]);
+    require(to_i64(rows) <= kMaxRisks && to_i64(cols) <= kMaxPeriods,
+            fmt::format("{} allows at most {} risks (rows) and {} periods (columns)", name, kMaxRisks, kMaxPeriods));
     const std::string entry = "every entry of " + std::string(name) + " must be a finite number";
     for (Val row : each(X))
         for (Val v : each(row)) require(is_finite(v), entry);

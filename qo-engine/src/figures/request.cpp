@@ -2,6 +2,7 @@
 // the request is the one just solved, the planned figures written as JSON.
 #include "qo/figures/plan.hpp"
 #include "qo/model/input_json.hpp"
+#include "qo/solve/limits.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -79,6 +80,8 @@ void remember_answer(const json::Value& request, const Outcome& outcome, std::ui
 const AnswerCache* cached_answer() { return t_cache ? &*t_cache : nullptr; }
 
 std::string figures_json(const Model& model, std::string_view request_text) {
+    // A request too long to be solved has no figures either.
+    if (request_too_long(request_text)) return "[]";
     auto parsed = json::parse(request_text);
     if (!parsed) return "[]";
     const json::Value& request = *parsed;

@@ -240,8 +240,16 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* t = value.as_text()) {
         // Most texts hold neither a minus sign nor a comma: read them in place.
         const bool plain = t->find(kMinus) == std::string::npos && t->find(',') == std::string::npos;
-        auto parsed =
-            plain ? parse_float_text(*t) : parse_float_text(replace_all(replace_all(*t, kMinus, "-"), ",", ""));
+        const std::string cleaned = plain ? std::string() : replace_all(replace_all(*t, kMinus, "-"), ",", "");
+        const std::string_view read = plain ? std::string_view(*t) : std::string_view(cleaned);
+        auto parsed = parse_float_text(read);
+        if (!parsed) {
+            // "5%" is 5 divided by 100, as the question reader takes "i = 5%".
+            if (auto part = percent_number_part(read)) {
+                auto number = parse_float_text(*part);
+                if (number && std::isfinite(*number)) parsed = *number / 100.0;
+            }
+        }
         if (!parsed) return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
         x = *parsed;
     } else {

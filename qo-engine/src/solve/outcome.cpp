@@ -2,6 +2,7 @@
 #include "qo/solve/solve.hpp"
 
 #include "qo/model/input_json.hpp"
+#include "qo/solve/limits.hpp"
 #include "qo/text/num.hpp"
 
 #include <cmath>
@@ -170,6 +171,7 @@ std::expected<SolveRequest, std::string> read_solve_request(std::string_view tex
 }
 
 std::string answer_solve_request(const Model& model, std::string_view text) {
+    if (auto refusal = request_too_long(text)) return outcome_to_json(outcome_new(kInvalidInput, *refusal + "."));
     auto request = read_solve_request(text);
     if (!request) {
         json::Value v{json::Object{}};

@@ -2,6 +2,7 @@
 // code through the model's dispatcher, or the outputs' formulas) and assemble the outcome.
 #include "qo/solve/solve.hpp"
 
+#include "qo/solve/limits.hpp"
 #include "qo/solve/relation.hpp"
 
 #include "qo/model/expr.hpp"
@@ -89,6 +90,10 @@ std::optional<Outcome> read_number_input(const Model& model, const InputSpec& sp
 std::optional<Outcome> read_inputs(const Model& model, const ProcedureSpec& p, const RequestInputs& inputs,
                                    RunState& st) {
     for (const auto& [name, value] : inputs) {
+        // A text too long to be any input's value is refused before it is read.
+        const std::string* text = value.as_text();
+        if (auto refusal = text ? input_text_too_long(name, *text) : std::nullopt)
+            return outcome_new(kInvalidInput, fmt::format("{}.", *refusal));
         const InputSpec* spec = find_input(p, name);
         if (spec == nullptr)
             return outcome_new(kInvalidInput,
@@ -339,6 +344,14 @@ std::optional<double> read_plain_number(const InputValue& value) {
         if (utext::is_white(c)) continue;
         if (c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c))) letter = true;
         s.append(text, at, i - at);
+    }
+    if (s.ends_with('%')) {
+        // "5%" is 5 divided by 100, as the question reader takes "i = 5%"; "3/4%" is refused.
+        s.pop_back();
+        if (letter || s.find('/') != std::string::npos) return std::nullopt;
+        auto number = parse_float_text(s);
+        if (!number || !std::isfinite(*number)) return std::nullopt;
+        return *number / 100.0;
     }
     if (auto slash = s.find('/'); slash != std::string::npos) {
         auto num = parse_float_text(std::string_view(s).substr(0, slash));

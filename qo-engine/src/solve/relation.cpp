@@ -4,6 +4,7 @@
 #include "qo/solve/relation.hpp"
 #include "qo/model/units.hpp"
 #include "qo/runtime/libm.hpp"
+#include "qo/solve/limits.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
@@ -67,6 +68,10 @@ void set_si(RelationRun& run, const std::string& name, double value) {
 std::optional<Outcome> read_given(const Model& model, const RelationSpec& r, const RequestInputs& inputs,
                                   const std::string& quantities, RelationRun& run) {
     for (const auto& [given, value] : inputs) {
+        // A text too long to be any input's value is refused before it is read.
+        const std::string* text = value.as_text();
+        if (auto refusal = text ? input_text_too_long(given, *text) : std::nullopt)
+            return outcome_new(kInvalidInput, fmt::format("{}.", *refusal));
         auto n = resolve_name(r.symbols, model, given);
         if (!n)
             return outcome_new(kInvalidInput,

@@ -533,4 +533,11 @@ std::optional<double> parse_float_text(std::string_view text) {
     return negative ? -*v : *v;
 }
 
+std::optional<std::string_view> percent_number_part(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (!t.ends_with('%')) return std::nullopt;
+    t.remove_suffix(1);
+    return utext::trim_white(t);
+}
+
 } // namespace qo

@@ -40,6 +40,11 @@ std::optional<double> parse_decimal_text(std::string_view text);
 // with "_" only between two digits, at most one ".", an optional exponent.
 std::optional<double> parse_float_text(std::string_view text);
 
+// The number part of a percentage: the text before a last "%" that ends it, white space around the
+// sign dropped. Nothing when the text does not end in "%". The caller reads the part and divides a
+// finite number by 100, as the question reader reads "i = 5%".
+std::optional<std::string_view> percent_number_part(std::string_view text);
+
 // An exact rational with a positive denominator, always reduced, so equal values have equal
 // fields. Arithmetic is checked: a result that does not fit in 64 bits is nothing.
 struct Ratio {
