@@ -26,22 +26,22 @@ const char* (*g_backend_get)(void*) = nullptr;
 SDL_Window* g_window = nullptr;
 std::string g_pasted;
 
-// The size of another program's clipboard text on X11 when it offers it in pieces, as it does
-// beyond about a megabyte; the window system's text reader then hands over nothing at all. None
-// when the text comes whole, when the window owns the clipboard, or on another window system.
-std::optional<std::size_t> x11_pieced_clipboard_size() {
+// Whether another program offers its clipboard text on X11 in pieces, as it does beyond about a
+// megabyte: the window system's text reader then hands over nothing at all. False when the text
+// comes whole, when the window owns the clipboard, and on another window system.
+bool x11_clipboard_in_pieces() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!g_window || !SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    if (!g_window || !SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     Display* own = info.info.x11.display;
     const Atom clipboard = XInternAtom(own, "CLIPBOARD", False);
     const Window owner = XGetSelectionOwner(own, clipboard);
     // The window answers for its own clipboard on this thread, so it is never asked here.
-    if (owner == None || owner == info.info.x11.window) return std::nullopt;
+    if (owner == None || owner == info.info.x11.window) return false;
 
     Display* dpy = XOpenDisplay(DisplayString(own));
-    if (!dpy) return std::nullopt;
-    std::optional<std::size_t> size;
+    if (!dpy) return false;
+    bool pieces = false;
     const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     const Atom property = XInternAtom(dpy, "KAVORI_PASTE", False);
@@ -62,25 +62,23 @@ std::optional<std::size_t> x11_pieced_clipboard_size() {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, probe, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+        if (XGetWindowProperty(dpy, probe, property, 0, 0, False, AnyPropertyType, &type, &format, &items, &after,
                                &data) == Success) {
-            // A text in pieces announces a lower bound of its size.
-            if (type == incr && format == 32 && items == 1 && data)
-                size = static_cast<std::size_t>(*reinterpret_cast<unsigned long*>(data));
+            pieces = type == incr;
             if (data) XFree(data);
         }
     }
     XDestroyWindow(dpy, probe);
     XCloseDisplay(dpy);
-    return size;
+    return pieces;
 }
 
 const char* read_clipboard(void* user_data) {
     const PasteTarget target = g_target;
     g_pasted.clear();
-    if (const std::optional<std::size_t> pieced = x11_pieced_clipboard_size()) {
+    // A text in pieces is far beyond what a paste may bring: it is not fetched at all.
+    if (x11_clipboard_in_pieces()) {
         if (target.refusal) *target.refusal = paste_too_long_text(kMaxPasteChars);
-        (void)pieced;
         return g_pasted.c_str();
     }
     const char* raw = g_backend_get ? g_backend_get(user_data) : nullptr;
