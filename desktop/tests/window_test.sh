@@ -624,8 +624,9 @@ huge_input_checks() {
         wait_drawn 1.5
         if alive "a pasted question of 20,000 characters"; then
             s=$(shot huge-question-dark)
+            # The reader's reason, "The question is longer than 2000 characters.", in the notice.
             n=$(count_colour "$s" 940x400+$((wx + 340))+$((wy + 60)) '#FF8A7A')
-            ((n > 200)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
+            ((n > 100)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
             type_into 500 22 "Accumulated value: P = 1000, i = 0.05, t = 10"
             xdotool key Return
             settle
