@@ -11,9 +11,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-
 #include <imgui_stdlib.h>
-#include <unordered_map>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -24,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 
 namespace kavori {
 
@@ -1088,7 +1087,10 @@ void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     ImGui::PopID();
 
     // The page is changed only after it has been drawn.
-    if (req.reset) reset_form(page->form);
+    if (req.reset) {
+        reset_form(page->form);
+        page->paste_refusal.reset();
+    }
     if (req.reset)
         start_compute(app);
     else if (req.compute)
