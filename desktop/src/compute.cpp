@@ -1,5 +1,7 @@
 #include "compute.hpp"
 
+#include "paste.hpp"
+
 #include "app/app.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/model/pack.hpp"
@@ -141,12 +143,14 @@ void start_compute(CapPage& page, std::uint64_t& request_generation, const Resul
                    const Spawner& spawn) {
     const std::uint64_t generation = ++request_generation;
     page.computing = true;
+    page.running_request = write_solve_request(page.form).text;
     auto job = std::make_shared<ComputeJob>(ComputeJob{sender, page.form, page.source, generation, dark});
     std::function<void()> body = [job] { compute_thread(std::move(*job)); };
     const bool started = spawn ? spawn(std::move(body)) : spawn_detached(std::move(body));
     if (started) return;
     // No worker will ever answer this generation: show the failure as its result at once.
     page.computing = false;
+    page.running_request.clear();
     page.result = failure("INTERNAL_ERROR", kComputeNotStartedMessage);
     page.request_text = std::string();
     page.figures.clear();
@@ -200,6 +204,7 @@ bool apply_worker_message(CapPage* page, std::uint64_t request_generation, Worke
     auto& computed = std::get<Computed>(message);
     if (computed.generation != request_generation) return false;
     page->computing = false;
+    page->running_request.clear();
     page->result = std::move(computed.result);
     page->request_text = std::move(computed.request_text);
     page->figures = textures(std::move(computed.figures));
@@ -369,7 +374,15 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
     return r;
 }
 
+bool computing_same_inputs(const CapPage& page) {
+    return page.computing && page.running_request == write_solve_request(page.form).text;
+}
+
 std::pair<ComputeResult, std::string> compute_request(const ModelSource& source, const CapForm& form) {
+    // A value beyond the size a field holds is refused before anything reads it.
+    for (const FormField& field : form.fields)
+        if (!(form.target && field.symbol == *form.target) && field_too_long(field.value))
+            return {failure("INVALID_INPUT", field_too_long_text(field.symbol, kMaxFieldChars)), std::string()};
     const qo::Model& model = source.model();
     FormRequest request = write_solve_request(form);
     const auto start = std::chrono::steady_clock::now();

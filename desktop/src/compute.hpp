@@ -91,6 +91,9 @@ struct ComputeJob {
 void start_compute(CapPage& page, std::uint64_t& request_generation, const ResultSender& sender, bool dark,
                    const Spawner& spawn = {});
 
+// Whether the page is computing the inputs its form holds now (the newest computation's).
+bool computing_same_inputs(const CapPage& page);
+
 // The worker's body: computes, draws the figures of a solved answer, turns any panic into an
 // INTERNAL_ERROR result, and sends one Computed message.
 void compute_thread(ComputeJob job);

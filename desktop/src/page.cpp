@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 
 namespace kavori {
 
@@ -201,6 +202,8 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 std::optional<ListView> list_view(const FormField& field) {
     const bool matrix = field.type_name == "matrix";
     if (!matrix && field.type_name != "vector") return std::nullopt;
+    // A text beyond what a field holds is refused by the computation, unread.
+    if (field_too_long(field.value)) return std::nullopt;
     // The rows as the engine's coercion splits the text.
     const std::string_view text = qo::utext::trim_white(field.value);
     std::vector<std::string> row_texts;
@@ -708,13 +711,19 @@ void input_label(const FormField& field, const Palette& pal, float width) {
     draw_runs(layout_runs(runs, width));
 }
 
-// A one-line text field in the monospace style; true when Enter left it in this frame.
-bool text_field(const char* id, const char* hint, std::string& value, float width, bool focus, const Palette& pal) {
+// A one-line text field in the monospace style; true when Enter left it in this frame. A paste
+// reads as the shape says; a refused one leaves its sentence in `refusal`.
+bool text_field(const char* id, const char* hint, std::string& value, float width, bool focus, const Palette& pal,
+                PasteShape shape, std::optional<std::string>& refusal, bool& edited) {
     ImGui::PushFont(style_font(TextStyle::Monospace));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width);
-    ImGui::InputTextWithHint(id, hint, &value);
+    {
+        PasteScope paste(shape, &refusal);
+        ImGui::InputTextWithHint(id, hint, &value);
+    }
+    edited = ImGui::IsItemEdited();
     ImGui::PopStyleVar();
     ImGui::PopFont();
     focus_outline(pal);
@@ -722,9 +731,14 @@ bool text_field(const char* id, const char* hint, std::string& value, float widt
     return ImGui::IsItemDeactivated() && enter_pressed();
 }
 
+// Why the last paste into a field was refused, shown below it until its text changes.
+using PasteRefusal = std::optional<std::pair<std::string, std::string>>;
+
 void input_editor(FormField& field, const Palette& pal, float width, const std::optional<std::string>& notice,
-                  PageRequests& req) {
+                  PasteRefusal& paste_refusal, PageRequests& req) {
     const float value_w = value_editor_width(width, field);
+    std::optional<std::string> refused;
+    bool edited = false;
     if (is_choice_field(field)) {
         ImGui::SetNextItemWidth(value_w);
         const std::string shown = choice_closed_text(field);
@@ -738,25 +752,59 @@ void input_editor(FormField& field, const Palette& pal, float width, const std::
         }
     } else {
         const std::string hint(value_hint(field));
-        if (text_field("##value", hint.c_str(), field.value, value_w, notice == field.symbol, pal)) req.compute = true;
+        if (text_field("##value", hint.c_str(), field.value, value_w, notice == field.symbol, pal,
+                       paste_shape(field.type_name), refused, edited))
+            req.compute = true;
     }
-    if (!has_unit_editor(field)) return;
-    ImGui::SameLine();
-    if (text_field("##unit", "", field.unit, 84, false, pal)) req.compute = true;
-    if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", fmt::format("Unit (any unit of the same kind, e.g. {})", field.unit_hint).c_str());
+    if (has_unit_editor(field)) {
+        ImGui::SameLine();
+        bool unit_edited = false;
+        if (text_field("##unit", "", field.unit, 84, false, pal, PasteShape::Single, refused, unit_edited))
+            req.compute = true;
+        edited = edited || unit_edited;
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", fmt::format("Unit (any unit of the same kind, e.g. {})", field.unit_hint).c_str());
+    }
+    const bool mine = paste_refusal && paste_refusal->first == field.symbol;
+    if (refused)
+        paste_refusal.emplace(field.symbol, std::move(*refused));
+    else if (mine && edited)
+        paste_refusal.reset();
+    if (paste_refusal && paste_refusal->first == field.symbol)
+        small_text(pal.error, paste_refusal->second, std::max(width - 8, 60.0f));
+}
+
+// A field's text is split into entries, and measured, once per change of the text, not in
+// every frame that shows it.
+struct ListViewMemo {
+    std::string type_name;
+    std::string text;
+    float text_width = 0;
+    std::optional<ListView> view;
+};
+
+const ListViewMemo& list_view_memo(const FormField& field) {
+    // One entry per symbol: the texts of the pages seen last, never destroyed (the window's
+    // lifetime).
+    static auto& memos = *new std::unordered_map<std::string, ListViewMemo>();
+    ListViewMemo& memo = memos[field.symbol];
+    if (memo.text != field.value || memo.type_name != field.type_name || memo.text_width == 0) {
+        memo.type_name = field.type_name;
+        memo.text = field.value;
+        memo.text_width = text_size(style_font(TextStyle::Monospace), field.value).x;
+        memo.view = list_view(field);
+    }
+    return memo;
 }
 
 // The entries of a list or matrix too wide for its editor, right-aligned in columns after the number
 // of the line's first entry (a matrix's row), in an inset box of at most ten lines that scrolls
 // (sideways too, for a matrix wider than the column).
 void list_view_box(const FormField& field, const Palette& pal, float column) {
-    {
-        ImFont* mono = style_font(TextStyle::Monospace);
-        if (text_size(mono, field.value).x + 12 <= value_editor_width(column, field)) return;
-    }
+    const ListViewMemo& memo = list_view_memo(field);
+    if (memo.text_width + 12 <= value_editor_width(column, field)) return;
     const float width = std::max(column - 8, 60.0f);
-    const std::optional<ListView> view = list_view(field);
+    const std::optional<ListView>& view = memo.view;
     if (!view) return;
     small_text(view->ragged ? pal.error : pal.muted, view->heading, width);
 
@@ -905,7 +953,7 @@ void inputs_section(CapPage& page, const Palette& pal, float width, const std::o
     in_columns(shown, form_columns(width), width, 4, [&](std::size_t i, float col_w) {
         FormField& field = form.fields[i];
         input_label(field, pal, col_w);
-        input_editor(field, pal, col_w, notice, req);
+        input_editor(field, pal, col_w, notice, page.paste_refusal, req);
         list_view_box(field, pal, col_w);
     });
     vspace(6);
@@ -1042,8 +1090,14 @@ void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     ImGui::PopID();
 
     // The page is changed only after it has been drawn.
-    if (req.reset) reset_form(page->form);
-    if (req.compute || req.reset) start_compute(app);
+    if (req.reset) {
+        reset_form(page->form);
+        page->paste_refusal.reset();
+    }
+    if (req.reset)
+        start_compute(app);
+    else if (req.compute)
+        start_compute_on_enter(app);
     if (req.reopen) open_with_request(app, req.reopen->first, req.reopen->second);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qo {
@@ -108,6 +109,11 @@ struct CapPage {
     std::uint64_t figures_set = 0;
     // The scheme of a re-render of the shown set that is under way.
     std::optional<bool> redraw_pending;
+    // A paste that a field refused: the field's symbol and why, shown below it until it changes.
+    std::optional<std::pair<std::string, std::string>> paste_refusal;
+    // The solve request of the newest computation while it runs: a repeated Enter on the same
+    // inputs starts nothing new.
+    std::string running_request;
 };
 
 // A new page for a capability of the installed model: title and documentation from the model

@@ -270,8 +270,11 @@ HomeNotice notice_from_answer(const json::Value& answer, std::string_view questi
                 make_search_hit(0, kInstalledModel, k->as_string(), text_or_empty(item.find("name")), ""));
         }
     }
+    // The reader's own sentence where it says why: the choice it leaves open, or what is wrong
+    // with the question itself (too long, too many words).
     const json::Value* outcome = answer.find("outcome");
-    if (outcome && outcome->is_string() && outcome->as_string() == "AMBIGUOUS")
+    if (outcome && outcome->is_string() &&
+        (outcome->as_string() == "AMBIGUOUS" || outcome->as_string() == "INVALID_INPUT"))
         n.message = text_or_empty(answer.find("message"));
     if (n.alternatives.empty()) n.alternatives = search_panel_hits(question, kMaxAlternatives);
     if (n.alternatives.size() > kMaxAlternatives) n.alternatives.resize(kMaxAlternatives);

@@ -420,15 +420,33 @@ TEST_F(Frames, EnterComputesOnACapabilityPageOnlyWithoutAFocusedWidget) {
     EXPECT_EQ(app_->request_generation, 1u);
     EXPECT_TRUE(capability_page(*app_)->computing);
     press_enter(false);
-    EXPECT_EQ(app_->request_generation, 2u) << "every frame with a press computes";
+    EXPECT_EQ(app_->request_generation, 1u) << "a held Enter does not start the inputs under way again";
+    FormField rate;
+    rate.symbol = "i";
+    rate.value = "0.07";
+    capability_page(*app_)->form.fields.push_back(rate);
+    press_enter(false);
+    EXPECT_EQ(app_->request_generation, 2u) << "other inputs compute at once";
 
     frame({.ctrl_k = true}); // the search box takes the focus
     frame();
     press_enter();
     EXPECT_EQ(app_->request_generation, 2u) << "Enter belongs to the focused field";
+    capability_page(*app_)->computing = false; // its result has come
     frame({.ctrl_enter = true});
     EXPECT_EQ(app_->request_generation, 3u) << "Ctrl+Enter computes whatever has the focus";
     EXPECT_EQ(computations_, 3);
+}
+
+TEST_F(Frames, AHeldEnterComputesTheSameInputsOnce) {
+    show_capability_page();
+    frame();
+    for (int repeat = 0; repeat < 20; ++repeat) press_enter(false);
+    frame({.ctrl_enter = true});
+    EXPECT_EQ(computations_, 1) << "key repeats while the same inputs are computed";
+    capability_page(*app_)->computing = false; // its result has come
+    press_enter(false);
+    EXPECT_EQ(computations_, 2) << "a press after the result computes again";
 }
 
 // Ctrl's press and release have both reached SDL before the frame's events are handed on, so

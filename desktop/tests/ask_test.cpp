@@ -2,9 +2,9 @@
 // reading, when it computes at once, and the notice of a question that opens no page. The real
 // question reader answers; computations are recorded instead of started.
 #include "app/app.hpp"
+#include "ask/reader.hpp"
 #include "model_index.hpp"
 #include "page.hpp"
-#include "ask/reader.hpp"
 #include "search.hpp"
 
 #include <gtest/gtest.h>
@@ -227,6 +227,27 @@ TEST_F(Asking, AQuestionNoModelReadsShowsTheNoticeWithTheBestSearchHits) {
     EXPECT_TRUE(app_.home_notice);
     ask("Accumulated value: P = 1000, i = 0.05, t = 10");
     EXPECT_FALSE(app_.home_notice);
+}
+
+TEST_F(Asking, TheNoticeGivesTheReadersReasonWhereItGivesOne) {
+    struct Case {
+        const char* what;
+        std::string question;
+        std::string message;
+    };
+    std::string long_question;
+    while (long_question.size() <= 2000) long_question += "Accumulated value: P = 1000, i = 0.05, t = 10 ";
+    const Case cases[] = {
+        {"too long", long_question, "The question is longer than 2000 characters."},
+        {"no reading", "what colour is the sky at noon", std::string(kNotReadMessage)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_.home_notice.reset();
+        ask(c.question.c_str());
+        ASSERT_TRUE(app_.home_notice);
+        EXPECT_EQ(app_.home_notice->message, c.message);
+    }
 }
 
 TEST(WarmUp, BuildsTheModelAndTheReadersIndexOnce) {

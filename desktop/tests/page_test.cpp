@@ -1,6 +1,7 @@
 // The capability page: what its cards show for each outcome, the form's editors and reset, and
 // its figures' theme re-render, which must never bring back the figures of earlier inputs.
 #include "app/app.hpp"
+#include "app/ui.hpp"
 #include "compute.hpp"
 #include "page.hpp"
 #include "search.hpp"
@@ -653,6 +654,53 @@ TEST_F(PageFrames, TheNoticeFocusesItsFieldAndEnterThereComputes) {
     EXPECT_TRUE(page_->computing);
     frame("9");
     EXPECT_EQ(form_field("i").value, "0.07") << "the field gave up its focus";
+}
+
+// Ctrl+V in the field of an input the question still needs, with the clipboard of another program.
+class PasteFrames : public PageFrames {
+  protected:
+    static inline std::string clipboard_;
+
+    void paste_into(std::string_view key, const char* symbol, std::string clipboard) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+        io.GetClipboardTextFn = [](void*) { return clipboard_.c_str(); };
+        ui::install_paste_reader(nullptr);
+        open_capability(*app_, kInstalledModel, key, false);
+        page_ = capability_page(*app_);
+        ASSERT_NE(page_, nullptr);
+        app_->page_notice = symbol;
+        frame();
+        frame(); // the focus arrives
+        clipboard_ = std::move(clipboard);
+        io.KeyCtrl = true;
+        frame(nullptr, SDL_SCANCODE_V);
+        io.KeyCtrl = false;
+        frame();
+    }
+};
+
+TEST_F(PasteFrames, AColumnPastedIntoAListFieldKeepsItsEntriesApart) {
+    paste_into("act_poisson_gamma_credibility", "counts", "2\n1\n3\n");
+    EXPECT_EQ(form_field("counts").value, "2, 1, 3");
+    EXPECT_FALSE(page_->paste_refusal);
+}
+
+TEST_F(PasteFrames, ATablePastedIntoATableFieldKeepsItsRowsAndColumns) {
+    paste_into("act_mack_standard_error", "T", "1\t2\n3\t4\n");
+    EXPECT_EQ(form_field("T").value, "1, 2; 3, 4");
+}
+
+TEST_F(PasteFrames, ATooLongPasteLeavesTheFieldAndSaysWhy) {
+    const std::string before = build_form("act_poisson_gamma_credibility")->fields[2].value;
+    paste_into("act_poisson_gamma_credibility", "counts", std::string(kMaxPasteChars + 1, '1'));
+    EXPECT_EQ(form_field("counts").value, before);
+    ASSERT_TRUE(page_->paste_refusal);
+    EXPECT_EQ(page_->paste_refusal->first, "counts");
+    EXPECT_EQ(page_->paste_refusal->second, paste_too_long_text(kMaxPasteChars));
+    frame("4"); // the field keeps its focus (and its selection); an edit ends the sentence
+    EXPECT_EQ(form_field("counts").value, "4");
+    EXPECT_FALSE(page_->paste_refusal);
 }
 
 TEST_F(PageFrames, ATriangleWiderThanItsFieldIsShownWholeBelowIt) {

@@ -23,8 +23,34 @@ for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 
-# Waits for the window to compute and draw: seconds, stretched by the wait scale.
-wait_drawn() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
+# The processor time kavori has used, in ticks of 10 ms.
+ticks() { awk '{ print $14 + $15 }' "/proc/$kpid/stat" 2>/dev/null; }
+# Waits until the window has handled what it was sent: a loaded machine delays the window, which
+# then draws the keys and clicks of the last second later, in order. It has caught up when it
+# uses little of the processor for 0.6 s (a blinking cursor costs a few ticks); at most 30 s,
+# stretched by the wait scale.
+wait_idle() {
+    [[ -n $kpid ]] || return 0
+    local t0 t1 calm=0
+    t0=$(ticks) || return 0
+    for _ in $(seq $((150 * scale))); do
+        sleep 0.2
+        t1=$(ticks) || return 0
+        [[ -n $t1 ]] || return 0
+        if ((t1 - t0 <= 5)); then
+            ((++calm >= 3)) && return 0
+        else
+            calm=0
+        fi
+        t0=$t1
+    done
+}
+# Waits for the window to compute and draw: seconds, stretched by the wait scale, and then until it
+# has caught up.
+wait_drawn() {
+    sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"
+    wait_idle
+}
 
 failures=0
 fail() {
@@ -221,6 +247,7 @@ clipboard_put() {
 
 shot() { # name -> path
     local path="$out/$1.png"
+    wait_idle # what the window was sent is drawn
     [[ $mode == wayland ]] && park
     import -window root "$path"
     local size
@@ -282,7 +309,6 @@ if start --theme dark; then
     fi
 
     # Idle, the loop sleeps: well under a tenth of a core over two seconds.
-    ticks() { awk '{ print $14 + $15 }' "/proc/$kpid/stat"; }
     t0=$(ticks)
     sleep 2
     t1=$(ticks)
@@ -626,8 +652,9 @@ huge_input_checks() {
         wait_drawn 1.5
         if alive "a pasted question of 20,000 characters"; then
             s=$(shot huge-question-dark)
+            # The reader's reason, "The question is longer than 2000 characters.", in the notice.
             n=$(count_colour "$s" 940x400+$((wx + 340))+$((wy + 60)) '#FF8A7A')
-            ((n > 200)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
+            ((n > 100)) || fail "huge-question-dark: no notice in the error colour ($n pixels)"
             type_into 500 22 "Accumulated value: P = 1000, i = 0.05, t = 10"
             xdotool key Return
             settle
@@ -680,8 +707,74 @@ huge_input_checks() {
     [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
     xclip_pid=
 }
+# ---- A column and a table copied from a spreadsheet: their line breaks and tabs separate the
+# entries, so the answer is the one of the same numbers typed (the worked example's). Each paste
+# follows an edit that gives another answer, so a paste that did nothing is seen.
+spreadsheet_checks() {
+    local n s text=$out/spreadsheet.txt
+    local counts_field="590 488" pg_value=260x26+380+634
+    if start --theme dark --open actuarial_science/act_poisson_gamma_credibility; then
+        s=$(shot column-example-dark)
+        crop "$s" $pg_value column-example
+        type_into $counts_field 5
+        xdotool key Return
+        settle
+        s=$(shot column-typed-dark)
+        crop "$s" $pg_value column-typed
+        n=$(differing column-example column-typed)
+        ((n > 50)) || fail "column-typed-dark: another count gave the same answer ($n pixels differ)"
+        printf '2\n1\n3\n' >"$text"
+        paste_text "$text"
+        paste_into $counts_field
+        xdotool key Return
+        settle
+        s=$(shot column-pasted-dark)
+        crop "$s" $pg_value column-pasted
+        n=$(differing column-example column-pasted)
+        ((n == 0)) || fail "column-pasted-dark: the pasted column 2, 1, 3 is not read as three counts ($n pixels differ)"
+
+        # A text beyond what the clipboard hands over whole: the field keeps its text and says why.
+        head -c 1200000 /dev/zero | tr '\0' '1' >"$text"
+        paste_text "$text"
+        paste_into $counts_field
+        settle
+        if alive "a paste of 1.2 MB"; then
+            s=$(shot paste-refused-dark)
+            n=$(count_colour "$s" "$(at 440x30+380+500)" '#FF8A7A')
+            ((n > 15)) || fail "paste-refused-dark: a refused paste says nothing below its field ($n pixels)"
+            stop
+        fi
+    fi
+
+    local triangle_field="590 490" se_value=600x26+380+736
+    if start --theme dark --open actuarial_science/act_mack_standard_error; then
+        s=$(shot triangle-example-dark)
+        crop "$s" $se_value triangle-example
+        type_into $triangle_field "1 2; 3 4"
+        xdotool key Return
+        settle
+        s=$(shot triangle-typed-dark)
+        crop "$s" $se_value triangle-typed
+        n=$(differing triangle-example triangle-typed)
+        ((n > 50)) || fail "triangle-typed-dark: another triangle gave the same answer ($n pixels differ)"
+        printf '1000\t1800\t2100\t2200\n1100\t2000\t2300\t0\n1200\t2100\t0\t0\n1300\t0\t0\t0\n' >"$text"
+        paste_text "$text"
+        paste_into $triangle_field
+        xdotool key Return
+        settle
+        s=$(shot triangle-pasted-dark)
+        crop "$s" $se_value triangle-pasted
+        n=$(differing triangle-example triangle-pasted)
+        ((n == 0)) || fail "triangle-pasted-dark: the pasted triangle is not read row by row ($n pixels differ)"
+        stop
+    fi
+    [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
+    xclip_pid=
+}
+
 # The long texts arrive by pasting from another program, which SDL reads in time only on X11.
 [[ $mode == x11 ]] && huge_input_checks
+[[ $mode == x11 ]] && spreadsheet_checks
 
 if ((failures > 0)); then
     echo "$failures check(s) failed; screenshots in $out"

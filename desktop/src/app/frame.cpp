@@ -102,6 +102,12 @@ void start_compute(DesktopApp& app) {
         start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn);
 }
 
+void start_compute_on_enter(DesktopApp& app) {
+    // A held Enter repeats: the inputs already being computed are not started again.
+    if (const CapPage* page = capability_page(app); page && computing_same_inputs(*page)) return;
+    start_compute(app);
+}
+
 // =============================================================================================
 // Application creator and result messages
 
@@ -211,9 +217,9 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
     if (keys.ctrl_k) app.focus_search = true;
     const bool nothing_focused = ImGui::GetActiveID() == 0;
     if (keys.ctrl_enter)
-        start_compute(app);
+        start_compute_on_enter(app);
     else if (capability_page(app) && nothing_focused && keys.enter > 0)
-        start_compute(app);
+        start_compute_on_enter(app);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const float top_h = 9 + top_row_height() + 9;

@@ -70,7 +70,13 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImGui::SetCursorScreenPos(ImVec2(field_x, origin.y + (row_h - kWidgetHeight) / 2));
     ImGui::SetNextItemWidth(field_w);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (kWidgetHeight - text_style(TextStyle::Body).size) / 2));
-    ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
+    std::optional<std::string> refused;
+    {
+        PasteScope paste(PasteShape::Single, &refused);
+        ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
+    }
+    // A refused paste says why where a question's notice shows.
+    if (refused) app.home_notice = HomeNotice{std::move(*refused), {}};
     ImGui::PopStyleVar();
     focus_outline(pal);
     // A single-line field gives up the focus on Enter.
@@ -289,7 +295,13 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (kWidgetHeight - text_style(TextStyle::Body).size) / 2));
-    const bool changed = ImGui::InputTextWithHint("##search", "Search this model  (Ctrl+K)", &app.search_text);
+    std::optional<std::string> refused;
+    bool changed = false;
+    {
+        PasteScope paste(PasteShape::Single, &refused);
+        changed = ImGui::InputTextWithHint("##search", "Search this model  (Ctrl+K)", &app.search_text);
+    }
+    if (refused) app.home_notice = HomeNotice{std::move(*refused), {}};
     ImGui::PopStyleVar();
     focus_outline(pal);
     const bool deactivated = ImGui::IsItemDeactivated();

@@ -436,6 +436,7 @@ int run_window(LaunchOptions opts) {
     io.LogFilename = nullptr;
     io.ConfigWindowsMoveFromTitleBarOnly = true;
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ui::install_paste_reader(window);
     io.BackendRendererName = "kavori_opengl2";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset; // render_draw_data honours it
     GLuint font_texture = 0;

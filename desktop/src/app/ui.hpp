@@ -2,13 +2,18 @@
 // What the files of the window share: drawing helpers, the contents of the panels, and the
 // capability page's entry points (page.cpp).
 #include "app/app.hpp"
+#include "paste.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+struct SDL_Window;
 
 namespace kavori::ui {
 
@@ -94,6 +99,21 @@ class FlowRow {
     float left_, right_;
     bool first_ = true;
 };
+
+// ---- Pastes
+
+// While it lives, a paste into the text field drawn in its scope reads as `shape`; why a paste
+// was refused goes to `refusal` (cleared by a paste that is taken). Without one, a paste reads
+// as one line.
+class PasteScope {
+  public:
+    PasteScope(PasteShape shape, std::optional<std::string>* refusal);
+    PasteScope(const PasteScope&) = delete;
+    PasteScope& operator=(const PasteScope&) = delete;
+    ~PasteScope();
+};
+// Puts the window's paste reading in front of the clipboard of the toolkit's backend.
+void install_paste_reader(SDL_Window* window);
 
 // ---- The contents of the panels
 
