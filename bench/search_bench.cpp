@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +54,14 @@ void BM_SearchLongQuery(benchmark::State& state) {
 BENCHMARK(BM_SearchLongQuery)->Unit(benchmark::kMicrosecond);
 
 // Every prefix of every capability name, one keystroke at a time: the keystroke's time is what a
-// user feels, so the median and the 99th percentile over all of them are reported.
+// user feels, so the median and the 99th percentile over all of them are reported. Each is the
+// thread's own processor time, which other programs on a busy machine do not stretch.
+double thread_micros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 std::vector<std::string> name_prefixes() {
     std::vector<std::string> out;
     for (const qo::ProcedureSpec& p : model().procedures)
@@ -71,10 +78,9 @@ void BM_SearchEveryNamePrefix(benchmark::State& state) {
     std::vector<double> micros;
     for (auto _ : state)
         for (const std::string& q : queries) {
-            auto start = std::chrono::steady_clock::now();
+            const double start = thread_micros();
             benchmark::DoNotOptimize(qo::search_capabilities(m, q, 60));
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            micros.push_back(thread_micros() - start);
         }
     std::sort(micros.begin(), micros.end());
     state.counters["queries"] = static_cast<double>(queries.size());
