@@ -3,6 +3,9 @@
 #include "ask/reader.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +52,42 @@ void BM_SearchLongQuery(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(qo::search_capabilities(m, query, 60));
 }
 BENCHMARK(BM_SearchLongQuery)->Unit(benchmark::kMicrosecond);
+
+// Every prefix of every capability name, one keystroke at a time: the keystroke's time is what a
+// user feels, so the median and the 99th percentile over all of them are reported. Each is the
+// thread's own processor time, which other programs on a busy machine do not stretch.
+double thread_micros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+std::vector<std::string> name_prefixes() {
+    std::vector<std::string> out;
+    for (const qo::ProcedureSpec& p : model().procedures)
+        for (std::size_t n = 1; n <= p.name.size(); ++n)
+            if (n == p.name.size() || (static_cast<unsigned char>(p.name[n]) & 0xC0) != 0x80)
+                out.push_back(p.name.substr(0, n));
+    return out;
+}
+
+void BM_SearchEveryNamePrefix(benchmark::State& state) {
+    const qo::Model& m = model();
+    const std::vector<std::string> queries = name_prefixes();
+    qo::search_capabilities(m, "energy", 1);
+    std::vector<double> micros;
+    for (auto _ : state)
+        for (const std::string& q : queries) {
+            const double start = thread_micros();
+            benchmark::DoNotOptimize(qo::search_capabilities(m, q, 60));
+            micros.push_back(thread_micros() - start);
+        }
+    std::sort(micros.begin(), micros.end());
+    state.counters["queries"] = static_cast<double>(queries.size());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+}
+BENCHMARK(BM_SearchEveryNamePrefix)->Unit(benchmark::kMillisecond);
 
 void BM_BuildQuestionIndex(benchmark::State& state) {
     const qo::Model& m = model();

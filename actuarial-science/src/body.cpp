@@ -75,7 +75,7 @@ ScriptValue ops::Sorted::operator()(const Val& x) const {
     if (error) raise(std::move(*error));
     return qo::new_list(std::move(*items));
 }
-ScriptValue ops::GetItem::operator()(const Val& container, const Val& key) const {
+ScriptValue ops::GetItem::slow(const Val& container, const Val& key) const {
     return must(qo::value_getitem(container.get(), key.get()));
 }
 ScriptValue ops::Contains::operator()(const Val& item, const Val& container) const {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -101,6 +103,74 @@ TEST(Panjer, RecursionGivesTheAggregateProbabilities) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(outcome([&] { return act::clean_value(c.g()); }), c.result);
+    }
+}
+
+// The plain double form of the recursion, in the body's order: (a (s - j) + c j) / s f_j g_(s-j)
+// summed over j, then divided by 1 - a f_0. The runtime's floats are these doubles, so every
+// probability must agree to the last bit.
+std::vector<double> plain_panjer(double a, double c, double g0, const std::vector<double>& f, std::int64_t smax) {
+    std::vector<double> g{g0};
+    const double denom = 1.0 - a * f[0];
+    for (std::int64_t s = 1; s <= smax; ++s) {
+        double acc = 0.0;
+        const std::int64_t upper = std::min<std::int64_t>(s, static_cast<std::int64_t>(f.size()) - 1);
+        for (std::int64_t j = 1; j <= upper; ++j) {
+            const double k = static_cast<double>(s - j);
+            acc += (a * k + c * static_cast<double>(j)) / static_cast<double>(s) * f[j] * g[s - j];
+        }
+        g.push_back(acc / denom);
+    }
+    return g;
+}
+
+// The recursion at its largest size: the same bits as the plain doubles, and the same work, one
+// step for each + - * / of the formula, the index arithmetic included.
+TEST(Panjer, LargestRecursionKeepsItsBitsAndSteps) {
+    const std::vector<double> f = spread_severity();
+    struct Case {
+        const char* what;
+        double a, c, g0;
+        std::int64_t smax;
+        std::uint64_t steps;
+    } cases[] = {
+        {"Poisson", 0.0, 2.0, std::exp(-2.0 * 0.5), 300, 321195},
+        {"negative binomial", 0.5, 1.0, 0.25, 300, 321195},
+        {"below the severity's length", 0.0, 0.1, 0.95, 150, 91203},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Val fv(qo::new_float_list(f));
+        const std::uint64_t before = qo::read_step_counter();
+        const Val g = act::panjer_recursion(c.a, c.c, c.g0, fv, c.smax);
+        EXPECT_EQ(qo::read_step_counter() - before, c.steps);
+        const std::vector<double> want = plain_panjer(c.a, c.c, c.g0, f, c.smax);
+        ASSERT_EQ(g.get().items().size(), want.size());
+        for (std::size_t s = 0; s < want.size(); ++s) {
+            ASSERT_TRUE(g.get().items()[s].is(qo::Kind::Float)) << s;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g.get().items()[s].as_float()),
+                      std::bit_cast<std::uint64_t>(want[s]))
+                << s;
+        }
+    }
+}
+
+// Whole bodies at their largest, the self-check's run aside: the work of one run, where the far
+// tail's premium goes on past the retention for some 1200 more amounts.
+TEST(Aggregate, LargestSolvesKeepTheirSteps) {
+    struct Case {
+        const char* what;
+        const char* key;
+        qo::ArgMap args;
+        std::uint64_t steps;
+    } cases[] = {
+        {"distribution", "act_panjer_poisson", {{"lam", 2.0}, {"f", spread_severity()}, {"smax", I(300)}}, 322408},
+        {"stop-loss", "act_stop_loss_premium", {{"lam", 1.0}, {"f", spread_severity()}, {"d", I(300)}}, 321516},
+        {"far tail", "act_stop_loss_premium", {{"lam", 0.1}, {"f", spread_severity()}, {"d", I(300)}}, 2231966},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(testwork::body_steps(c.key, c.args), c.steps);
     }
 }
 

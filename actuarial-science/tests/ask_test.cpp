@@ -7,7 +7,12 @@
 #include "qo/solve/solve.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,70 @@ TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
         }
     }
     EXPECT_GT(checks, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The query words of every prefix of every capability name, as the search box sees them while
+// the name is typed: the last word in prefix mode.
+std::vector<std::vector<qo::QuestionWordVariants>> typed_name_words(const qo::QuestionIndex& index,
+                                                                    const qo::Model& model) {
+    std::vector<std::vector<qo::QuestionWordVariants>> out;
+    for (const qo::ProcedureSpec& p : model.procedures) {
+        std::vector<std::string> words = qo::question_words(p.name);
+        for (std::size_t n = 1; n <= words.size(); ++n)
+            for (bool typing : {false, true}) {
+                std::vector<qo::QuestionWordVariants>& query = out.emplace_back();
+                for (std::size_t i = 0; i < n; ++i)
+                    query.push_back(qo::index_word_variants(index, words[i], typing && i + 1 == n));
+            }
+    }
+    return out;
+}
+
+// The scoring reads each variant's fields from the index's table of fields per word; the same
+// index without that table asks every field of every entry, and both must give the same
+// candidates with the same score bits.
+TEST(SearchIndex, FieldsPerWordScoreAsEveryFieldAsked) {
+    const qo::Model& model = act::shared_model();
+    const qo::QuestionIndex& index = *qo::question_index(model);
+    ASSERT_EQ(index.word_fields.size(), index.vocabulary.size());
+    qo::QuestionIndex asked = index;
+    asked.word_fields.clear();
+    for (const auto& query : typed_name_words(index, model)) {
+        std::vector<qo::Candidate> fast = qo::score_capabilities(index, query);
+        std::vector<qo::Candidate> slow = qo::score_capabilities(asked, query);
+        ASSERT_EQ(fast.size(), slow.size());
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].index, slow[i].index);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(fast[i].score), std::bit_cast<std::uint32_t>(slow[i].score));
+        }
+    }
+}
+
+// A hit quotes its first snippet that holds a word of the query. The index keeps each snippet's
+// words as vocabulary positions; for every vocabulary word they must pick the snippet that the
+// snippet's own question words pick.
+TEST(SearchIndex, SnippetWordsPickTheSnippetTheTextsPick) {
+    const qo::QuestionIndex& index = *qo::question_index(act::shared_model());
+    for (const qo::IndexEntry& e : index.entries) {
+        SCOPED_TRACE(e.key);
+        ASSERT_EQ(e.snippet_words.size(), e.snippets.size());
+        std::vector<std::vector<std::string>> texts;
+        for (const std::string& s : e.snippets) texts.push_back(qo::question_words(s));
+        for (std::uint32_t w = 0; w < index.vocabulary.size(); ++w) {
+            auto by_text = std::find_if(texts.begin(), texts.end(), [&](const std::vector<std::string>& t) {
+                return std::find(t.begin(), t.end(), index.vocabulary[w]) != t.end();
+            });
+            auto by_position =
+                std::find_if(e.snippet_words.begin(), e.snippet_words.end(), [&](const std::vector<std::uint32_t>& t) {
+                    return std::find(t.begin(), t.end(), w) != t.end();
+                });
+            ASSERT_EQ(by_text - texts.begin(), by_position - e.snippet_words.begin()) << index.vocabulary[w];
+        }
+    }
 }
 
 } // namespace

@@ -138,21 +138,37 @@ template <class L> struct Held {
     L expr;
 };
 
-// What an expression keeps of an operand: the expression itself, or the operand as a Val.
-template <class T> using stored_t = std::conditional_t<LazyExpr<T>, Held<std::remove_cvref_t<T>>, Val>;
+// A named Val an expression reads in place: the expression is evaluated within the statement that
+// builds it, while the name still lives, so the value is neither copied nor counted again.
+struct Borrowed {
+    const Val* v;
+};
+
+template <class T>
+concept NamedVal = std::is_lvalue_reference_v<T> && std::same_as<std::remove_cvref_t<T>, Val>;
+
+// What an expression keeps of an operand: the expression itself, a named Val borrowed, or the
+// operand (a literal or a Val just made) as a Val.
+template <class T>
+using stored_t =
+    std::conditional_t<LazyExpr<T>, Held<std::remove_cvref_t<T>>, std::conditional_t<NamedVal<T>, Borrowed, Val>>;
 
 template <class T> stored_t<T> store(T&& x) {
     if constexpr (LazyExpr<T>)
         return Held<std::remove_cvref_t<T>>(std::move(x));
+    else if constexpr (NamedVal<T>)
+        return Borrowed{&x};
     else
         return Val(std::forward<T>(x));
 }
 
-// An operand as a step reads it: a stored value in place, an inner expression evaluated.
+// An operand as a step reads it: a stored or borrowed value in place, an inner expression evaluated.
 inline const Val& force(Val& v) { return v; }
+inline const Val& force(Borrowed& b) { return *b.v; }
 template <class L> Val force(Held<L>& h) { return std::move(h.expr).eval(); }
 template <class T> struct forced { using type = Val; };
 template <> struct forced<Val> { using type = const Val&; };
+template <> struct forced<Borrowed> { using type = const Val&; };
 
 } // namespace detail
 
@@ -206,18 +222,61 @@ inline Val eval(const Val& x) { return x; }
 // ---------------------------------------------------------------------------------------------
 // The runtime's operations as functors of one, two or more values.
 
+namespace detail {
+// Both operands bool, int or float and at least one a float: the runtime would take its float
+// rule at once, so the step is counted and the doubles combined here, without a call.
+inline bool float_pair(const ScriptValue& a, const ScriptValue& b, double& x, double& y) {
+    constexpr unsigned plain =
+        (1u << unsigned(qo::Kind::Bool)) | (1u << unsigned(qo::Kind::Int)) | (1u << unsigned(qo::Kind::Float));
+    if (!((plain >> unsigned(a.kind())) & (plain >> unsigned(b.kind())) & 1u)) return false;
+    if (a.is_small_int() && b.is_small_int()) return false;
+    x = a.is(qo::Kind::Float) ? a.as_float() : static_cast<double>(a.as_int());
+    y = b.is(qo::Kind::Float) ? b.as_float() : static_cast<double>(b.as_int());
+    return true;
+}
+inline void count_float_step() {
+    if (qo::Result<void> counted = qo::count_step(); !counted) [[unlikely]]
+        raise(std::move(counted.error()));
+}
+} // namespace detail
+
 namespace ops {
 struct Add {
-    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_add(a.get(), b.get())); }
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
+            detail::count_float_step();
+            return qo::make_float(x + y);
+        }
+        return must(qo::value_add(a.get(), b.get()));
+    }
 };
 struct Sub {
-    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_sub(a.get(), b.get())); }
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
+            detail::count_float_step();
+            return qo::make_float(x - y);
+        }
+        return must(qo::value_sub(a.get(), b.get()));
+    }
 };
 struct Mul {
-    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_mul(a.get(), b.get())); }
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
+            detail::count_float_step();
+            return qo::make_float(x * y);
+        }
+        return must(qo::value_mul(a.get(), b.get()));
+    }
 };
+// Two ints are divided as floats too; a zero divisor is left to the runtime's error.
 struct Div {
-    ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_truediv(a.get(), b.get())); }
+    ScriptValue operator()(const Val& a, const Val& b) const {
+        if (double x, y; detail::float_pair(a.get(), b.get(), x, y) && y != 0.0) [[likely]] {
+            detail::count_float_step();
+            return qo::make_float(x / y);
+        }
+        return must(qo::value_truediv(a.get(), b.get()));
+    }
 };
 struct Pow {
     ScriptValue operator()(const Val& a, const Val& b) const { return must(qo::value_pow(a.get(), b.get())); }
@@ -294,7 +353,20 @@ struct Sorted {
     ScriptValue operator()(const Val& x) const;
 };
 struct GetItem {
-    ScriptValue operator()(const Val& container, const Val& key) const;
+    // An item of a list or tuple at a 64-bit index in range is read here; everything else, the
+    // errors included, is the runtime's.
+    ScriptValue operator()(const Val& container, const Val& key) const {
+        const ScriptValue& c = container.get();
+        const ScriptValue& k = key.get();
+        if ((c.is(qo::Kind::List) || c.is(qo::Kind::Tuple)) && k.is_small_int()) [[likely]] {
+            const qo::Items& items = c.items();
+            std::int64_t i = k.as_int();
+            if (i < 0) i += static_cast<std::int64_t>(items.size());
+            if (i >= 0 && static_cast<std::uint64_t>(i) < items.size()) return items[static_cast<std::size_t>(i)];
+        }
+        return slow(container, key);
+    }
+    ScriptValue slow(const Val& container, const Val& key) const;
 };
 struct Contains {
     ScriptValue operator()(const Val& item, const Val& container) const;
@@ -466,6 +538,11 @@ template <class F, class... A> template <class... M> auto Lazy<F, A...>::method(
 
 template <class B> Val& Val::operator+=(B&& b) {
     Val rhs = eval(std::forward<B>(b));
+    if (double x, y; detail::float_pair(v_, rhs.get(), x, y)) [[likely]] {
+        detail::count_float_step();
+        v_ = qo::make_float(x + y);
+        return *this;
+    }
     v_ = must(qo::value_iadd(v_, rhs.get()));
     return *this;
 }

@@ -82,7 +82,9 @@ void put_text(std::string& out, std::string_view text) {
 }
 
 void put_count(std::string& out, std::uint64_t n) {
-    for (int i = 0; i < 8; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    out.append(bytes, 8);
 }
 
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
@@ -138,6 +140,12 @@ void add_field_words(std::vector<WeightedWordSet>& fields, std::span<const std::
     fields.push_back(std::move(set));
 }
 
+std::optional<std::uint32_t> vocabulary_position(const QuestionIndex& index, std::string_view word) {
+    auto at = std::lower_bound(index.vocabulary.begin(), index.vocabulary.end(), word);
+    if (at == index.vocabulary.end() || *at != word) return std::nullopt;
+    return static_cast<std::uint32_t>(at - index.vocabulary.begin());
+}
+
 const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key) { return find_procedure(model, key); }
 
 QuestionIndex build_question_index(const Model& model) {
@@ -159,6 +167,24 @@ QuestionIndex build_question_index(const Model& model) {
     index.vocabulary.reserve(index.idf.size());
     for (const auto& [word, _] : index.idf) index.vocabulary.push_back(word);
     std::sort(index.vocabulary.begin(), index.vocabulary.end());
+    index.vocabulary_chars.reserve(index.vocabulary.size());
+    for (const std::string& w : index.vocabulary) index.vocabulary_chars.push_back(decode_utf8(w, max_edit_chars));
+
+    index.word_fields.resize(index.vocabulary.size());
+    for (std::size_t e = 0; e < index.entries.size(); ++e)
+        for (const WeightedWordSet& f : index.entries[e].fields)
+            for (const std::string& w : f.words)
+                index.word_fields[*vocabulary_position(index, w)].emplace_back(static_cast<std::uint32_t>(e), f.weight);
+
+    for (IndexEntry& e : index.entries) {
+        e.key_lower = lower_case_utf8(e.key);
+        e.name_lower = lower_case_utf8(e.name);
+        for (const std::string& snippet : e.snippets) {
+            std::vector<std::uint32_t>& ids = e.snippet_words.emplace_back();
+            for (const std::string& w : question_words(snippet))
+                if (auto at = vocabulary_position(index, w)) ids.push_back(*at);
+        }
+    }
 
     for (const json::Value& form : model.forms)
         if (auto t = build_form_templates(model, form)) index.forms.push_back(std::move(*t));
@@ -201,7 +227,12 @@ std::uint64_t siphash13(std::string_view bytes) {
 }
 
 std::uint64_t model_fingerprint(const Model& model) {
+    // Computed on every search: the bytes are sized first so that they are written without regrowth.
+    std::size_t size = model.model.size() + model.version.size() + 10 + model.relations.size();
+    for (const RelationSpec& r : model.relations) size += r.key.size();
+    for (const ProcedureSpec& p : model.procedures) size += p.key.size() + p.name.size() + 18;
     std::string bytes;
+    bytes.reserve(size);
     put_text(bytes, model.model);
     put_text(bytes, model.version);
     put_count(bytes, model.forms.size());

@@ -184,6 +184,10 @@ struct IndexEntry {
     std::vector<std::string> snippets; // texts a search hit may quote, in order of preference
     std::string fallback;              // quoted when no snippet holds a word of the query
     std::string kind;                  // "procedure" or "formula"
+    // Per snippet, the vocabulary positions of its question words (words outside the vocabulary
+    // can match no query word): a search picks its quote without reading the texts again.
+    std::vector<std::vector<std::uint32_t>> snippet_words;
+    std::string key_lower, name_lower; // in lower case, for the search's key and name bonuses
 };
 
 // The distinct words of a capability's name in ascending byte order, with their IDF total.
@@ -196,10 +200,14 @@ struct NameWords {
 using InputSignature = std::vector<std::pair<std::string, std::string>>;
 
 struct QuestionIndex {
-    std::vector<IndexEntry> entries;     // relations, then procedures, in package order
-    std::vector<std::string> vocabulary; // every indexed word, ascending byte order
-    std::vector<FormTemplate> forms;     // of the documented questions that yield one, in order
-    std::vector<NameWords> name_words;   // at the position of its entry
+    std::vector<IndexEntry> entries;              // relations, then procedures, in package order
+    std::vector<std::string> vocabulary;          // every indexed word, ascending byte order
+    std::vector<std::u32string> vocabulary_chars; // the first 40 characters of each, for approximate matches
+    // Per vocabulary word, every field that holds it: (entry position, field weight), entries in
+    // order and each entry's fields in order. The scoring reads these instead of asking every set.
+    std::vector<std::vector<std::pair<std::uint32_t, float>>> word_fields;
+    std::vector<FormTemplate> forms;   // of the documented questions that yield one, in order
+    std::vector<NameWords> name_words; // at the position of its entry
     std::unordered_map<std::string, float> idf;
     std::unordered_set<std::string> symbols; // lower-case input and relation symbols
     std::map<InputSignature, std::vector<std::string>> signatures;
@@ -214,6 +222,9 @@ QuestionIndex build_question_index(const Model& model);
 
 // Appends one set: the union of the question words of the texts, with the given weight.
 void add_field_words(std::vector<WeightedWordSet>& fields, std::span<const std::string> texts, float weight);
+
+// The position of a word in the index's vocabulary, or none.
+std::optional<std::uint32_t> vocabulary_position(const QuestionIndex& index, std::string_view word);
 
 // The first procedure with exactly this key; relations are not searched.
 const ProcedureSpec* lookup_procedure(const Model& model, std::string_view key);
@@ -240,8 +251,20 @@ std::vector<Candidate> score_capabilities(const QuestionIndex& index, std::span<
 // The vocabulary words that may stand for a query word: equal, longer ones it begins, and
 // (from 4 characters on) those one or two edits away; at most 40, heaviest first.
 std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, std::string_view word, bool prefix);
+// The same over an index's vocabulary, with the characters it decoded once.
+std::vector<WordVariant> index_word_variants(const QuestionIndex& index, std::string_view word, bool prefix);
 
 inline constexpr std::size_t snippet_chars = 160;
+// Approximate matching reads no further into a word.
+inline constexpr std::size_t max_edit_chars = 40;
+
+// One bit for each kind of character in a text (kinds may share a bit): a lower bound of the
+// edit distance of two texts is the number of bits either has that the other lacks.
+inline std::uint64_t char_kinds(std::u32string_view text) {
+    std::uint64_t mask = 0;
+    for (char32_t c : text) mask |= std::uint64_t{1} << (c & 63);
+    return mask;
+}
 
 // A score as the search shows it: widened, rounded to three decimals with halves away from zero.
 double rounded_search_score(float score);

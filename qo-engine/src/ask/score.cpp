@@ -22,23 +22,50 @@ std::vector<Candidate> score_capabilities(const QuestionIndex& index, std::span<
     }
 
     std::vector<Candidate> candidates;
-    for (std::size_t e = 0; e < index.entries.size(); ++e) {
-        const IndexEntry& entry = index.entries[e];
-        float total = 0.0f;
+    if (!index.word_fields.empty() && index.word_fields.size() == index.vocabulary.size()) {
+        // The same best products, found from the fields that hold each variant: a word adds its
+        // best to the entries it touches, and 0 (which changes no total) to the others.
+        std::vector<float> total(index.entries.size(), 0.0f), best(index.entries.size(), 0.0f);
+        std::vector<std::uint32_t> touched;
         for (std::size_t w = 0; w < words.size(); ++w) {
-            float best = 0.0f;
+            touched.clear();
             for (std::size_t k = 0; k < words[w].size(); ++k) {
                 const WordVariant& v = words[w][k];
-                for (const WeightedWordSet& field : entry.fields) {
-                    if (field.words.empty() || !field.words.contains(v.text)) continue;
-                    float product = field.weight * v.weight;
+                const std::optional<std::uint32_t> at = vocabulary_position(index, v.text);
+                if (!at) continue;
+                for (const auto& [e, weight] : index.word_fields[*at]) {
+                    float product = weight * v.weight;
                     product = product * idfs[w][k];
-                    if (product > best) best = product;
+                    if (best[e] == 0.0f) touched.push_back(e);
+                    if (product > best[e]) best[e] = product;
                 }
             }
-            total = total + best;
+            for (std::uint32_t e : touched) {
+                total[e] = total[e] + best[e];
+                best[e] = 0.0f;
+            }
         }
-        if (total > 0.0f) candidates.push_back({e, total});
+        for (std::size_t e = 0; e < index.entries.size(); ++e)
+            if (total[e] > 0.0f) candidates.push_back({e, total[e]});
+    } else {
+        for (std::size_t e = 0; e < index.entries.size(); ++e) {
+            const IndexEntry& entry = index.entries[e];
+            float total = 0.0f;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                float best = 0.0f;
+                for (std::size_t k = 0; k < words[w].size(); ++k) {
+                    const WordVariant& v = words[w][k];
+                    for (const WeightedWordSet& field : entry.fields) {
+                        if (field.words.empty() || !field.words.contains(v.text)) continue;
+                        float product = field.weight * v.weight;
+                        product = product * idfs[w][k];
+                        if (product > best) best = product;
+                    }
+                }
+                total = total + best;
+            }
+            if (total > 0.0f) candidates.push_back({e, total});
+        }
     }
 
     // Name coverage: only full-weight forms of the question's words count.

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/utext.hpp"
 
@@ -15,7 +17,6 @@ namespace {
 constexpr std::size_t max_query_chars = 200;
 constexpr std::size_t max_query_words = 12;
 constexpr std::size_t max_variants = 40;
-constexpr std::size_t max_edit_chars = 40;
 
 constexpr float weight_equal = 1.0f;
 constexpr float weight_prefix_typing = 0.85f;
@@ -23,9 +24,12 @@ constexpr float weight_prefix = 0.7f;
 constexpr float weight_one_edit = 0.65f;
 constexpr float weight_two_edits = 0.5f;
 
-// Levenshtein distance, or limit + 1 as soon as every entry of a row exceeds the limit.
+// Levenshtein distance, or limit + 1 as soon as every entry of a row exceeds the limit. Both
+// texts hold at most max_edit_chars characters, so the rows live on the stack.
 std::size_t bounded_distance(std::u32string_view a, std::u32string_view b, std::size_t limit) {
-    std::vector<std::size_t> prev(b.size() + 1), row(b.size() + 1);
+    std::array<std::size_t, max_edit_chars + 1> prev_row, this_row;
+    std::size_t* prev = prev_row.data();
+    std::size_t* row = this_row.data();
     for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         row[0] = i;
@@ -41,9 +45,6 @@ std::size_t bounded_distance(std::u32string_view a, std::u32string_view b, std::
     return prev[b.size()];
 }
 
-// The lengths of a UTF-8 text in characters, counting no further than `cap`.
-std::size_t capped_chars(std::string_view text, std::size_t cap) { return std::min(char_count(text), cap); }
-
 std::string snippet_text(std::string_view text) {
     std::u32string chars = decode_utf8(text, snippet_chars + 1);
     if (chars.size() <= snippet_chars) return std::string(text);
@@ -51,9 +52,9 @@ std::string snippet_text(std::string_view text) {
     return encode_utf8(chars) + "\u2026";
 }
 
-bool has_any(const std::vector<std::string>& words, const std::unordered_set<std::string>& set) {
-    for (const std::string& w : words)
-        if (set.contains(w)) return true;
+bool has_any(const std::vector<std::uint32_t>& words, const std::vector<char>& marked) {
+    for (std::uint32_t w : words)
+        if (marked[w]) return true;
     return false;
 }
 
@@ -68,7 +69,13 @@ std::string remove_apostrophes(std::string_view text) {
 
 double rounded_search_score(float score) { return std::round(static_cast<double>(score) * 1000.0) / 1000.0; }
 
-std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, std::string_view word, bool prefix) {
+namespace {
+
+// The variants of a word over a vocabulary whose first max_edit_chars characters of word i are
+// chars_of(i).
+template <class CharsOf>
+std::vector<WordVariant> variants_of(std::span<const std::string> vocabulary, CharsOf chars_of, std::string_view word,
+                                     bool prefix) {
     std::vector<WordVariant> out;
     if (vocabulary.empty()) return out;
     const std::size_t n = char_count(word);
@@ -79,7 +86,9 @@ std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, 
         w40 = decode_utf8(word, max_edit_chars);
         w_chars = w40.size();
     }
-    for (const std::string& v : vocabulary) {
+    const std::uint64_t w_mask = char_kinds(w40);
+    for (std::size_t i = 0; i < vocabulary.size(); ++i) {
+        const std::string& v = vocabulary[i];
         if (v == word) {
             out.push_back({v, weight_equal});
             continue;
@@ -94,9 +103,16 @@ std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, 
             continue;
         }
         if (n < 4) continue;
-        const std::size_t v_chars = capped_chars(v, max_edit_chars);
+        const std::u32string_view v40 = chars_of(i);
+        const std::size_t v_chars = v40.size();
         if ((v_chars > w_chars ? v_chars - w_chars : w_chars - v_chars) > k) continue;
-        const std::size_t d = bounded_distance(w40, decode_utf8(v, max_edit_chars), k);
+        // Each edit brings in or takes out at most one kind of character, so words whose kinds
+        // differ in more than k cannot be k edits apart.
+        const std::uint64_t v_mask = char_kinds(v40);
+        if (std::popcount(w_mask & ~v_mask) > static_cast<int>(k) ||
+            std::popcount(v_mask & ~w_mask) > static_cast<int>(k))
+            continue;
+        const std::size_t d = bounded_distance(w40, v40, k);
         if (d <= k) out.push_back({v, d <= 1 ? weight_one_edit : weight_two_edits});
     }
     stable_sort_items(out, [](const WordVariant& a, const WordVariant& b) {
@@ -105,6 +121,23 @@ std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, 
     });
     if (out.size() > max_variants) out.resize(max_variants);
     return out;
+}
+
+} // namespace
+
+std::vector<WordVariant> word_variants(std::span<const std::string> vocabulary, std::string_view word, bool prefix) {
+    std::u32string decoded;
+    auto chars_of = [&](std::size_t i) -> std::u32string_view {
+        decoded = decode_utf8(vocabulary[i], max_edit_chars);
+        return decoded;
+    };
+    return variants_of(vocabulary, chars_of, word, prefix);
+}
+
+std::vector<WordVariant> index_word_variants(const QuestionIndex& index, std::string_view word, bool prefix) {
+    if (index.vocabulary_chars.size() != index.vocabulary.size()) return word_variants(index.vocabulary, word, prefix);
+    auto chars_of = [&](std::size_t i) -> std::u32string_view { return index.vocabulary_chars[i]; };
+    return variants_of(index.vocabulary, chars_of, word, prefix);
 }
 
 std::string search_capabilities(const Model& model, std::string_view query, std::size_t limit) {
@@ -127,13 +160,13 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
         const std::string& word = kept[i];
         const bool typing = prefix_mode && i + 1 == kept.size();
         if (is_stop_word(word) && !typing) continue;
-        words.push_back(word_variants(index.vocabulary, normalize_word(word), typing));
+        words.push_back(index_word_variants(index, normalize_word(word), typing));
         if (word.find('-') == std::string::npos) continue;
         std::size_t start = 0;
         while (start <= word.size()) {
             std::size_t end = std::min(word.find('-', start), word.size());
             std::string_view part(word.data() + start, end - start);
-            if (part.size() >= 2) words.push_back(word_variants(index.vocabulary, normalize_word(part), false));
+            if (part.size() >= 2) words.push_back(index_word_variants(index, normalize_word(part), false));
             start = end + 1;
         }
     }
@@ -142,12 +175,13 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
 
     // The heaviest variant of each text over all query words, for the search's own name coverage.
     std::unordered_map<std::string, float> heaviest;
-    std::unordered_set<std::string> variant_texts;
+    // The vocabulary positions of every variant's text, for the choice of each hit's quote.
+    std::vector<char> quoted_words(index.vocabulary.size(), 0);
     for (const QuestionWordVariants& word : words)
         for (const WordVariant& v : word) {
             auto [it, fresh] = heaviest.emplace(v.text, v.weight);
             if (!fresh && v.weight > it->second) it->second = v.weight;
-            variant_texts.insert(v.text);
+            if (auto at = vocabulary_position(index, v.text)) quoted_words[*at] = 1;
         }
 
     std::string lowered = lower_case_utf8(utext::trim_white(cut));
@@ -167,9 +201,9 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
             c.score = c.score + (s * 3.0f) / static_cast<float>(name->words.size());
         }
         if (lowered.empty()) continue;
-        if (lowered_key == lower_case_utf8(entry.key))
+        if (lowered_key == entry.key_lower)
             c.score = c.score + 10.0f;
-        else if (name_bonus_possible && lower_case_utf8(entry.name).find(lowered) != std::string::npos)
+        else if (name_bonus_possible && entry.name_lower.find(lowered) != std::string::npos)
             c.score = c.score + 3.0f;
     }
 
@@ -182,9 +216,9 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
     for (std::size_t i = 0; i < std::min(limit, candidates.size()); ++i) {
         const IndexEntry& entry = index.entries[candidates[i].index];
         const std::string* quoted = &entry.fallback;
-        for (const std::string& s : entry.snippets)
-            if (has_any(question_words(s), variant_texts)) {
-                quoted = &s;
+        for (std::size_t s = 0; s < entry.snippet_words.size(); ++s)
+            if (has_any(entry.snippet_words[s], quoted_words)) {
+                quoted = &entry.snippets[s];
                 break;
             }
         json::Object hit;

@@ -65,7 +65,6 @@ void ScriptValue::release() noexcept {
 const mpz_class& ScriptValue::as_bigint() const { return static_cast<BigIntObj*>(p_)->v; }
 const mpq_class& ScriptValue::as_fraction() const { return static_cast<FractionObj*>(p_)->v; }
 const std::string& ScriptValue::as_str() const { return static_cast<StrObj*>(p_)->s; }
-Items& ScriptValue::items() const { return static_cast<ItemsObj*>(p_)->items; }
 Pairs& ScriptValue::pairs() const { return static_cast<DictObj*>(p_)->pairs; }
 const NativeFunction& ScriptValue::as_function() const { return static_cast<FunctionObj*>(p_)->fn; }
 const ExprNode& ScriptValue::as_expr() const { return *static_cast<ExprObj*>(p_)->node; }

@@ -327,6 +327,8 @@ struct StrObj final : HeapObject {
 struct ItemsObj final : HeapObject { // list, tuple, set
     Items items;
 };
+// Inline: every subscript of a list passes here.
+inline Items& ScriptValue::items() const { return static_cast<ItemsObj*>(p_)->items; }
 struct DictObj final : HeapObject {
     Pairs pairs;
 };
