@@ -1,7 +1,5 @@
 #include "act/runner.hpp"
 
-#include "act/interest.hpp"
-
 #include "qo/runtime/builtins.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
@@ -128,21 +126,6 @@ Result<ScriptValue> rerun_check(const Procedure& procedure, const ScriptValue& f
     return compare_runs(first, *second);
 }
 
-Result<ScriptValue> equation_terms(const ScriptValue& first, const ScriptValue& args) {
-    ScriptValue i = TRY(qo::value_getitem(first, qo::new_str("i")));
-    ScriptValue n = TRY(qo::value_getitem(args, qo::new_str("n")));
-    ScriptValue R = TRY(qo::value_getitem(args, qo::new_str("R")));
-    ScriptValue PV = TRY(qo::value_getitem(args, qo::new_str("PV")));
-    // R a_n(i) - PV, from the equation the body solved; relative to PV itself, with no floor for
-    // tiny values.
-    ScriptValue equation = yield_equation(R, n, PV).take();
-    ScriptValue gap = TRY(qo::value_abs(TRY(qo::value_call(equation, i))));
-    ScriptValue r1 = TRY(qo::value_truediv(gap, PV));
-    ScriptValue a_n = TRY(qo::value_getitem(first, qo::new_str("a_n")));
-    ScriptValue r2 = TRY(output_diff(a_n, TRY(qo::value_truediv(PV, R))));
-    return larger(r1, r2);
-}
-
 // A float from builtin float(), or nothing for a value that is no number at all (it compares as
 // +infinity, even with itself).
 Result<std::optional<ScriptValue>> as_float_or_incomparable(const ScriptValue& v) {
@@ -267,12 +250,6 @@ Result<ScriptValue> output_diff(const ScriptValue& a, const ScriptValue& b) {
         return qo::make_float(0.0);
     ScriptValue scale = TRY(larger(abs_a, abs_b));
     return qo::value_truediv(d, scale);
-}
-
-Result<ScriptValue> annuity_yield_check(const ScriptValue& first, const ScriptValue& args) {
-    Result<ScriptValue> check = equation_terms(first, args);
-    if (!check && check.error().kind != ErrorKind::Unsupported) return infinity();
-    return check;
 }
 
 ScriptValue argument_dict(const qo::ArgMap& args) {

@@ -2,6 +2,7 @@
 // Small procedure bodies written against the façade, the table that serves them, and the
 // helpers the runner and dispatcher tests share.
 #include "act/body.hpp"
+#include "act/interest.hpp"
 #include "act/procedures.hpp"
 #include "qo/runtime/builtins.hpp"
 #include "qo/text/json.hpp"

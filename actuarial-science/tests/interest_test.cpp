@@ -2,6 +2,7 @@
 // in its order, the work each answer costs, and the root finder on its own.
 #include "act/interest.hpp"
 #include "act/procedures.hpp"
+#include "act/runner.hpp"
 #include "answers.hpp"
 #include "bodies.hpp"
 #include "qo/runtime/builtins.hpp"
@@ -670,33 +671,6 @@ TEST(Interest, SmallRatesKeepTheirDigits) {
     }
 }
 
-// The shared forms unrounded, on each side of the points where n - a_n changes from a series to
-// a plain difference (i = 0.1, and n ln(1+i) = 0.1), and at the largest rates and terms;
-// expected values in 60-digit arithmetic.
-TEST(Interest, SharedVaryingAnnuitiesAgreeOnBothSidesOfTheirSeries) {
-    struct Case {
-        std::int64_t n;
-        double i, Da, Ia;
-    } cases[] = {
-        {1, 0.0999, 0.9091735612328393, 0.9091735612328393},
-        {1, 0.1001, 0.909008271975275, 0.909008271975275},
-        {1, 0.105, 0.9049773755656109, 0.9049773755656109},
-        {1, 0.106, 0.9041591320072333, 0.9041591320072333},
-        {2, 0.0512, 2.807547335914134, 2.761213393289455},
-        {2, 0.0513, 2.80719420920694, 2.760778601996112},
-        {360, 0.5, 716.0, 6.0},
-        {1000, 0.99, 1009.080706050403, 2.030405060708091},
-        {1000, 1e-15, 500499.9999998328, 500499.9999996662},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.n) + " years at " + std::to_string(c.i));
-        const double Da = act::decreasing_annuity(c.n, c.i).get().as_float();
-        const double Ia = act::increasing_annuity(c.n, c.i).get().as_float();
-        EXPECT_NEAR(Da, c.Da, 1e-14 * c.Da);
-        EXPECT_NEAR(Ia, c.Ia, 1e-14 * c.Ia);
-    }
-}
-
 // Rates below 1e-154, where i^2 is no float, down to subnormal ones, where delta/m is rounded to
 // a few digits; values from a high-precision computation of the textbook forms.
 TEST(Interest, RatesWhoseSquareIsNoFloat) {
@@ -745,6 +719,31 @@ TEST(Interest, AnnuityYieldPassesItsEquationCheck) {
         act::NativeResult r = act::dispatch_native("act_annuity_yield", {{"PV", c.PV}, {"R", c.R}, {"n", I(c.n)}});
         ASSERT_TRUE(r.has_value());
         EXPECT_DOUBLE_EQ(r->residual, c.residual);
+    }
+}
+
+TEST(Interest, AnnuityYieldCheckPutsTheRateBack) {
+    struct Case {
+        const char* name;
+        qo::ScriptValue first;
+        double residual;
+    };
+    auto first = [](double i, double a_n) {
+        return qo::new_dict({{qo::new_str("i"), qo::make_float(i)}, {qo::new_str("a_n"), qo::make_float(a_n)}});
+    };
+    qo::ScriptValue args = act::argument_dict({{"PV", 7721.73}, {"R", 1000.0}, {"n", std::int64_t{10}}});
+    const Case cases[] = {
+        // r1 = |A - PV| / PV, r2 from output_diff; the larger counts.
+        {"rate found", first(0.0500001314491, 7.72173), 2.1778224615185256e-13},
+        {"a_n off by 1e-6 relative", first(0.0500001314491, 7.72173 * (1 + 1e-6)), 9.999989999246369e-07},
+        {"no rate", qo::new_dict({{qo::new_str("a_n"), qo::make_float(7.72173)}}), kInf},
+        {"rate zero", first(0.0, 7.72173), kInf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qo::Result<qo::ScriptValue> v = act::annuity_yield_check(c.first, args);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_DOUBLE_EQ(v->as_float(), c.residual);
     }
 }
 

@@ -106,31 +106,6 @@ TEST(Runner, ResidualOfAnAnswerThatAgrees) {
     EXPECT_FALSE(std::signbit(r->residual));
 }
 
-TEST(Runner, AnnuityYieldEquation) {
-    struct Case {
-        const char* name;
-        ScriptValue first;
-        double residual;
-    };
-    auto first = [](double i, double a_n) {
-        return qo::new_dict({{qo::new_str("i"), qo::make_float(i)}, {qo::new_str("a_n"), qo::make_float(a_n)}});
-    };
-    ScriptValue args = act::argument_dict({{"PV", 7721.73}, {"R", 1000.0}, {"n", std::int64_t{10}}});
-    const Case cases[] = {
-        // r1 = |A - PV| / PV, r2 from output_diff; the larger counts.
-        {"rate found", first(0.0500001314491, 7.72173), 2.1778224615185256e-13},
-        {"a_n off by 1e-6 relative", first(0.0500001314491, 7.72173 * (1 + 1e-6)), 9.999989999246369e-07},
-        {"no rate", qo::new_dict({{qo::new_str("a_n"), qo::make_float(7.72173)}}), kInf},
-        {"rate zero", first(0.0, 7.72173), kInf},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        qo::Result<ScriptValue> v = act::annuity_yield_check(c.first, args);
-        ASSERT_TRUE(v.has_value());
-        EXPECT_DOUBLE_EQ(v->as_float(), c.residual);
-    }
-}
-
 TEST(Runner, FixedCheckValues) {
     struct Case {
         const char* name;

@@ -33,6 +33,7 @@
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -393,6 +394,9 @@ template <class Fn> struct Call {
 struct Invoke {
     ScriptValue operator()(const Val& f, const Val& x) const;
 };
+struct RelativeDifference {
+    ScriptValue operator()(const Val& a, const Val& b) const { return must(output_diff(a.get(), b.get())); }
+};
 } // namespace ops
 
 namespace detail {
@@ -490,6 +494,12 @@ template <class Fn, Operand... A> auto call(Fn fn, A&&... args) {
 // f(x) for a function value f; anything else is the Type error "object is not callable".
 template <Operand F, Operand X> auto invoke(F&& f, X&& x) {
     return lazy(ops::Invoke{}, std::forward<F>(f), std::forward<X>(x));
+}
+
+// The runner's comparison of two outputs (output_diff): 0.0 when they agree, +infinity when they
+// cannot be compared.
+template <Operand A, Operand B> auto relative_difference(A&& a, B&& b) {
+    return lazy(ops::RelativeDifference{}, std::forward<A>(a), std::forward<B>(b));
 }
 
 // A function value around `fn(Val x) -> Val`, which holds its own copies of what it captures;
@@ -685,6 +695,19 @@ template <auto F> qo::Result<ScriptValue> run_body(std::span<ScriptValue> args) 
         (std::make_index_sequence<detail::arity(F)>{});
     } catch (ScriptError& e) {
         return std::unexpected(std::move(e));
+    }
+}
+
+// The adapter from a check written against the façade, F(first result, argument dict) returning
+// the residual, to the runner's EquationCheck. A check stopped by an error cannot confirm the
+// answer, so its residual is +infinity; the work limit (Unsupported) stays an error, as it does
+// for the re-run.
+template <auto F> qo::Result<ScriptValue> run_check(const ScriptValue& first, const ScriptValue& args) {
+    try {
+        return F(Val(first), Val(args)).take();
+    } catch (ScriptError& e) {
+        if (e.kind == qo::ErrorKind::Unsupported) return std::unexpected(std::move(e));
+        return qo::make_float(std::numeric_limits<double>::infinity());
     }
 }
 

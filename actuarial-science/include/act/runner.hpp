@@ -1,7 +1,7 @@
 #pragma once
 // The procedure runner: turns a body's first result into what the engine receives (the outputs,
-// the body's refusal, or no answer) and checks the answer by running the body again, or, for the
-// annuity yield, by putting the rate back into its equation.
+// the body's refusal, or no answer) and checks the answer by running the body again, or by the
+// procedure's own check (the annuity yield puts the rate back into its equation).
 #include "qo/model/pack.hpp"
 #include "qo/runtime/value.hpp"
 
@@ -56,9 +56,6 @@ NativeResult run_with_check(const Procedure& procedure, qo::Result<qo::ScriptVal
 // element, bools and strs by equality, numbers relative to the larger magnitude; +infinity when
 // they cannot be compared.
 qo::Result<qo::ScriptValue> output_diff(const qo::ScriptValue& a, const qo::ScriptValue& b);
-
-// The equation check of the annuity yield: the rate i found, put into PV = R (1 - (1 + i)^-n) / i.
-qo::Result<qo::ScriptValue> annuity_yield_check(const qo::ScriptValue& first, const qo::ScriptValue& args);
 
 // The argument dict of the re-run: every entry of the map converted afresh.
 qo::ScriptValue argument_dict(const qo::ArgMap& args);

@@ -1,7 +1,7 @@
 // Life annuities from a vector of one-year death probabilities (whole life, temporary, deferred,
 // m-thly under UDD), and Woolhouse's m-thly approximation from an annual annuity-due.
 #include "act/death_probabilities.hpp"
-#include "act/interest.hpp"
+#include "act/discount.hpp"
 
 #include "procedures/topics.hpp"
 

@@ -2,7 +2,7 @@
 // uniform distribution of deaths, Thiele's endowment under constant forces, and whole life under
 // Makeham's law.
 #include "act/death_probabilities.hpp"
-#include "act/interest.hpp"
+#include "act/discount.hpp"
 #include "act/makeham.hpp"
 #include "act/thiele.hpp"
 

@@ -1,7 +1,7 @@
 // The death-probability vector routines shared by the insurance, annuity, premium and reserve
 // bodies.
 #include "act/death_probabilities.hpp"
-#include "act/interest.hpp"
+#include "act/discount.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // Net premiums by the equivalence principle for whole life, term, limited-payment and endowment
 // policies, and the loss at issue of a whole life insurance.
 #include "act/death_probabilities.hpp"
-#include "act/interest.hpp"
+#include "act/discount.hpp"
 
 #include "procedures/topics.hpp"
 
