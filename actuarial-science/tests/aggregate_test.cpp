@@ -90,7 +90,7 @@ TEST(Panjer, RecursionGivesTheAggregateProbabilities) {
         std::string result;
     } cases[] = {
         // Poisson lambda = 2: a = 0, a + b = 2. The amounts above 3 take only f[1..3].
-        {"Poisson", [&] { return act::panjer_recursion(0.0, 2.0, exp(Val(-2.0)), f, 5); },
+        {"Poisson", [&] { return act::panjer_recursion(0.0, 2.0, Val(exp(Val(-2.0))), f, 5); },
          "[0.135335283237, 0.135335283237, 0.14886881156, 0.157891163776, 0.124734019383, 0.0985691979573]"},
         // Negative binomial r = 2, beta = 1: a = 0.5, a + b = r a = 1.
         {"negative binomial", [&] { return act::panjer_recursion(0.5, 1.0, 0.25, f, 5); },

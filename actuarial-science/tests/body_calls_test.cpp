@@ -1,7 +1,8 @@
 // A body's own helper of two or more values, called with two computed arguments, would have them
 // computed in the compiler's order (g++ takes the last first): such a call goes through
-// `call(helper, ...)`. The compiler cannot tell a computed argument from a named one, so this test
-// reads the topic files.
+// `call(helper, ...)`. A helper that takes Args refuses an expression at compile time (see
+// body_rules.cpp.in); a value an eager helper call made is no expression, so this test reads the
+// topic files for calls of two computed arguments, and for helpers whose Vals let expressions in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,11 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,7 +60,7 @@ bool computed(const std::string& arg) {
 // "line N: helper(...)" for each call of a helper of several Vals with two computed arguments
 // outside call().
 std::vector<std::string> unordered_calls(const std::string& text) {
-    static const std::regex helper_def(R"((?:^|\n)(?:static\s+)?Val\s+(\w+)\(\s*Val\s+\w+\s*,)");
+    static const std::regex helper_def(R"((?:^|\n)(?:static\s+)?Val\s+(\w+)\(\s*(?:Val|Arg)\s+\w+\s*,)");
     std::set<std::string> helpers;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), helper_def); it != std::sregex_iterator(); ++it)
         helpers.insert((*it)[1]);
@@ -80,13 +84,68 @@ std::vector<std::string> unordered_calls(const std::string& text) {
     return faults;
 }
 
+// "line N: helper(...)" for each function of the file that takes two or more Vals and is no body
+// (a body registered with procedure<> or run_check<> is called by its adapter, with values).
+std::vector<std::string> helpers_taking_vals(const std::string& text) {
+    static const std::regex registered(R"((?:procedure|run_check)<(\w+)>)");
+    std::set<std::string> bodies;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), registered); it != std::sregex_iterator(); ++it)
+        bodies.insert((*it)[1]);
+    static const std::regex definition(R"((?:^|\n)[ \t]*(?:static\s+|inline\s+)?[\w:<>]+[ \t]+(\w+)\(([^()]*)\)\s*\{)");
+    static const std::regex val_parameter(R"((?:^|,)\s*(?:const\s+)?Val\s*&?\s*\w+\s*(?=,|$))");
+    std::vector<std::string> faults;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), definition); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const std::string parameters = (*it)[2];
+        if (bodies.contains(name)) continue;
+        auto vals = std::distance(std::sregex_iterator(parameters.begin(), parameters.end(), val_parameter),
+                                  std::sregex_iterator());
+        if (vals < 2) continue;
+        std::size_t at = static_cast<std::size_t>(it->position(1));
+        std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+        faults.push_back("line " + std::to_string(line) + ": " + name + "(...)");
+    }
+    return faults;
+}
+
+// The text of every topic file, by file name.
+std::vector<std::pair<std::string, std::string>> topic_files() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ACT_PROCEDURES_DIR)) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        files.emplace_back(entry.path().filename().string(), text.str());
+    }
+    return files;
+}
+
+using Finder = std::vector<std::string> (*)(const std::string&);
+
+struct FinderCase {
+    const char* text;
+    bool fault;
+};
+
+// Each case's text, after `prefix`, holds a fault or none.
+void expect_findings(Finder find, const std::string& prefix, std::span<const FinderCase> cases) {
+    for (const FinderCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(find(prefix + c.text + "\n").empty(), !c.fault);
+    }
+}
+
+// Every fault found in a topic file fails the test, with the advice.
+void expect_topic_files_clean(Finder find, std::string_view advice) {
+    const auto files = topic_files();
+    for (const auto& [name, text] : files)
+        for (const std::string& fault : find(text)) ADD_FAILURE() << name << " " << fault << ": " << advice;
+    EXPECT_GT(files.size(), 0u);
+}
+
 TEST(BodyCalls, TwoComputedArgumentsOutsideCallAreFound) {
-    const std::string helper = "Val h(Val a, Val b) { return a + b; }\n";
-    struct Case {
-        const char* body;
-        bool fault;
-    };
-    const Case cases[] = {
+    const FinderCase cases[] = {
         {"Val r = h(x, y);", false},
         {"Val r = h(x * 2, y);", false},
         {"Val r = h(1.0, \"a, b\");", false},
@@ -96,24 +155,29 @@ TEST(BodyCalls, TwoComputedArgumentsOutsideCallAreFound) {
         {"Val r = call(h, x * 2, y + 1);", false},
         {"Val r = g(x * 2, y + 1);", false}, // not a helper of this file
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        EXPECT_EQ(unordered_calls(helper + c.body + "\n").empty(), !c.fault);
-    }
+    expect_findings(unordered_calls, "Val h(Val a, Val b) { return a + b; }\n", cases);
 }
 
-TEST(BodyCalls, TopicFilesCallHelpersInOrder) {
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(ACT_PROCEDURES_DIR)) {
-        if (entry.path().extension() != ".cpp") continue;
-        ++files;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        for (const std::string& fault : unordered_calls(text.str()))
-            ADD_FAILURE() << entry.path().filename().string() << " " << fault << ": use call(helper, ...)";
-    }
-    EXPECT_GT(files, 0u);
+TEST(BodyCalls, TopicFilesCallHelpersInOrder) { expect_topic_files_clean(unordered_calls, "use call(helper, ...)"); }
+
+TEST(BodyCalls, HelpersOfSeveralValsAreFound) {
+    const FinderCase cases[] = {
+        {"Val h(Val a, Val b) { return a + b; }", true},
+        {"void h(const Val& a, const Val& b) {}", true},
+        {"static Val h(Val a,\n             Val b) { return a; }", true},
+        {"Val h(Arg a, Arg b) { return a + b; }", false},
+        {"Val h(const Arg& a, Val b) { return a + b; }", false},
+        {"Val h(Val a) { return a; }", false},
+        {"Val h(Val a, std::int64_t k) { return a; }", false},
+        {"Val act_h(Val a, Val b) { return a; }\nprocedure<act_h>(\"act_h\", {\"a\", \"b\"})", false},
+        {"Val h_check(Val first, Val args) { return first; }\nrun_check<h_check>(first, args)", false},
+        {"Val h(Val a, Val b);", false}, // a declaration: its definition is the one read
+    };
+    expect_findings(helpers_taking_vals, "", cases);
+}
+
+TEST(BodyCalls, TopicFileHelpersTakeArgs) {
+    expect_topic_files_clean(helpers_taking_vals, "a helper of two or more values takes Args");
 }
 
 } // namespace

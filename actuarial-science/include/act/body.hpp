@@ -19,9 +19,10 @@
 // build a small expression that is evaluated, left operand first, where a value is needed
 // (assigned to a Val, passed to a check, tested by `if`, `&&`, `||`). An expression is an rvalue
 // only: name a part with `Val x = ...`. `auto x = ...` does not build: such a variable can be
-// neither copied, moved nor evaluated, and left unused it is an unused-variable error. A body's own helper that takes
-// two computed arguments should be called through `call(helper, a, b)`, which keeps the order as well. A method called
-// for its effect is a statement of its own: `eval(xs.method("append", x));`.
+// neither copied, moved nor evaluated, and left unused it is an unused-variable error. A body's
+// own helper of two or more values takes them as `Arg`s, which no expression converts to: called
+// with a computed argument it goes through `call(helper, a, b)`, which keeps the order as well. A
+// method called for its effect is a statement of its own: `eval(xs.method("append", x));`.
 //
 // A topic file under src/procedures/ lists its bodies with their package inputs, in order:
 //     procedure<accumulated_value>("act_accumulated_value", {"P", "i", "t"})
@@ -122,13 +123,28 @@ class Val {
 };
 
 template <class T>
-concept Literal = !LazyExpr<T> && !std::same_as<std::remove_cvref_t<T>, Val> &&
+concept Literal = !LazyExpr<T> && !std::derived_from<std::remove_cvref_t<T>, Val> &&
                   (std::is_arithmetic_v<std::remove_cvref_t<T>> || std::convertible_to<T, std::string_view>);
 
-// Anything a formula may hold: a Val, an unevaluated expression (as an rvalue) or a literal.
+// Anything a formula may hold: a Val (or an Arg), an unevaluated expression (as an rvalue) or a
+// literal.
 template <class T>
-concept Operand = std::same_as<std::remove_cvref_t<T>, Val> || Literal<T> ||
+concept Operand = std::derived_from<std::remove_cvref_t<T>, Val> || Literal<T> ||
     (LazyExpr<T> && !std::is_lvalue_reference_v<T>);
+
+// A parameter of a body's own helper that takes two or more values; inside the helper it is a Val.
+// The compiler computes a call's arguments in an order of its own (g++ the last first), so such a
+// helper takes no expression: a named value, a literal or a value already made is accepted, and a
+// call with a computed argument goes through `call(helper, ...)`, which keeps the formula's order.
+class Arg : public Val {
+  public:
+    Arg(const Val& v) : Val(v) {}
+    Arg(Val&& v) : Val(std::move(v)) {}
+    template <class T>
+    requires Literal<T> Arg(T&& x) : Val(std::forward<T>(x)) {}
+    // An expression passed straight to a helper: write call(helper, ...).
+    template <class F, class... A> Arg(Lazy<F, A...>) = delete;
+};
 
 namespace detail {
 
@@ -146,7 +162,7 @@ struct Borrowed {
 };
 
 template <class T>
-concept NamedVal = std::is_lvalue_reference_v<T> && std::same_as<std::remove_cvref_t<T>, Val>;
+concept NamedVal = std::is_lvalue_reference_v<T> && std::derived_from<std::remove_cvref_t<T>, Val>;
 
 // What an expression keeps of an operand: the expression itself, a named Val borrowed, or the
 // operand (a literal or a Val just made) as a Val.

@@ -19,11 +19,11 @@ inline constexpr std::string_view kPastTheTable = "the ages asked about run past
 
 // None when lx is a usable table: at least two entries, each finite and at least 0, none larger
 // than the one before, a 0 only in the last place; with `complete` truthy the last entry is 0.
-Val check_life_table(Val lx, Val complete);
+Val check_life_table(Arg lx, Arg complete);
 
 // The position x - x0 of age x in a table that passed check_life_table, as an int. Someone is
 // alive there, and the position plus the sum of the further year counts (a tuple of whole
 // numbers) still lies inside the table.
-Val life_table_age(Val lx, Val x0, Val x, Val years);
+Val life_table_age(Arg lx, Arg x0, Arg x, Arg years);
 
 } // namespace act

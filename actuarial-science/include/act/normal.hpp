@@ -14,7 +14,7 @@ Val normal_pdf(Val x);
 // Phi(x) - Phi(x - width) for a width > 0, the probability of the band below x, to full precision
 // however narrow it is: by Gauss-Legendre on the density where the difference of the two would
 // cancel, else as the difference of the tails on the band's side of 0.
-Val normal_band(Val x, Val width);
+Val normal_band(Arg x, Arg width);
 
 // The x with Phi(x) = p for a finite p strictly between 0 and 1 ("a probability must lie strictly
 // between 0 and 1" otherwise): a rational first guess refined by three Halley steps. Below about

@@ -16,9 +16,9 @@ void check_severity(Val f);
 // Poisson, r a for the negative binomial). The coefficient a + b j/s is taken as
 // (a (s - j) + c j) / s, two terms that are never negative for these counts: a + (r - 1) a keeps
 // only the digits of a tiny r that survive r - 1. smax below 1 gives [g0].
-Val panjer_recursion(Val a, Val c, Val g0, Val f, Val smax);
+Val panjer_recursion(Arg a, Arg c, Arg g0, Arg f, Arg smax);
 
 // Appends P(S = s) to g, which holds P(S = 0), ..., P(S = s - 1); denom is 1 - a f[0].
-void panjer_append(Val a, Val c, Val denom, Val f, Val g, std::int64_t s);
+void panjer_append(Arg a, Arg c, Arg denom, Arg f, Arg g, std::int64_t s);
 
 } // namespace act

@@ -7,11 +7,11 @@ namespace act {
 
 // Equal lengths of at least one, every time finite and above 0, every indicator 0 or 1, in this
 // order; the first that fails is the error.
-void check_survival_data(Val times, Val events);
+void check_survival_data(Arg times, Arg events);
 
 // [(u, d, n), ...] for each distinct death time u <= t in ascending order: d deaths at u and n
 // observations, deaths and censored alike, whose time is at least u. The data must have passed
 // the check and t must be a number.
-Val risk_set_tallies(Val times, Val events, Val t);
+Val risk_set_tallies(Arg times, Arg events, Arg t);
 
 } // namespace act

@@ -7,6 +7,6 @@ namespace act {
 
 // A function value of a term s >= 0 giving the tuple (A_bar, a_bar): the insurance paid at the
 // moment of death or at the end of the term, and the continuous temporary annuity.
-Val thiele_term_values(Val k, Val mu);
+Val thiele_term_values(Arg k, Arg mu);
 
 } // namespace act

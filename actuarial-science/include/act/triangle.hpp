@@ -20,17 +20,17 @@ inline constexpr std::string_view kPremiumPositiveMessage = "every premium must 
 Val check_triangle(Val T);
 
 // One finite, positive premium for each of the N origin years.
-void check_premiums(Val P, Val N);
+void check_premiums(Arg P, Arg N);
 
 // (f, F): the N - 1 age-to-age factors, volume-weighted or (simple truthy) the mean of the link
 // ratios, and the N factors to ultimate from each age, the last 1.0 (no tail). T must have
 // passed check_triangle.
-Val development_factors(Val T, Val simple);
+Val development_factors(Arg T, Arg simple);
 
 // The amounts on the latest diagonal, oldest origin first.
 Val latest_diagonal(Val T);
 
 // (latest, ultimate): each origin's latest amount and that amount times F at its age.
-Val chain_ladder_project(Val T, Val F);
+Val chain_ladder_project(Arg T, Arg F);
 
 } // namespace act

@@ -38,7 +38,7 @@ void check_largest_amount(Val smax) {
 
 // {g, F_smax}: the probabilities of S = 0, ..., smax and their total, which rounding may carry a
 // little above 1.
-Val aggregate_distribution(Val a, Val c, Val g0, Val f, Val smax) {
+Val aggregate_distribution(Arg a, Arg c, Arg g0, Arg f, Arg smax) {
     Val g = panjer_recursion(a, c, g0, f, smax);
     Val total = 0.0;
     for (Val p : each(g)) total += p;
@@ -61,7 +61,7 @@ Val act_panjer_negative_binomial(Val r, Val beta, Val f, Val smax) {
     Val a = beta / (1.0 + beta);
     // A start value below the float range is 0.0, and so is every probability after it.
     Val g0 = pow(1.0 + beta * (1.0 - f[0]), -r);
-    return aggregate_distribution(a, r * a, g0, f, smax);
+    return call(aggregate_distribution, a, r * a, g0, f, smax);
 }
 
 // E[(S - d)+] as the sum over s > d of (s - d) P(S = s), for a compound Poisson S whose
@@ -69,7 +69,7 @@ Val act_panjer_negative_binomial(Val r, Val beta, Val f, Val smax) {
 // amounts. Since s P(S = s) = lambda sum_j j f_j P(S = s - j), what is left after s is at most
 // E[S] B (s + 1) / (s + 1 - E[S]), B the total of the last block; the sum stops when that cannot
 // reach its last digit. Every term is >= 0, so the sum is too.
-Val tail_premium(Val lam, Val f, Val g, Val d, Val ES) {
+Val tail_premium(Arg lam, Arg f, Arg g, Arg d, Arg ES) {
     const std::int64_t m = to_i64(len(f) - 1);
     Val sum = 0.0;
     Val B = 0.0;
@@ -96,7 +96,7 @@ Val act_stop_loss_premium(Val lam, Val f, Val d) {
     Val ES = m1 * lam;
     if (d == 0) return clean_result({{"premium", ES}, {"ES", ES}, {"limited", 0.0}});
     Val x0 = lam * (f[0] - 1.0);
-    Val g = panjer_recursion(0.0, lam, exp(x0), f, d - 1);
+    Val g = call(panjer_recursion, 0.0, lam, exp(x0), f, d - 1);
     // E[S ∧ d] = sum of s P(S = s) below d, plus d P(S >= d): positive terms, and P(S >= d) taken
     // from 1 - P(S = 0) = -expm1(x0), since 1 minus a running total near 1 keeps no digits of a
     // tiny lambda.

@@ -16,8 +16,8 @@ Val act_whole_life_annuity(Val q, Val i, Val P) {
     check_interest_rate(i);
     check_positive("the annual payment P", {P});
     Val v = 1.0 / (1.0 + i);
-    Val a_due = annuity_due_from_q(q, v, len(q));
-    Val a_imm = annuity_immediate_from_q(q, v, len(q)); // not a_due - 1, which cancels when q_x is near 1
+    Val a_due = call(annuity_due_from_q, q, v, len(q));
+    Val a_imm = call(annuity_immediate_from_q, q, v, len(q)); // not a_due - 1, which cancels when q_x is near 1
     Val var = call(annuity_variance_from_q, q, i, len(q));
     return clean_result({{"a_due", a_due}, {"a_imm", a_imm}, {"EPV", P * a_due}, {"sd", P * sqrt(var)}});
 }
@@ -78,7 +78,7 @@ Val act_mthly_annuity_udd(Val q, Val i, Val m) {
     Val alpha = i / i_m * (d / d_m);
     Val delta = log1p(i);
     Val beta = nominal_interest_shortfall_ratio(i, m) * (delta / i_m) * (delta / d_m);
-    Val a_due = annuity_due_from_q(q, v, len(q));
+    Val a_due = call(annuity_due_from_q, q, v, len(q));
     return clean_result({{"a_m", alpha * a_due - beta}, {"alpha", alpha}, {"beta", beta}, {"a_due", a_due}});
 }
 

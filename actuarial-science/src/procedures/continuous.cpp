@@ -19,7 +19,7 @@ Val act_continuous_insurance_udd(Val q, Val i) {
     check_interest_rate(i);
     Val v = 1.0 / (1.0 + i);
     Val delta = log1p(i);
-    Val A = insurance_from_q(q, v, len(q));
+    Val A = call(insurance_from_q, q, v, len(q));
     Val A_bar = i / delta * A;
     // a_bar = (1 - A_bar)/delta as (1 - A)/delta - ((i - delta)/delta^2) A, with (1 - A)/delta
     // summed from the continuous annuities-certain (1 - v^(k+1))/delta and (i - delta)/delta^2 as
@@ -39,7 +39,7 @@ Val act_continuous_insurance_udd(Val q, Val i) {
 
 } // namespace
 
-Val thiele_term_values(Val k, Val mu) {
+Val thiele_term_values(Arg k, Arg mu) {
     return function_of([k, mu](Val s) -> Val {
         Val e = exp(-k * s);
         // 1 - e as an expm1: e is all but 1 when the total force is tiny.

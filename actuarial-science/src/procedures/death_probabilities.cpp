@@ -8,7 +8,7 @@
 
 namespace act {
 
-void check_q_vector(Val q, Val closes, Val n) {
+void check_q_vector(Arg q, Arg closes, Arg n) {
     require(1 <= len(q), "give at least one death probability");
     for (Val e : each(q))
         require(is_finite(e) && 0 <= e && e <= 1, "every death probability q must lie between 0 and 1");
@@ -19,7 +19,7 @@ void check_q_vector(Val q, Val closes, Val n) {
     }
 }
 
-Val slice_of(Val q, Val start, Val end) {
+Val slice_of(Arg q, Arg start, Arg end) {
     std::optional<std::int64_t> stop;
     if (!end.get().is_none()) stop = to_i64(end);
     return must(qo::value_slice(q.get(), to_i64(start), stop));
@@ -31,7 +31,7 @@ Val survival_from_q(Val q) {
     return p;
 }
 
-Val insurance_from_q(Val q, Val v, Val n) {
+Val insurance_from_q(Arg q, Arg v, Arg n) {
     Val p = survival_from_q(q);
     Val total = 0.0;
     const std::int64_t count = to_i64(n);
@@ -42,7 +42,7 @@ Val insurance_from_q(Val q, Val v, Val n) {
     return total;
 }
 
-Val pure_endowment_from_q(Val q, Val v, Val n) {
+Val pure_endowment_from_q(Arg q, Arg v, Arg n) {
     Val a = pow(v, n);
     Val p = survival_from_q(q);
     return a * p[n];
@@ -51,7 +51,7 @@ Val pure_endowment_from_q(Val q, Val v, Val n) {
 namespace {
 
 // sum of v^k kp_x over n years from the year `first` on.
-Val survival_annuity(Val q, Val v, Val n, std::int64_t first) {
+Val survival_annuity(Arg q, Arg v, Arg n, std::int64_t first) {
     Val p = survival_from_q(q);
     Val total = 0.0;
     const std::int64_t count = to_i64(n);
@@ -64,9 +64,9 @@ Val survival_annuity(Val q, Val v, Val n, std::int64_t first) {
 
 } // namespace
 
-Val annuity_due_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 0); }
+Val annuity_due_from_q(Arg q, Arg v, Arg n) { return survival_annuity(q, v, n, 0); }
 
-Val annuity_immediate_from_q(Val q, Val v, Val n) { return survival_annuity(q, v, n, 1); }
+Val annuity_immediate_from_q(Arg q, Arg v, Arg n) { return survival_annuity(q, v, n, 1); }
 
 Val death_from_q(Val q) {
     Val p = survival_from_q(q);
@@ -79,7 +79,7 @@ Val death_from_q(Val q) {
     return F;
 }
 
-Val term_benefit_deviation_from_q(Val q, Val i, Val n) {
+Val term_benefit_deviation_from_q(Arg q, Arg i, Arg n) {
     // Z is 1 - d ä_(K+1) for the deaths within the n years and 0 for the survivors: its variance
     // is the deaths' own, d^2 times that of their annuities, plus the one between the two groups,
     // np_x nq_x (E[Z | death])^2 = np_x A1^2 / nq_x. The first keeps its digits at every rate
@@ -115,7 +115,7 @@ Val term_benefit_deviation_from_q(Val q, Val i, Val n) {
     return larger * sqrt(x * x + y * y);
 }
 
-Val annuity_variance_from_q(Val q, Val i, Val n) {
+Val annuity_variance_from_q(Arg q, Arg i, Arg n) {
     // The annuity-certain (1 - v^(K+1))/d, 1 - v^(K+1) an expm1 of log1p(i): its deviations are
     // of the order of a year at every rate, where those of v^(K+1) are of the order of i and
     // their squares no floats below i = 1e-154.

@@ -43,17 +43,17 @@ Val log1p_gap_ratio(Val x) {
     return sum;
 }
 
-Val discount_complement(Val t, Val i) { return -expm1(-t * log1p(i)); }
+Val discount_complement(Arg t, Arg i) { return -expm1(-t * log1p(i)); }
 
-Val accumulation_excess(Val t, Val i) { return expm1(t * log1p(i)); }
+Val accumulation_excess(Arg t, Arg i) { return expm1(t * log1p(i)); }
 
-Val annuity_immediate(Val n, Val i) { return discount_complement(n, i) / i; }
+Val annuity_immediate(Arg n, Arg i) { return discount_complement(n, i) / i; }
 
-Val annuity_accumulated(Val n, Val i) { return accumulation_excess(n, i) / i; }
+Val annuity_accumulated(Arg n, Arg i) { return accumulation_excess(n, i) / i; }
 
-Val annuity_shortfall(Val n, Val i) { return decreasing_annuity(n, i) * i; }
+Val annuity_shortfall(Arg n, Arg i) { return decreasing_annuity(n, i) * i; }
 
-Val decreasing_annuity(Val n, Val i) {
+Val decreasing_annuity(Arg n, Arg i) {
     // (n i - (1 - v^n)) / i^2 = n (i - delta)/i^2 + (n delta - (1 - v^n))/i^2: two parts that are
     // never negative, so their sum does not cancel where n - a_n itself is small, each written as
     // a ratio that is a float of the order of 1 however small i is (i^2 is none below 1e-154).
@@ -62,7 +62,7 @@ Val decreasing_annuity(Val n, Val i) {
     return n * log1p_gap_ratio(i) + expm1_gap_ratio(u) * (r * r);
 }
 
-Val increasing_annuity(Val n, Val i) {
+Val increasing_annuity(Arg n, Arg i) {
     // v^k as e^(-k delta): 1 + i rounded at i = 1e-15 would put an error of k parts in 1e16 into v^k.
     Val delta = log1p(i);
     Val total = 0.0;
@@ -73,19 +73,19 @@ Val increasing_annuity(Val n, Val i) {
 
 // delta times (e^x - 1)/x and (1 - e^-x)/x at x = delta/m: delta/m loses digits once delta is
 // below the smallest normal float, and those ratios are then 1 whatever x is.
-Val nominal_interest_rate(Val i, Val m) {
+Val nominal_interest_rate(Arg i, Arg m) {
     Val delta = log1p(i);
     Val x = delta / m;
     return delta * (expm1(x) / x);
 }
 
-Val nominal_discount_rate(Val i, Val m) {
+Val nominal_discount_rate(Arg i, Arg m) {
     Val delta = log1p(i);
     Val x = delta / m;
     return delta * (-expm1(-x) / x);
 }
 
-Val nominal_interest_shortfall_ratio(Val i, Val m) {
+Val nominal_interest_shortfall_ratio(Arg i, Arg m) {
     // (e^delta - 1) - m (e^(delta/m) - 1) term by term over delta^2: the sum of delta^(j-2)/j!
     // (1 - m^(1-j)) for j >= 2, none of them negative, where the difference itself keeps nothing
     // at small rates.

@@ -8,7 +8,7 @@ namespace act {
 
 namespace {
 
-void check_gross_premium_inputs(Val S, Val e0, Val r, Val c, Val E) {
+void check_gross_premium_inputs(Arg S, Arg e0, Arg r, Arg c, Arg E) {
     check_positive("the sum insured S", {S});
     check_fraction("the initial expense fraction e0", e0, false, true);
     check_fraction("the renewal expense fraction r", r, false, true);
@@ -16,7 +16,7 @@ void check_gross_premium_inputs(Val S, Val e0, Val r, Val c, Val E) {
 }
 
 // (G, A_x, ä_x) from G ä = (S + E) A + e0 G + r G (ä - 1) + c ä, solved for G.
-Val gross_premium_from_expenses(Val q, Val i, Val S, Val e0, Val r, Val c, Val E) {
+Val gross_premium_from_expenses(Arg q, Arg i, Arg S, Arg e0, Arg r, Arg c, Arg E) {
     Val v = 1.0 / (1.0 + i);
     Val n = len(q);
     Val A = insurance_from_q(q, v, n);
@@ -52,8 +52,8 @@ Val act_gross_premium_reserve(Val q, Val i, Val S, Val e0, Val r, Val c, Val E, 
     if (t == 0) return clean_result({{"V", 0.0}, {"G", G}}); // the equivalence principle at issue
     Val v = 1.0 / (1.0 + i);
     Val q_t = slice_of(q, t, Val());
-    Val A_t = insurance_from_q(q_t, v, len(q_t));
-    Val a_t = annuity_due_from_q(q_t, v, len(q_t));
+    Val A_t = call(insurance_from_q, q_t, v, len(q_t));
+    Val a_t = call(annuity_due_from_q, q_t, v, len(q_t));
     Val V = (S + E) * A_t + c * a_t - G * (1.0 - r) * a_t;
     return clean_result({{"V", V}, {"G", G}});
 }

@@ -15,7 +15,7 @@ Val act_whole_life_insurance(Val q, Val i, Val S) {
     check_interest_rate(i);
     check_positive("the sum insured S", {S});
     Val v = 1.0 / (1.0 + i);
-    Val A = insurance_from_q(q, v, len(q));
+    Val A = call(insurance_from_q, q, v, len(q));
     Val A2 = call(insurance_from_q, q, v * v, len(q));
     // Z = 1 - d Y with Y the annuity-due to the year of death: sd Z = d sd Y.
     Val d = i * v;

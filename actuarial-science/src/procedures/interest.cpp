@@ -11,7 +11,7 @@
 
 namespace act {
 
-Val annuity_certain_values(Val n, Val i) {
+Val annuity_certain_values(Arg n, Arg i) {
     Val v = 1.0 / (1.0 + i);
     Val a_n = annuity_immediate(n, i);
     Val d = i * v;
@@ -21,11 +21,11 @@ Val annuity_certain_values(Val n, Val i) {
     return tuple_of(v, a_n, a_due, s_n, s_due);
 }
 
-Val yield_equation(Val R, Val n, Val PV) {
+Val yield_equation(Arg R, Arg n, Arg PV) {
     return function_of([R, n, PV](Val x) -> Val { return n * R - PV - R * annuity_shortfall(n, x); });
 }
 
-Val bisect_root(Val f, Val lo, Val hi, Val iterations) {
+Val bisect_root(Arg f, Arg lo, Arg hi, Arg iterations) {
     Val flo = invoke(f, lo);
     Val fhi = invoke(f, hi);
     if (flo == 0) return lo;
@@ -171,7 +171,7 @@ Val act_loan_amortization(Val L, Val i, Val n, Val t) {
     Val B = R * annuity_immediate(k, i); // the balance just before payment t
     Val interest_t = i * B;
     Val principal_t = R - interest_t;
-    Val balance_t = R * annuity_immediate(n - t, i);
+    Val balance_t = R * call(annuity_immediate, n - t, i);
     // n R - L as R (n - a_n), since L = R a_n: no difference of two nearly equal totals.
     return clean_result({{"R", R},
                          {"interest_t", interest_t},

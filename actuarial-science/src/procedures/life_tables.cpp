@@ -8,7 +8,7 @@
 
 namespace act {
 
-Val check_life_table(Val lx, Val complete) {
+Val check_life_table(Arg lx, Arg complete) {
     require(2 <= len(lx), kTableTooShort);
     // Every value first: a negative entry is reported before any order it breaks.
     for (Val v : each(lx)) require(is_finite(v) && 0 <= v, kSurvivorsNegative);
@@ -22,7 +22,7 @@ Val check_life_table(Val lx, Val complete) {
     return Val();
 }
 
-Val life_table_age(Val lx, Val x0, Val x, Val years) {
+Val life_table_age(Arg lx, Arg x0, Arg x, Arg years) {
     check_whole_number("the starting age x0", x0, 0);
     check_whole_number("the age x", x, 0);
     Val p = x - x0;
@@ -54,7 +54,7 @@ Val act_life_table_functions(Val lx) {
 
 Val act_survival_probability(Val lx, Val x0, Val x, Val t) {
     check_life_table(lx, false);
-    Val p = life_table_age(lx, x0, x, tuple_of(t));
+    Val p = call(life_table_age, lx, x0, x, tuple_of(t));
     Val tpx = lx[p + t] / lx[p];
     // The deaths over l_x, not 1 - tpx, which would lose the digits of a small probability.
     Val tqx = (lx[p] - lx[p + t]) / lx[p];
@@ -64,7 +64,7 @@ Val act_survival_probability(Val lx, Val x0, Val x, Val t) {
 
 Val act_deferred_death_probability(Val lx, Val x0, Val x, Val u, Val t) {
     check_life_table(lx, false);
-    Val p = life_table_age(lx, x0, x, tuple_of(u, t));
+    Val p = call(life_table_age, lx, x0, x, tuple_of(u, t));
     require(1 <= t, "the death interval t must be at least one year");
     Val prob = (lx[p + u] - lx[(p + u) + t]) / lx[p];
     Val upx = lx[p + u] / lx[p];
@@ -73,7 +73,7 @@ Val act_deferred_death_probability(Val lx, Val x0, Val x, Val u, Val t) {
 
 Val act_life_expectancy(Val lx, Val x0, Val x) {
     check_life_table(lx, true);
-    Val p = life_table_age(lx, x0, x, tuple_of());
+    Val p = call(life_table_age, lx, x0, x, tuple_of());
     // Every later entry to the closing 0, summed in order and divided once.
     Val total = 0.0;
     const std::int64_t end = to_i64(len(lx));
@@ -85,7 +85,7 @@ Val act_life_expectancy(Val lx, Val x0, Val x) {
 Val act_temporary_expectation(Val lx, Val x0, Val x, Val n) {
     check_life_table(lx, false);
     require(1 <= n, "the term n must be at least one year");
-    Val p = life_table_age(lx, x0, x, tuple_of(n));
+    Val p = call(life_table_age, lx, x0, x, tuple_of(n));
     Val tc = 0.0;
     const std::int64_t last = to_i64(n + 1);
     for (std::int64_t j = 1; j < last; ++j) tc += lx[p + j];
@@ -99,7 +99,7 @@ Val act_temporary_expectation(Val lx, Val x0, Val x, Val n) {
 Val act_pure_endowment(Val lx, Val x0, Val x, Val n, Val i) {
     check_life_table(lx, false);
     check_interest_rate(i);
-    Val p = life_table_age(lx, x0, x, tuple_of(n));
+    Val p = call(life_table_age, lx, x0, x, tuple_of(n));
     Val vn = pow(1.0 + i, -n);
     Val nEx = (vn * lx[p + n]) / lx[p];
     require(0 < nEx, "nobody survives to age x+n in the table");
@@ -109,7 +109,7 @@ Val act_pure_endowment(Val lx, Val x0, Val x, Val n, Val i) {
 Val act_commutation_functions(Val lx, Val x0, Val x, Val i) {
     check_life_table(lx, true);
     check_interest_rate(i);
-    Val k = life_table_age(lx, x0, x, tuple_of());
+    Val k = call(life_table_age, lx, x0, x, tuple_of());
     Val v = 1.0 / (1.0 + i);
     // The powers are of the absolute age, as the columns of a printed table are.
     Val D = list_of();

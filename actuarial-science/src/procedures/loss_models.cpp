@@ -21,7 +21,7 @@ Val poisson_pmf(Val lam) {
 }
 
 // j -> P(N = j) for a negative binomial count with parameters r and beta, over its own copies.
-Val nb_pmf(Val r, Val beta) {
+Val nb_pmf(Arg r, Arg beta) {
     return function_of([r, beta](Val j) -> Val {
         Val L = math("lgamma", r + j) - math("lgamma", r) - math("lgamma", j + 1.0) - r * log1p(beta) +
                 j * (log(beta) - log1p(beta));
@@ -35,7 +35,7 @@ void check_claim_count(Val k) {
 }
 
 // P(N <= k) as the plain running sum of f(0), ..., f(k), reported as at most 1.
-Val count_cdf(Val f, Val k) {
+Val count_cdf(Arg f, Arg k) {
     Val total = 0.0;
     const std::int64_t count = to_i64(k + 1);
     for (std::int64_t j = 0; j < count; ++j) total += invoke(f, j);
@@ -93,7 +93,7 @@ Val act_single_loss_payment(Val x, Val d, Val u, Val c) {
 
 // Expected payments under a deductible d, a limit u, coinsurance c and inflation r of a severity
 // that the severity routines know by name: inflation deflates d and u by 1 + r.
-Val coverage_modifications(Val name, Val p1, Val p2, Val d, Val u, Val c, Val r) {
+Val coverage_modifications(Arg name, Arg p1, Arg p2, Arg d, Arg u, Arg c, Arg r) {
     check_nonnegative("the deductible d", {d});
     require(is_finite(u) && d < u, "the policy limit u must exceed the deductible d");
     require(is_finite(c) && 0 < c && c <= 1, "the coinsurance c must lie between 0 and 100%");
@@ -102,8 +102,8 @@ Val coverage_modifications(Val name, Val p1, Val p2, Val d, Val u, Val c, Val r)
     Val f = c * k;
     // E[X ∧ u/k] - E[X ∧ d/k] as the survival integral between them: the difference of the two
     // limited expected values is lost once d/k lies far in the tail.
-    Val per_loss = f * survival_integral(name, p1, p2, d / k, (u - d) / k);
-    Val S = severity_survival(name, p1, p2, d / k);
+    Val per_loss = f * call(survival_integral, name, p1, p2, d / k, (u - d) / k);
+    Val S = call(severity_survival, name, p1, p2, d / k);
     require(1e-300 < S, "the deductible is beyond the range of the losses");
     return clean_result({{"per_loss", per_loss}, {"per_payment", per_loss / S}, {"max_payment", c * (u - d)}});
 }

@@ -10,7 +10,7 @@
 
 namespace act {
 
-void check_makeham_params(Val A, Val B, Val c, Val x, Val t) {
+void check_makeham_params(Arg A, Arg B, Arg c, Arg x, Arg t) {
     check_nonnegative("Makeham's A", {A});
     require(is_finite(B) && 0 < B && B < 0.1, "B must lie between 0 and 0.1");
     require(is_finite(c) && 1 < c && c < 1.5, "c must lie between 1 and 1.5");
@@ -20,13 +20,13 @@ void check_makeham_params(Val A, Val B, Val c, Val x, Val t) {
     require(is_finite(t) && 0 <= t && t <= 100, "t must lie between 0 and 100 years");
 }
 
-Val makeham_log_survival(Val A, Val B, Val c, Val x, Val t) {
+Val makeham_log_survival(Arg A, Arg B, Arg c, Arg x, Arg t) {
     // c^t - 1 by expm1: with c just above 1 or t near 0 the difference would cancel.
     Val ln_c = log(c);
     return (-A) * t - B * pow(c, x) * expm1(t * ln_c) / ln_c;
 }
 
-Val makeham_survival(Val A, Val B, Val c, Val x, Val t) { return exp(makeham_log_survival(A, B, c, x, t)); }
+Val makeham_survival(Arg A, Arg B, Arg c, Arg x, Arg t) { return exp(makeham_log_survival(A, B, c, x, t)); }
 
 namespace {
 
@@ -181,12 +181,12 @@ double as_float(const Val& v) {
 
 } // namespace
 
-Val gauss_legendre_integral(Val A, Val B, Val c, Val x, Val delta) {
+Val gauss_legendre_integral(Arg A, Arg B, Arg c, Arg x, Arg delta) {
     const Integrand f(as_float(A), as_float(B), as_float(c), as_float(x), as_float(delta));
     return integrate(f, false, 0.0).annuity;
 }
 
-Val makeham_whole_life_integrals(Val A, Val B, Val c, Val x, Val t, Val delta) {
+Val makeham_whole_life_integrals(Arg A, Arg B, Arg c, Arg x, Arg t, Arg delta) {
     const Integrand f(as_float(A), as_float(B), as_float(c), as_float(x), as_float(delta));
     const Totals total = integrate(f, true, as_float(t));
     return tuple_of_values({total.annuity, total.deaths, total.drop});

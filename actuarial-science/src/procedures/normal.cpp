@@ -38,7 +38,7 @@ Val normal_cdf(Val x) { return 0.5 * math("erfc", -x / sqrt(2.0)); }
 
 Val normal_pdf(Val x) { return exp(-0.5 * x * x) / sqrt(2.0 * kPi); }
 
-Val normal_band(Val x, Val width) {
+Val normal_band(Arg x, Arg width) {
     Val half = width / 2.0;
     Val a = x - width;
     if (half * max(1.0, abs(x), abs(a)) < 0.5) {

@@ -14,7 +14,7 @@ void check_severity(Val f) {
     require(abs(total - 1.0) <= 1e-9, "the severity probabilities must add up to 1");
 }
 
-void panjer_append(Val a, Val c, Val denom, Val f, Val g, std::int64_t s) {
+void panjer_append(Arg a, Arg c, Arg denom, Arg f, Arg g, std::int64_t s) {
     Val acc = 0.0;
     Val upper = min(s, len(f) - 1);
     const std::int64_t stop = to_i64(upper + 1);
@@ -25,7 +25,7 @@ void panjer_append(Val a, Val c, Val denom, Val f, Val g, std::int64_t s) {
     eval(g.method("append", acc / denom));
 }
 
-Val panjer_recursion(Val a, Val c, Val g0, Val f, Val smax) {
+Val panjer_recursion(Arg a, Arg c, Arg g0, Arg f, Arg smax) {
     Val g = list_of(g0);
     Val denom = 1.0 - a * f[0];
     const std::int64_t end = to_i64(smax + 1);

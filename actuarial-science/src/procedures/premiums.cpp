@@ -16,8 +16,8 @@ Val act_net_premium_whole_life(Val q, Val i, Val S) {
     check_interest_rate(i);
     check_positive("the sum insured S", {S});
     Val v = 1.0 / (1.0 + i);
-    Val A = insurance_from_q(q, v, len(q));
-    Val a_due = annuity_due_from_q(q, v, len(q));
+    Val A = call(insurance_from_q, q, v, len(q));
+    Val a_due = call(annuity_due_from_q, q, v, len(q));
     return clean_result({{"P", S * A / a_due}, {"A", A}, {"a_due", a_due}});
 }
 
@@ -38,7 +38,7 @@ Val act_net_premium_limited_pay(Val q, Val i, Val h, Val S) {
     check_whole_number("the premium paying period h", h, 1);
     require(h <= len(q), "the premium paying period cannot outlast the table");
     Val v = 1.0 / (1.0 + i);
-    Val A = insurance_from_q(q, v, len(q));
+    Val A = call(insurance_from_q, q, v, len(q));
     Val a_due_h = annuity_due_from_q(q, v, h);
     return clean_result({{"P", S * A / a_due_h}, {"A", A}, {"a_due_h", a_due_h}});
 }
@@ -59,8 +59,8 @@ Val act_loss_at_issue(Val q, Val i, Val S, Val P) {
     check_positive("the sum insured S and the premium P", {S, P});
     Val v = 1.0 / (1.0 + i);
     Val d = i * v;
-    Val A = insurance_from_q(q, v, len(q));
-    Val a_due = annuity_due_from_q(q, v, len(q));
+    Val A = call(insurance_from_q, q, v, len(q));
+    Val a_due = call(annuity_due_from_q, q, v, len(q));
     Val p = survival_from_q(q);
     // The loss when death comes in year k + 1; 1 - v^(k+1) in its stable form, so that the sign of
     // a small loss survives a rate near 0.

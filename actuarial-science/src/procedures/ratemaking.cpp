@@ -17,7 +17,7 @@ void check_profit_provision(const Val& Q) {
 // its rounding error is added back, so the difference keeps its digits however small it is.
 // V + Q = 1 as typed (0.7 and 0.3) leaves a residue of the decimal inputs' binary forms, below
 // 1e-16, which no rate may be divided by: anything not above 1e-12 leaves nothing for losses.
-Val permissible_loss_ratio(const Val& V, const Val& Q) {
+Val permissible_loss_ratio(const Arg& V, const Arg& Q) {
     Val s = 1.0 - V;
     Val d = (s - Q) + ((1.0 - s) - V);
     require(1e-12 < d, "the variable expenses and profit leave nothing for losses");

@@ -17,19 +17,19 @@ Val act_reserve_whole_life(Val q, Val i, Val S, Val t) {
     check_whole_number("the policy duration t", t, 0);
     require(t < len(q), "the duration t must lie inside the table");
     Val v = 1.0 / (1.0 + i);
-    Val A_x = insurance_from_q(q, v, len(q));
-    Val a_x = annuity_due_from_q(q, v, len(q));
+    Val A_x = call(insurance_from_q, q, v, len(q));
+    Val a_x = call(annuity_due_from_q, q, v, len(q));
     Val P = S * A_x / a_x;
     Val tail = slice_of(q, t, Val());
-    Val A_t = insurance_from_q(tail, v, len(tail));
-    Val a_t = annuity_due_from_q(tail, v, len(tail));
+    Val A_t = call(insurance_from_q, tail, v, len(tail));
+    Val a_t = call(annuity_due_from_q, tail, v, len(tail));
     Val V = S * A_t - P * a_t;
     return clean_result({{"V", V}, {"P", P}, {"A_t", A_t}, {"a_due_t", a_t}});
 }
 
 // The term and endowment reserves: the same steps, the endowment adding its pure endowment to
 // every benefit value and holding S at maturity.
-Val term_reserve(Val q, Val i, Val n, Val S, Val t, bool endowment) {
+Val term_reserve(Arg q, Arg i, Arg n, Arg S, Arg t, bool endowment) {
     check_q_vector(q, false, n);
     check_interest_rate(i);
     check_positive("the sum insured S", {S});

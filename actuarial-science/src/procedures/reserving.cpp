@@ -35,12 +35,12 @@ Val check_triangle(Val T) {
     return N;
 }
 
-void check_premiums(Val P, Val N) {
+void check_premiums(Arg P, Arg N) {
     require(len(P) == N, kPremiumCountMessage);
     for (Val p : each(P)) require(is_finite(p) && 0 < p, kPremiumPositiveMessage);
 }
 
-Val development_factors(Val T, Val simple) {
+Val development_factors(Arg T, Arg simple) {
     Val N = len(T);
     Val f = list_of();
     const std::int64_t ages = to_i64(N - 1);
@@ -74,7 +74,7 @@ Val latest_diagonal(Val T) {
     return latest;
 }
 
-Val chain_ladder_project(Val T, Val F) {
+Val chain_ladder_project(Arg T, Arg F) {
     Val N = len(T);
     Val latest = latest_diagonal(T);
     Val ultimate = list_of();
@@ -100,7 +100,7 @@ void check_loss_ratio(Val elr) { require(is_finite(elr) && 0 < elr && elr <= 5, 
 
 // (ultimate, reserve, total): each origin reserves the share of its expected losses P[i] elr
 // that is still unreported at its age, 1 - 1/F, and its ultimate is its latest amount plus that.
-Val unreported_share(Val latest, Val P, Val elr, Val F) {
+Val unreported_share(Arg latest, Arg P, Arg elr, Arg F) {
     Val n = len(latest);
     const std::int64_t count = to_i64(n);
     Val reserve = list_of();

@@ -14,7 +14,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 } // namespace
 
 // The lognormal's upper tails are Phi(-z), never 1 - Phi(z), which loses their digits.
-Val limited_expected_value(Val name, Val p1, Val p2, Val d) {
+Val limited_expected_value(Arg name, Arg p1, Arg p2, Arg d) {
     if (name == "exponential") {
         if (d == kInfinity) return p1;
         // theta (1 - e^(-d/theta)), with expm1 so that a small d keeps its digits.
@@ -33,7 +33,7 @@ Val limited_expected_value(Val name, Val p1, Val p2, Val d) {
     return mean * call(normal_cdf, z - p2) + d * call(normal_cdf, -z);
 }
 
-Val excess_loss(Val name, Val p1, Val p2, Val d) {
+Val excess_loss(Arg name, Arg p1, Arg p2, Arg d) {
     if (name == "exponential") return p1 * exp(-d / p1);
     if (name == "pareto") return p2 / (p1 - 1.0) * pow(p2 / (p2 + d), p1 - 1.0);
     Val mean = exp(p1 + p2 * p2 / 2.0);
@@ -50,21 +50,21 @@ Val excess_loss(Val name, Val p1, Val p2, Val d) {
     return mean * call(normal_cdf, p2 - z) - d * call(normal_cdf, -z);
 }
 
-Val survival_integral(Val name, Val p1, Val p2, Val a, Val width) {
+Val survival_integral(Arg name, Arg p1, Arg p2, Arg a, Arg width) {
     // The tail beyond a, times the share of it that ends within the span.
     if (name == "exponential") return excess_loss(name, p1, p2, a) * -expm1(-width / p1);
     if (name == "pareto") return excess_loss(name, p1, p2, a) * -expm1(-(p1 - 1.0) * log1p(width / (p2 + a)));
     return excess_loss(name, p1, p2, a) - call(excess_loss, name, p1, p2, a + width);
 }
 
-Val severity_survival(Val name, Val p1, Val p2, Val d) {
+Val severity_survival(Arg name, Arg p1, Arg p2, Arg d) {
     if (d <= 0) return 1.0;
     if (name == "exponential") return exp(-d / p1);
     if (name == "pareto") return pow(p2 / (p2 + d), p1);
     return call(normal_cdf, -((log(d) - p1) / p2));
 }
 
-Val deductible_summary(Val name, Val p1, Val p2, Val d) {
+Val deductible_summary(Arg name, Arg p1, Arg p2, Arg d) {
     check_nonnegative("the deductible d", {d});
     Val mean = limited_expected_value(name, p1, p2, kInfinity);
     Val lev = limited_expected_value(name, p1, p2, d);

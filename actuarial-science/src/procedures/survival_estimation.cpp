@@ -8,14 +8,14 @@
 
 namespace act {
 
-void check_survival_data(Val times, Val events) {
+void check_survival_data(Arg times, Arg events) {
     require(len(times) == len(events) && 1 <= len(times), "give one event indicator for every time");
     for (Val x : each(times)) require(is_finite(x) && 0 < x, "every time must be positive");
     for (Val e : each(events))
         require(e == 0 || e == 1, "every event indicator must be 1 (death or failure) or 0 (censored)");
 }
 
-Val risk_set_tallies(Val times, Val events, Val t) {
+Val risk_set_tallies(Arg times, Arg events, Arg t) {
     Val death_times = list_of();
     const std::int64_t m = to_i64(len(times));
     for (std::int64_t j = 0; j < m; ++j)
