@@ -24,7 +24,7 @@ Value js(const char* text) {
 }
 
 qo::FormulaTree tree(const char* text) {
-    auto t = qo::expr_from_json(js(text));
+    auto t = qo::formula_from_json(js(text));
     EXPECT_TRUE(t.has_value()) << text;
     return t ? *t : qo::FormulaTree::number(kNaN);
 }

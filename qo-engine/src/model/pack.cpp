@@ -54,7 +54,7 @@ std::optional<std::uint64_t> read_length(const json::Value& object, std::string_
 
 // A required formula member; a missing one reads as null and fails as a non-object node.
 Read<FormulaTree> read_formula(const json::Value& object, std::string_view key) {
-    return expr_from_json(member(object, key));
+    return formula_from_json(member(object, key));
 }
 
 Read<KindSpec> read_kind(const std::string& name, const json::Value& object) {
@@ -113,7 +113,7 @@ Read<RelationSymbol> read_symbol(const std::string& name, const json::Value& obj
 Read<RelationForm> read_relation_form(const json::Value& object) {
     RelationForm f;
     if (const json::Value& alt = member(object, "alt"); alt.is_object()) {
-        auto t = expr_from_json(alt);
+        auto t = formula_from_json(alt);
         if (!t) return std::unexpected(t.error());
         f.alt = std::move(*t);
     }
@@ -196,7 +196,7 @@ InputSpec read_input(const json::Value& object) {
 Read<OutputSpec> read_output(const json::Value& object) {
     OutputSpec out;
     if (const json::Value& e = member(object, "expr"); !e.is_null()) {
-        auto t = expr_from_json(e);
+        auto t = formula_from_json(e);
         if (!t) return std::unexpected(t.error());
         out.expr = std::move(*t);
     }

@@ -5,7 +5,7 @@
 #include "qo/solve/limits.hpp"
 #include "qo/solve/relation.hpp"
 
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 #include "qo/model/units.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"

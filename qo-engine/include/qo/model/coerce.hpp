@@ -2,7 +2,7 @@
 // Inputs as they arrive (JSON values, texts, numbers) made into the typed arguments a native
 // procedure wants: whole numbers, yes/no, one of fixed words, texts, vectors, matrices and
 // edge lists, with one plain message for each way a value can be wrong.
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 #include "qo/runtime/arg.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"

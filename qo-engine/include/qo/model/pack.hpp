@@ -2,7 +2,7 @@
 // The model package: one JSON document holding a field's capabilities, physical kinds, phrases,
 // relations, documented questions and word lists, read once into the read-only `Model`.
 #include "qo/model/coerce.hpp"
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 #include "qo/model/units.hpp"
 #include "qo/text/json.hpp"
 

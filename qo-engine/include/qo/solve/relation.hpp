@@ -1,7 +1,7 @@
 #pragma once
 // Relations of the model package: the analysis that picks an admissible value for a target from
 // its solved forms, the sentences that explain a refusal, and the helpers of the relation path.
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/solve/solve.hpp"
 

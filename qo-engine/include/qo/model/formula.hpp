@@ -72,7 +72,7 @@ using Formulas = std::vector<FormulaTree>;
 
 // Reading JSON nodes: {"n": 2}, {"k": "pi"}, {"q": [1, 3]}, {"c": [0, 1]}, {"s": "x"},
 // {"+": [...]}, {"*": [...]}, {"^": [base, exponent]}, {"f": "log", "a": [...]}.
-std::expected<FormulaTree, std::string> expr_from_json(const json::Value& node);
+std::expected<FormulaTree, std::string> formula_from_json(const json::Value& node);
 // A JSON list read by collect_formulas; any other value is "bad list".
 std::expected<Formulas, std::string> read_formula_args(const json::Value& list);
 // Every element in order; the first failure is the result.

@@ -1,4 +1,4 @@
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,12 +18,12 @@ qo::json::Value js(const char* text) {
 }
 
 qo::FormulaTree tree(const char* text) {
-    auto t = qo::expr_from_json(js(text));
+    auto t = qo::formula_from_json(js(text));
     EXPECT_TRUE(t.has_value()) << text << ": " << (t ? "" : t.error());
     return t ? *t : qo::FormulaTree::number(std::nan(""));
 }
 
-TEST(ExprFromJson, RefusesMalformedNodesWithTheirMessage) {
+TEST(FormulaFromJson, RefusesMalformedNodesWithTheirMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"3", "an expression node must be an object"},
         {"[]", "an expression node must be an object"},
@@ -54,13 +54,13 @@ TEST(ExprFromJson, RefusesMalformedNodesWithTheirMessage) {
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        auto t = qo::expr_from_json(js(text));
+        auto t = qo::formula_from_json(js(text));
         ASSERT_FALSE(t.has_value());
         EXPECT_EQ(t.error(), message);
     }
 }
 
-TEST(ExprFromJson, ReadsEveryNodeKind) {
+TEST(FormulaFromJson, ReadsEveryNodeKind) {
     using K = qo::FormulaTree::Kind;
     // A "k" that is not a text is passed over, as is a "q" that is not a list.
     EXPECT_EQ(tree(R"({"k": 3, "s": "x"})").kind, K::Symbol);

@@ -1,4 +1,4 @@
-#include "qo/model/expr.hpp"
+#include "qo/model/formula.hpp"
 
 #include "qo/text/num.hpp"
 
@@ -168,7 +168,7 @@ FormulaTree FormulaTree::call(FormulaFunction f, std::vector<FormulaTree> args) 
     return t;
 }
 
-std::expected<FormulaTree, std::string> expr_from_json(const json::Value& node) {
+std::expected<FormulaTree, std::string> formula_from_json(const json::Value& node) {
     if (!node.is_object()) return std::unexpected("an expression node must be an object");
     if (const auto* n = node.find("n")) {
         auto x = finite_number(n);
@@ -229,7 +229,7 @@ std::expected<Formulas, std::string> collect_formulas(const json::Array& element
     Formulas out;
     out.reserve(elements.size());
     for (const auto& e : elements) {
-        auto tree = expr_from_json(e);
+        auto tree = formula_from_json(e);
         if (!tree) return std::unexpected(tree.error());
         out.push_back(std::move(*tree));
     }
