@@ -1,5 +1,6 @@
 #include "qo/model/formula.hpp"
 
+#include "qo/support/try.hpp"
 #include "qo/text/num.hpp"
 
 #include <algorithm>
@@ -106,11 +107,10 @@ TreeResult read_function(const json::Value& f, const json::Value& a) {
                 return std::unexpected(fmt::format("unsupported LambertW branch {}", shortest_decimal(*branch)));
         }
     }
-    auto args = read_formula_args(a);
-    if (!args) return std::unexpected(args.error());
+    Formulas args = TRY(read_formula_args(a));
     // A function without an argument has no value; refuse it when reading.
-    if (args->empty()) return std::unexpected(fmt::format("{} without an argument", function_name(*fn)));
-    return FormulaTree::call(*fn, std::move(*args));
+    if (args.empty()) return std::unexpected(fmt::format("{} without an argument", function_name(*fn)));
+    return FormulaTree::call(*fn, std::move(args));
 }
 
 } // namespace
@@ -197,22 +197,17 @@ std::expected<FormulaTree, std::string> formula_from_json(const json::Value& nod
     }
     if (const auto* plus = node.find("+")) {
         if (!plus->is_array()) return std::unexpected("bad list");
-        auto terms = collect_formulas(plus->as_array());
-        if (!terms) return std::unexpected(terms.error());
-        return FormulaTree::sum(std::move(*terms));
+        return FormulaTree::sum(TRY(collect_formulas(plus->as_array())));
     }
     if (const auto* times = node.find("*")) {
-        auto factors = read_formula_args(*times);
-        if (!factors) return std::unexpected(factors.error());
-        return FormulaTree::product(std::move(*factors));
+        return FormulaTree::product(TRY(read_formula_args(*times)));
     }
     if (const auto* pow = node.find("^")) {
-        auto parts = read_formula_args(*pow);
-        if (!parts) return std::unexpected(parts.error());
-        if (parts->size() < 2) return std::unexpected("bad power");
-        FormulaTree exponent = std::move(parts->back());
-        parts->pop_back();
-        return FormulaTree::power(std::move(parts->back()), std::move(exponent));
+        Formulas parts = TRY(read_formula_args(*pow));
+        if (parts.size() < 2) return std::unexpected("bad power");
+        FormulaTree exponent = std::move(parts.back());
+        parts.pop_back();
+        return FormulaTree::power(std::move(parts.back()), std::move(exponent));
     }
     const auto* f = node.find("f");
     const auto* a = node.find("a");
@@ -229,9 +224,7 @@ std::expected<Formulas, std::string> collect_formulas(const json::Array& element
     Formulas out;
     out.reserve(elements.size());
     for (const auto& e : elements) {
-        auto tree = formula_from_json(e);
-        if (!tree) return std::unexpected(tree.error());
-        out.push_back(std::move(*tree));
+        out.push_back(TRY(formula_from_json(e)));
     }
     return out;
 }
@@ -432,9 +425,8 @@ Value apply_function(FormulaFunction f, Complex z) {
     case FormulaFunction::LambertW0:
     case FormulaFunction::LambertWm1: {
         if (std::fabs(b) > std::max(std::fabs(a), 1.0) * 1e-12) return std::unexpected("LambertW of a complex number");
-        auto w = lambert_w(a, f == FormulaFunction::LambertWm1);
-        if (!w) return std::unexpected(w.error());
-        return Complex{*w, 0.0};
+        double w = TRY(lambert_w(a, f == FormulaFunction::LambertWm1));
+        return Complex{w, 0.0};
     }
     }
     return std::unexpected("unknown function");
@@ -455,59 +447,51 @@ std::expected<Complex, std::string> eval_complex(const FormulaTree& t, const For
     case K::Rational: return Complex{t.a / t.b, 0.0};
     case K::Complex: return Complex{t.a, t.b};
     case K::Symbol: {
-        auto v = lookup(t, env);
-        if (!v) return std::unexpected(v.error());
-        return Complex{*v, 0.0};
+        double v = TRY(lookup(t, env));
+        return Complex{v, 0.0};
     }
     case K::Sum: {
         Complex acc{0.0, 0.0};
         for (const auto& term : t.children) {
-            auto v = eval_complex(term, env);
-            if (!v) return v;
-            acc = add(acc, *v);
+            Complex v = TRY(eval_complex(term, env));
+            acc = add(acc, v);
         }
         return acc;
     }
     case K::Product: {
         Complex acc{1.0, 0.0};
         for (const auto& factor : t.children) {
-            auto v = eval_complex(factor, env);
-            if (!v) return v;
-            acc = multiply(acc, *v);
+            Complex v = TRY(eval_complex(factor, env));
+            acc = multiply(acc, v);
         }
         return acc;
     }
     case K::Power: {
         const FormulaTree& exponent = t.children[1];
-        auto base = eval_complex(t.children[0], env);
-        if (!base) return base;
+        Complex base = TRY(eval_complex(t.children[0], env));
         // x^(1/3) of a real x >= 0 is the real cube root; anything else is the principal value.
         if (is_cube_root_exponent(exponent)) {
-            if (base->im == 0 && base->re >= 0) {
-                double r = std::cbrt(base->re);
+            if (base.im == 0 && base.re >= 0) {
+                double r = std::cbrt(base.re);
                 return Complex{exponent.a == 1 ? r : 1 / r, 0.0};
             }
-            return complex_pow(*base, {exponent.a / 3, 0.0});
+            return complex_pow(base, {exponent.a / 3, 0.0});
         }
-        auto e = eval_complex(exponent, env);
-        if (!e) return e;
-        return complex_pow(*base, *e);
+        Complex e = TRY(eval_complex(exponent, env));
+        return complex_pow(base, e);
     }
     case K::Function: {
         if (t.children.empty()) return std::unexpected("a function without an argument");
         const FormulaTree& arg = t.children[0];
         // log(x^y) = y·log x for a positive real x, even where x^y overflows.
         if (t.function == FormulaFunction::Log && arg.kind == K::Power) {
-            auto base = eval_complex(arg.children[0], env);
-            if (!base) return base;
-            auto e = eval_complex(arg.children[1], env);
-            if (!e) return e;
-            if (base->im == 0 && base->re > 0 && e->im == 0) return Complex{e->re * std::log(base->re), 0.0};
-            return complex_log(complex_pow(*base, *e));
+            Complex base = TRY(eval_complex(arg.children[0], env));
+            Complex e = TRY(eval_complex(arg.children[1], env));
+            if (base.im == 0 && base.re > 0 && e.im == 0) return Complex{e.re * std::log(base.re), 0.0};
+            return complex_log(complex_pow(base, e));
         }
-        auto z = eval_complex(arg, env);
-        if (!z) return z;
-        return apply_function(t.function, *z);
+        Complex z = TRY(eval_complex(arg, env));
+        return apply_function(t.function, z);
     }
     }
     return std::unexpected("unknown expression node");
@@ -520,20 +504,15 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
     case K::Number:
     case K::Rational:
     case K::Complex:
-    case K::Symbol: {
-        auto v = eval_complex(t, env);
-        if (!v) return std::unexpected(v.error());
-        return leaf(*v);
-    }
+    case K::Symbol: return leaf(TRY(eval_complex(t, env)));
     case K::Sum: {
         Complex v{0.0, 0.0};
         double bounds = 0, moduli = 0;
         for (const auto& term : t.children) {
-            auto r = eval_with_error(term, env);
-            if (!r) return r;
-            v = add(v, r->value);
-            bounds += r->bound;
-            moduli += complex_abs(r->value);
+            ValueBound r = TRY(eval_with_error(term, env));
+            v = add(v, r.value);
+            bounds += r.bound;
+            moduli += complex_abs(r.value);
         }
         return ValueBound{v, bounds + kEps * moduli};
     }
@@ -542,10 +521,9 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
         parts.reserve(t.children.size());
         Complex v{1.0, 0.0};
         for (const auto& factor : t.children) {
-            auto r = eval_with_error(factor, env);
-            if (!r) return r;
-            v = multiply(v, r->value);
-            parts.push_back(*r);
+            ValueBound r = TRY(eval_with_error(factor, env));
+            v = multiply(v, r.value);
+            parts.push_back(r);
         }
         double relative = 0, absolute = 0;
         for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -562,32 +540,28 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
         return ValueBound{v, absolute + (relative + kEps) * complex_abs(v)};
     }
     case K::Power: {
-        auto base = eval_with_error(t.children[0], env);
-        if (!base) return base;
-        auto exponent = eval_with_error(t.children[1], env);
-        if (!exponent) return exponent;
-        Complex v = complex_pow(base->value, exponent->value);
-        const double mb = complex_abs(base->value);
-        const double eb = base->bound;
-        const Complex x = exponent->value;
+        ValueBound base = TRY(eval_with_error(t.children[0], env));
+        ValueBound exponent = TRY(eval_with_error(t.children[1], env));
+        Complex v = complex_pow(base.value, exponent.value);
+        const double mb = complex_abs(base.value);
+        const double eb = base.bound;
+        const Complex x = exponent.value;
         if (x.re < 0 && mb <= eb) return ValueBound{v, kInf};
         const double mv = complex_abs(v);
         double e = mv * kEps;
         if (mb > 0)
-            e += mv * (exponent->bound * std::fabs(std::log(mb)) + eb * complex_abs(x) / mb);
+            e += mv * (exponent.bound * std::fabs(std::log(mb)) + eb * complex_abs(x) / mb);
         else if (eb > 0)
             e += std::pow(eb, std::max(x.re, 0.0));
         return ValueBound{v, e};
     }
     case K::Function: {
         if (t.children.empty()) return std::unexpected("a function without an argument");
-        auto arg = eval_with_error(t.children[0], env);
-        if (!arg) return arg;
-        auto whole = eval_complex(t, env);
-        if (!whole) return std::unexpected(whole.error());
-        const Complex z = arg->value;
-        const double ez = arg->bound;
-        const double mv = complex_abs(*whole);
+        ValueBound arg = TRY(eval_with_error(t.children[0], env));
+        Complex whole = TRY(eval_complex(t, env));
+        const Complex z = arg.value;
+        const double ez = arg.bound;
+        const double mv = complex_abs(whole);
         auto capped = [](double product, double cap) { return std::isnan(cap) ? product : std::min(product, cap); };
         double spread = 0; // k·e_z
         switch (t.function) {
@@ -609,7 +583,7 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
         case FormulaFunction::Cosh: spread = std::cosh(z.re) * ez; break;
         case FormulaFunction::LambertW0:
         case FormulaFunction::LambertWm1: {
-            double w = whole->re;
+            double w = whole.re;
             spread = capped(ez / std::max(std::fabs((w + 1) * std::exp(w)), kTiny), std::sqrt(5.43656365691809 * ez));
             break;
         }
@@ -618,7 +592,7 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
         case FormulaFunction::Abs:
         case FormulaFunction::Tanh: spread = ez; break;
         }
-        return ValueBound{*whole, spread + mv * kFunctionEps};
+        return ValueBound{whole, spread + mv * kFunctionEps};
     }
     }
     return std::unexpected("unknown expression node");

@@ -1,5 +1,6 @@
 #include "qo/model/pack.hpp"
 
+#include "qo/support/try.hpp"
 #include "qo/text/num.hpp"
 
 #include <charconv>
@@ -100,9 +101,7 @@ Read<std::optional<SymbolDefault>> read_default(const json::Value& symbol, const
 Read<RelationSymbol> read_symbol(const std::string& name, const json::Value& object, const std::string& relation_key) {
     RelationSymbol s;
     s.name = name;
-    auto d = read_default(object, relation_key);
-    if (!d) return std::unexpected(d.error());
-    s.default_ = std::move(*d);
+    s.default_ = TRY(read_default(object, relation_key));
     if (std::string role = read_text(object, "role"); !role.empty()) s.role = std::move(role);
     if (std::string sign = read_text(object, "sign"); !sign.empty()) s.sign = std::move(sign);
     s.kind = read_text(object, "kind");
@@ -113,24 +112,14 @@ Read<RelationSymbol> read_symbol(const std::string& name, const json::Value& obj
 Read<RelationForm> read_relation_form(const json::Value& object) {
     RelationForm f;
     if (const json::Value& alt = member(object, "alt"); alt.is_object()) {
-        auto t = formula_from_json(alt);
-        if (!t) return std::unexpected(t.error());
-        f.alt = std::move(*t);
+        f.alt = TRY(formula_from_json(alt));
     }
     if (const json::Array* variants = read_list(object, "variants")) {
-        auto v = collect_formulas(*variants);
-        if (!v) return std::unexpected(v.error());
-        f.variants = std::move(*v);
+        f.variants = TRY(collect_formulas(*variants));
     }
-    auto form = read_formula(object, "form");
-    if (!form) return std::unexpected(form.error());
-    f.form = std::move(*form);
-    auto terms = read_formula_list(member(object, "terms"));
-    if (!terms) return std::unexpected(terms.error());
-    f.terms = std::move(*terms);
-    auto bounded = read_formula_list(member(object, "bounded_terms"));
-    if (!bounded) return std::unexpected(bounded.error());
-    f.bounded_terms = std::move(*bounded);
+    f.form = TRY(read_formula(object, "form"));
+    f.terms = TRY(read_formula_list(member(object, "terms")));
+    f.bounded_terms = TRY(read_formula_list(member(object, "bounded_terms")));
     return f;
 }
 
@@ -143,9 +132,7 @@ Read<RelationSpec> read_relation(const json::Value& object) {
         const json::Value* described = symbols.find(name);
         // An ordered symbol without its description is a defect of the package.
         if (described == nullptr) return std::unexpected(fmt::format("{}: no description of the symbol {}", key, name));
-        auto s = read_symbol(name, *described, key);
-        if (!s) return std::unexpected(s.error());
-        r.symbols.push_back(std::move(*s));
+        r.symbols.push_back(TRY(read_symbol(name, *described, key)));
     }
     const json::Value& forms = member(object, "forms");
     if (!forms.is_object()) return std::unexpected("no forms");
@@ -153,9 +140,7 @@ Read<RelationSpec> read_relation(const json::Value& object) {
         if (!list.is_array()) return std::unexpected("bad forms");
         std::vector<RelationForm> read;
         for (const auto& element : list.as_array()) {
-            auto f = read_relation_form(element);
-            if (!f) return std::unexpected(f.error());
-            read.push_back(std::move(*f));
+            read.push_back(TRY(read_relation_form(element)));
         }
         r.forms.insert_or_assign(name, std::move(read));
     }
@@ -167,12 +152,8 @@ Read<RelationSpec> read_relation(const json::Value& object) {
     r.requires_ = read_text_list(object, "requires");
     r.excludes = read_text_list(object, "excludes");
     r.dimensions_consistent = read_bool(object, "dimensions_consistent", false);
-    auto residual = read_formula_list(member(object, "residual_terms"));
-    if (!residual) return std::unexpected(residual.error());
-    r.residual_terms = std::move(*residual);
-    auto bounded = read_formula_list(member(object, "residual_bounded"));
-    if (!bounded) return std::unexpected(bounded.error());
-    r.residual_bounded = std::move(*bounded);
+    r.residual_terms = TRY(read_formula_list(member(object, "residual_terms")));
+    r.residual_bounded = TRY(read_formula_list(member(object, "residual_bounded")));
     r.family = read_text(object, "family");
     r.examples = read_text_list(object, "examples");
     return r;
@@ -196,9 +177,7 @@ InputSpec read_input(const json::Value& object) {
 Read<OutputSpec> read_output(const json::Value& object) {
     OutputSpec out;
     if (const json::Value& e = member(object, "expr"); !e.is_null()) {
-        auto t = formula_from_json(e);
-        if (!t) return std::unexpected(t.error());
-        out.expr = std::move(*t);
+        out.expr = TRY(formula_from_json(e));
     }
     out.symbol = read_text(object, "symbol");
     out.kind = read_text(object, "kind");
@@ -212,29 +191,23 @@ Read<ProcedureSpec> read_procedure(const json::Value& object) {
         for (const auto& e : *inputs) p.inputs.push_back(read_input(e));
     if (const json::Array* outputs = read_list(object, "outputs")) {
         for (const auto& e : *outputs) {
-            auto o = read_output(e);
-            if (!o) return std::unexpected(o.error());
-            p.outputs.push_back(std::move(*o));
+            p.outputs.push_back(TRY(read_output(e)));
         }
     }
     if (const json::Array* conditions = read_list(object, "conditions")) {
         for (const auto& e : *conditions) {
             ConditionSpec c;
             c.text = read_text(e, "text");
-            auto diff = read_formula(e, "diff");
-            if (!diff) return std::unexpected(diff.error());
-            c.diff = std::move(*diff);
+            c.diff = TRY(read_formula(e, "diff"));
             c.op = read_text(e, "op");
             p.conditions.push_back(std::move(c));
         }
     }
     if (const json::Array* equations = read_list(object, "equations")) {
         for (const auto& e : *equations) {
-            auto lhs = read_formula(e, "lhs");
-            if (!lhs) return std::unexpected(lhs.error());
-            auto rhs = read_formula(e, "rhs");
-            if (!rhs) return std::unexpected(rhs.error());
-            p.equations.push_back({std::move(*lhs), std::move(*rhs)});
+            FormulaTree lhs = TRY(read_formula(e, "lhs"));
+            FormulaTree rhs = TRY(read_formula(e, "rhs"));
+            p.equations.push_back({std::move(lhs), std::move(rhs)});
         }
     }
     p.key = read_text(object, "key");
@@ -280,24 +253,18 @@ std::expected<Model, std::string> read_package(std::string_view text) {
     const json::Value& kinds = member(root, "kinds");
     if (!kinds.is_object()) return std::unexpected("no kinds");
     for (const auto& [name, object] : kinds.as_object()) {
-        auto kind = read_kind(name, object);
-        if (!kind) return std::unexpected(kind.error());
-        m.kinds.insert_or_assign(name, std::move(*kind));
+        m.kinds.insert_or_assign(name, TRY(read_kind(name, object)));
     }
 
     const json::Value& relations = member(root, "relations");
     if (!relations.is_array()) return std::unexpected("no relations");
     for (const auto& element : relations.as_array()) {
-        auto r = read_relation(element);
-        if (!r) return std::unexpected(r.error());
-        m.relations.push_back(std::move(*r));
+        m.relations.push_back(TRY(read_relation(element)));
     }
 
     if (const json::Array* procedures = read_list(root, "procedures")) {
         for (const auto& element : *procedures) {
-            auto p = read_procedure(element);
-            if (!p) return std::unexpected(p.error());
-            m.procedures.push_back(std::move(*p));
+            m.procedures.push_back(TRY(read_procedure(element)));
         }
     }
 

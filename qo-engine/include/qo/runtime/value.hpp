@@ -4,6 +4,7 @@
 // operator façade for procedure bodies is built on top of them.
 #include "qo/runtime/arg.hpp"
 #include "qo/runtime/complex.hpp"
+#include "qo/support/try.hpp"
 #include "qo/text/json.hpp"
 
 #include <cstdint>
@@ -44,20 +45,6 @@ std::string describe(const ScriptError& e);
 inline std::unexpected<ScriptError> script_error(ErrorKind k, std::string message = {}) {
     return std::unexpected(ScriptError{k, std::move(message)});
 }
-
-namespace detail {
-template <class T, class E> T take_value(std::expected<T, E>&& r) { return std::move(*r); }
-template <class E> void take_value(std::expected<void, E>&&) {}
-} // namespace detail
-
-// Evaluates a Result; on error returns the error from the enclosing function, else yields the
-// value (nothing for Result<void>).
-#define TRY(expr)                                                                                                      \
-    ({                                                                                                                 \
-        auto&& qo_try_result_ = (expr);                                                                                \
-        if (!qo_try_result_) return std::unexpected(std::move(qo_try_result_.error()));                                \
-        ::qo::detail::take_value(std::move(qo_try_result_));                                                           \
-    })
 
 // Fixed message texts of the runtime's errors.
 namespace msg {
