@@ -236,9 +236,9 @@ TEST(SymWork, LongOperationsEndAtTheWorkLimit) {
 // integers keep: a product past it is refused, not built.
 TEST(SymWork, ExactIntegersKeepTheIntegerSizeLimit) {
     ScriptValue big = *value_pow(I(3), I(2000000)); // about 3.2 million bits, inside the limit
-    ScriptValue e = new_expr(expr_number(mpq_class(*value_to_bigint(big))));
+    ScriptValue e = new_expr(expr_number(mpq_class(big.as_bigint())));
     ScriptValue x = new_poly({0, 1}, "x");
-    mpz_class z = *value_to_bigint(big);
+    mpz_class z = big.as_bigint();
     ScriptValue p = *value_add(x, big);
     ScriptValue over = new_poly({mpq_class(1), mpq_class(mpz_class(1), z)}, "x"); // 1 + x/3**2000000
     ScriptValue ends_small = new_poly({mpq_class(z), mpq_class(mpz_class(1), z)}, "x");

@@ -120,6 +120,4 @@ std::optional<Result<ScriptValue>> mpf_binary_op(const ScriptValue& a, const Scr
     return make_float(mpf_to_float(r.get()));
 }
 
-void mpf_release_thread_cache() { mpfr_free_cache(); }
-
 } // namespace qo

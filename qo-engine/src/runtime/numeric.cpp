@@ -107,11 +107,6 @@ ScriptValue new_fraction(mpq_class q) {
     return ScriptValue::from_payload(Kind::Fraction, o);
 }
 
-std::optional<mpz_class> value_to_bigint(const ScriptValue& v) {
-    if (!is_exact_int(v)) return std::nullopt;
-    return to_mpz(v);
-}
-
 std::optional<mpq_class> value_to_rational(const ScriptValue& v) {
     if (v.is(Kind::Fraction)) return v.as_fraction();
     if (!is_exact_int(v)) return std::nullopt;

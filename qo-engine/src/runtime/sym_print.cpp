@@ -107,12 +107,6 @@ mpq_class print_degree(const ExprNode& node) {
     }
 }
 
-bool print_before(const ExprNode& s, const ExprNode& t) {
-    mpq_class ds = print_degree(s), dt = print_degree(t);
-    if (ds != dt) return ds > dt;
-    return s.kind != K::Number && t.kind == K::Number;
-}
-
 std::string sym_print(const ExprNode& node) {
     switch (node.kind) {
     case K::Number: return node.number.get_str();

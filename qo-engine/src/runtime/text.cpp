@@ -147,13 +147,6 @@ std::string value_repr(const ScriptValue& v) {
     return out;
 }
 
-std::vector<std::string> value_reprs(std::span<const ScriptValue> vs) {
-    std::vector<std::string> out;
-    out.reserve(vs.size());
-    for (const ScriptValue& v : vs) out.push_back(value_repr(v));
-    return out;
-}
-
 std::string to_text(const ScriptValue& v) {
     if (v.is(Kind::Str)) return v.as_str();
     if (v.is(Kind::Fraction)) {

@@ -276,9 +276,6 @@ static Result<json::Value> to_json_at(const ScriptValue& v, int depth) {
 
 Result<json::Value> value_to_json(const ScriptValue& v) { return to_json_at(v, 0); }
 
-Result<json::Value> values_to_json_array(std::span<const ScriptValue> vs) { return items_to_json(vs, 0); }
-
-// ---------------------------------------------------------------------------------------------
 // Iteration and containers
 
 std::size_t utf8_char_size(std::string_view s, std::size_t i) {

@@ -47,7 +47,5 @@ Mpfr mpf_parse_decimal(std::string_view text, mpfr_prec_t prec);
 double mpf_to_float(mpfr_srcptr x);
 // Less, Equal, Greater, or Unordered (a NaN, or an operand that is not a number).
 Ordering mpf_compare(const ScriptValue& a, const ScriptValue& b);
-// Frees the thread's MPFR caches; called when a computing thread ends.
-void mpf_release_thread_cache();
 
 } // namespace qo

@@ -106,6 +106,5 @@ mpq_class rational_abs(const mpq_class& r);
 // The text of an expression (repr and str of an Expr).
 std::string sym_print(const ExprNode& node);
 mpq_class print_degree(const ExprNode& node);
-bool print_before(const ExprNode& s, const ExprNode& t);
 
 } // namespace qo

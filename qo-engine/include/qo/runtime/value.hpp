@@ -372,7 +372,6 @@ ScriptValue arg_to_value(const ArgValue& a);
 // Fails only for a container that holds itself (or nests past the depth limit): Other
 // "maximum recursion depth exceeded".
 Result<json::Value> value_to_json(const ScriptValue& v);
-Result<json::Value> values_to_json_array(std::span<const ScriptValue> vs);
 
 Result<Items> value_iter(const ScriptValue& v);
 
@@ -406,7 +405,6 @@ Result<ScriptValue> value_neg(const ScriptValue& a);
 Result<ScriptValue> value_abs(const ScriptValue& a);
 Result<double> value_complex_abs(double re, double im);
 
-std::optional<mpz_class> value_to_bigint(const ScriptValue& v);
 std::optional<mpq_class> value_to_rational(const ScriptValue& v);
 std::optional<Complex> value_to_complex(const ScriptValue& v);
 // An int of the right width: a 64-bit int whenever the value fits.
@@ -495,7 +493,6 @@ void value_sorted_insert(Items& items, std::optional<ScriptError>& error);
 
 std::string to_text(const ScriptValue& v);
 std::string value_repr(const ScriptValue& v);
-std::vector<std::string> value_reprs(std::span<const ScriptValue> vs);
 std::string complex_part_text(double x);
 // The decimal digits of an exact integer; Value error beyond 4300 digits.
 Result<std::string> int_to_decimal(const mpz_class& x);
