@@ -1,5 +1,5 @@
 // Drawing the figure documents: four per computation must fit, with the re-runs, in the figure budget.
-#include "qo/figures/draw.hpp"
+#include "figures/draw.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

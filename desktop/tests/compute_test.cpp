@@ -1,8 +1,8 @@
 // The capability page's form, the compute worker with its result messages, and the solve request
 // and answer handling.
 #include "compute.hpp"
+#include "figures/planner.hpp"
 #include "model_index.hpp"
-#include "qo/figures/plan.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"

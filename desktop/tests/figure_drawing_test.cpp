@@ -1,6 +1,6 @@
 #include "compute.hpp"
-#include "qo/figures/answers.hpp"
-#include "qo/figures/draw.hpp"
+#include "figures/answers.hpp"
+#include "figures/draw.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The figures of every capability's worked example, as the window plans them after its solve: no
 // text passes the picture's frame, and no two figures of one answer share a title.
 #include "compute.hpp"
+#include "figures/draw.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
 #include "qo/figures/plan.hpp"

@@ -3,8 +3,8 @@
 // quoted attributes without "<", only the five predefined entities or character references), and a
 // count of the places a fragment occurs; JSON numbers, texts and complex numbers for answer fixtures; a
 // re-run budget that affords a given number of runs, and a solved request ready for planning.
-#include "qo/figures/budget.hpp"
-#include "qo/figures/plan.hpp"
+#include "figures/budget.hpp"
+#include "figures/planner.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
 

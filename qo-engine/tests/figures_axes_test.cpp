@@ -1,4 +1,4 @@
-#include "qo/figures/draw.hpp"
+#include "figures/draw.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

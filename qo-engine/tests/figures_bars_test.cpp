@@ -1,6 +1,6 @@
 #include "figure_checks.hpp"
-#include "qo/figures/answers.hpp"
-#include "qo/figures/draw.hpp"
+#include "figures/answers.hpp"
+#include "figures/draw.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

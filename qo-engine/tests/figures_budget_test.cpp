@@ -1,7 +1,7 @@
-#include "qo/figures/budget.hpp"
+#include "figures/budget.hpp"
 
-#include "qo/support/panic.hpp"
 #include "qo/runtime/value.hpp"
+#include "qo/support/panic.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,7 +1,7 @@
 // The builder chain on answers of other fields: fake procedures over truth values, genotypes,
 // graphs, texts and complex numbers, each planned from a request as the desktop makes it.
 #include "figure_checks.hpp"
-#include "qo/figures/plan.hpp"
+#include "figures/planner.hpp"
 
 #include "qo/runtime/value.hpp"
 #include "qo/text/json.hpp"

@@ -1,4 +1,4 @@
-#include "qo/figures/plan.hpp"
+#include "figures/planner.hpp"
 
 #include "qo/runtime/value.hpp"
 #include "qo/text/json.hpp"

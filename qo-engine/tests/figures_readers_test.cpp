@@ -1,4 +1,4 @@
-#include "qo/figures/readers.hpp"
+#include "figures/readers.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "figure_checks.hpp"
-#include "qo/figures/draw.hpp"
+#include "figures/draw.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

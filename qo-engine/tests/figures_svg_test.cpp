@@ -1,5 +1,5 @@
 #include "figure_checks.hpp"
-#include "qo/figures/svg.hpp"
+#include "figures/svg.hpp"
 
 #include <gtest/gtest.h>
 #include <string>

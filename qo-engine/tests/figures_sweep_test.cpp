@@ -1,4 +1,4 @@
-#include "qo/figures/sweep.hpp"
+#include "figures/sweep.hpp"
 #include "qo/text/utext.hpp"
 
 #include <cmath>

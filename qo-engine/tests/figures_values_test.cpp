@@ -1,4 +1,4 @@
-#include "qo/figures/values.hpp"
+#include "figures/values.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

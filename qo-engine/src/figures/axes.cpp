@@ -1,7 +1,7 @@
-#include "qo/figures/draw.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "qo/figures/answers.hpp"
-#include "qo/figures/draw.hpp"
+#include "answers.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
 
 #include "qo/text/utext.hpp"

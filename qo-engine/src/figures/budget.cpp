@@ -1,4 +1,4 @@
-#include "qo/figures/budget.hpp"
+#include "budget.hpp"
 
 #include "qo/runtime/value.hpp"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The builders the chain tries that are not part of the public face of the figures.
-#include "qo/figures/budget.hpp"
-#include "qo/figures/plan.hpp"
-#include "qo/figures/svg.hpp"
-#include "qo/figures/sweep.hpp"
-#include "qo/figures/values.hpp"
+#include "budget.hpp"
+#include "planner.hpp"
+#include "svg.hpp"
+#include "sweep.hpp"
+#include "values.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "qo/figures/plan.hpp"
-#include "qo/figures/readers.hpp"
+#include "planner.hpp"
 #include "qo/support/stable_sort.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

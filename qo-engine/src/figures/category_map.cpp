@@ -1,8 +1,8 @@
 // A text-valued answer over two inputs varied together: each combination on a grid around the
 // user's inputs is run again and its cell coloured by the category it gives.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

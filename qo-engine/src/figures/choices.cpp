@@ -1,10 +1,10 @@
 // Figures of one named value per bar (each choice of an input) and of a matrix answer.
-#include "qo/figures/answers.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/plan.hpp"
-#include "qo/figures/readers.hpp"
+#include "answers.hpp"
+#include "draw.hpp"
+#include "planner.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

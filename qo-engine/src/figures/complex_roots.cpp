@@ -1,11 +1,11 @@
 // Complex answers as points in the complex plane, with the path each one traces while the first
 // sweep candidate runs through its window.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/readers.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/num.hpp"
+#include "readers.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

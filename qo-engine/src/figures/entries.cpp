@@ -1,8 +1,8 @@
 // The entries of list answers as computed for the user's inputs: lists plotted against an
 // increasing list of the same answer, or one list with its kin shown entry by entry.
+#include "answers.hpp"
 #include "builders.hpp"
-#include "qo/figures/answers.hpp"
-#include "qo/figures/draw.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
 
 #include "qo/text/utext.hpp"

@@ -1,11 +1,11 @@
 // Genotype inputs ("AaBb": one pair of allele letters per gene): the answer for every genotype of
 // every gene of the last genotype input, and over the first genes of the first two as a grid.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/readers.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "qo/figures/draw.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 // circles: weights on the lines, nodes the answer names filled, nodes the other inputs name ringed,
 // and one value under each node when the answer holds one number per node.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/readers.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/model/coerce.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <charconv>

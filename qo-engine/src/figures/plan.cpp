@@ -1,9 +1,9 @@
-#include "qo/figures/plan.hpp"
+#include "planner.hpp"
 
+#include "answers.hpp"
 #include "builders.hpp"
-#include "qo/figures/answers.hpp"
-#include "qo/figures/readers.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

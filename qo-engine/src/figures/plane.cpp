@@ -2,10 +2,10 @@
 // cloud of points (with squares, stars and a separating line), or two-entry vectors drawn from the
 // origin.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/readers.hpp"
+#include "draw.hpp"
 #include "qo/model/coerce.hpp"
 #include "qo/text/num.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

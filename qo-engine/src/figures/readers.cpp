@@ -1,8 +1,8 @@
-#include "qo/figures/readers.hpp"
+#include "readers.hpp"
 
-#include "qo/figures/values.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The door of the figures: the figure request read, the thread's last solved answer reused when
 // the request is the one just solved, the planned figures written as JSON.
-#include "qo/figures/plan.hpp"
+#include "planner.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/solve/limits.hpp"
 

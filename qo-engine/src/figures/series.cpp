@@ -1,5 +1,5 @@
-#include "qo/figures/draw.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
+#include "values.hpp"
 
 #include "qo/text/utext.hpp"
 

@@ -1,4 +1,4 @@
-#include "qo/figures/svg.hpp"
+#include "svg.hpp"
 
 #include <charconv>
 #include <fmt/format.h>

@@ -1,11 +1,11 @@
-#include "qo/figures/sweep.hpp"
+#include "sweep.hpp"
 
 #include "qo/ask/ask.hpp"
-#include "qo/figures/values.hpp"
 #include "qo/model/units.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

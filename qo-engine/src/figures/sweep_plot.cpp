@@ -1,8 +1,8 @@
-#include "qo/figures/plan.hpp"
-#include "qo/figures/readers.hpp"
+#include "planner.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Figures of text inputs: how far each letter of an input moved in a text answer, and the answer
 // for growing prefixes of one text input, or of two as a grid.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/readers.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Truth tables (up to 4 variables, one row per assignment) and Karnaugh maps (5 or 6 variables,
 // one cell per assignment in Gray-code order), either with one assignment ringed.
 #include "builders.hpp"
-#include "qo/figures/draw.hpp"
-#include "qo/figures/values.hpp"
+#include "draw.hpp"
 #include "qo/text/num.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // assignments rewritten row by row, or boolean formulas with their variables replaced by
 // constants. The procedure evaluates every rewritten text; nothing here evaluates a formula.
 #include "builders.hpp"
-#include "qo/figures/readers.hpp"
-#include "qo/figures/values.hpp"
 #include "qo/text/num.hpp"
+#include "readers.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

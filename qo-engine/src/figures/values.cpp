@@ -1,8 +1,8 @@
-#include "qo/figures/values.hpp"
+#include "values.hpp"
 
-#include "qo/figures/readers.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
+#include "readers.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // A solved answer's values as the figures see them, and the short texts made from them.
-#include "qo/figures/draw.hpp"
+#include "draw.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // Figures that are nothing but a bar chart of the answer itself.
-#include "qo/figures/svg.hpp"
-#include "qo/figures/values.hpp"
+#include "svg.hpp"
+#include "values.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -3,7 +3,7 @@
 // whole number inside a text), the copy of the request's inputs with one value written again as a
 // user could have typed it, the window a sweep spans, its values, and how the varied input is
 // named in captions and on axes.
-#include "qo/figures/draw.hpp"
+#include "draw.hpp"
 #include "qo/solve/solve.hpp"
 
 #include <cstddef>

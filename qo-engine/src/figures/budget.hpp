@@ -2,8 +2,8 @@
 // The re-run budget of one figure planning: every run of the answer's procedure goes through
 // rerun_within_budget, which stops starting runs after 250 ms, after the run cap or when the step
 // allowance is spent, and gives every run after the first a step limit of its own.
-#include "qo/solve/solve.hpp"
 #include "qo/model/pack.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <chrono>
 #include <cstdint>

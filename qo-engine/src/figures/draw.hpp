@@ -2,7 +2,7 @@
 // The drawing layer of the figures: one chart layout on the 520 × 340 canvas (a plot frame from
 // x 96 to 504 and y 44 to 278), axes with 1-2-5 ticks, line charts, bar charts and heat grids.
 // Every function is pure and writes SVG fragments with the classes of kStylesheet.
-#include "qo/figures/svg.hpp"
+#include "svg.hpp"
 
 #include <cstddef>
 #include <optional>
