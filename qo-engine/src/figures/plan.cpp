@@ -21,6 +21,23 @@ const RelationSpec* find_relation(const Model& model, std::string_view key) {
 
 bool is_numeric(const AnswerValue& v) { return finite_number(v.value).has_value(); }
 
+// The plotted value and at most two more of its unit: more lines than that crowd one chart.
+constexpr std::size_t kMaxSameUnitSeries = 3;
+// Values further apart in size than this would flatten each other on a shared axis.
+constexpr double kMaxMagnitudeRatio = 30.0;
+// A list answer is plotted item by item only when it is a short list of a few numbers.
+constexpr std::size_t kMaxListItems = 400;
+constexpr std::size_t kMaxListNumbers = 6;
+// The planner follows at most four series (PlanContext::series).
+constexpr std::size_t kMaxSeries = 4;
+
+// The summary is one line of at most 64 characters; its parts are joined by kSummaryJoin.
+constexpr std::size_t kSummaryChars = 64;
+constexpr std::string_view kSummaryJoin = ";  ";
+// A summary this short takes a second value, if both together stay short enough to read at a glance.
+constexpr std::size_t kShortSummaryChars = 34;
+constexpr std::size_t kSummaryWithSecondChars = 55;
+
 std::vector<SeriesRef> choose_series(const std::vector<AnswerValue>& values, std::string_view answered) {
     std::vector<const AnswerValue*> numeric;
     for (const AnswerValue& v : values)
@@ -36,11 +53,11 @@ std::vector<SeriesRef> choose_series(const std::vector<AnswerValue>& values, std
         if (main->unit.empty() || main->unit == "1") return series;
         const double m = std::fabs(*finite_number(main->value));
         for (const AnswerValue* v : numeric) {
-            if (series.size() >= 3) break;
+            if (series.size() >= kMaxSameUnitSeries) break;
             if (v->symbol == main->symbol || v->unit != main->unit) continue;
             const double a = std::fabs(*finite_number(v->value));
             if (!(m > 0 && a > 0)) continue;
-            if (std::max(m / a, a / m) > 30.0) continue;
+            if (std::max(m / a, a / m) > kMaxMagnitudeRatio) continue;
             series.push_back({v->symbol, std::nullopt});
         }
         return series;
@@ -53,11 +70,11 @@ std::vector<SeriesRef> choose_series(const std::vector<AnswerValue>& values, std
     for (const AnswerValue* v : ordered) {
         if (!v->value.is_array()) continue;
         const json::Array& list = v->value.as_array();
-        if (list.empty() || list.size() > 400) continue;
+        if (list.empty() || list.size() > kMaxListItems) continue;
         auto numbers = list_numbers(list);
-        if (!numbers || numbers->empty() || numbers->size() > 6) continue;
+        if (!numbers || numbers->empty() || numbers->size() > kMaxListNumbers) continue;
         std::vector<SeriesRef> series;
-        for (std::size_t i = 0; i < std::min<std::size_t>(numbers->size(), 4); ++i) series.push_back({v->symbol, i});
+        for (std::size_t i = 0; i < std::min(numbers->size(), kMaxSeries); ++i) series.push_back({v->symbol, i});
         return series;
     }
     return {};
@@ -82,21 +99,26 @@ std::string summarise(const std::vector<AnswerValue>& values, std::string_view a
     if (!is_numeric(*shown)) {
         for (const AnswerValue& v : values) {
             if (v.symbol == shown->symbol || !is_numeric(v)) continue;
+            // The number goes first when the two with their join reach the line's length, so that a
+            // cut falls in the other part.
             std::string d = describe_value(v).value_or(std::string());
-            summary = utext::count_chars(summary) + utext::count_chars(d) >= 61 ? fmt::format("{};  {}", d, summary)
-                                                                                : fmt::format("{};  {}", summary, d);
-            return truncate_text(summary, 64);
+            const bool too_long =
+                utext::count_chars(summary) + utext::count_chars(d) >= kSummaryChars - kSummaryJoin.size();
+            summary = too_long ? fmt::format("{}{}{}", d, kSummaryJoin, summary)
+                               : fmt::format("{}{}{}", summary, kSummaryJoin, d);
+            return truncate_text(summary, kSummaryChars);
         }
     }
     for (const AnswerValue& v : values) {
-        if (utext::count_chars(summary) > 34) break;
+        if (utext::count_chars(summary) > kShortSummaryChars) break;
         if (v.symbol == shown->symbol) continue;
         auto d = describe_value(v);
         if (!d) continue;
-        if (utext::count_chars(summary) + utext::count_chars(*d) <= 55) summary = fmt::format("{};  {}", summary, *d);
+        if (utext::count_chars(summary) + utext::count_chars(*d) <= kSummaryWithSecondChars)
+            summary = fmt::format("{}{}{}", summary, kSummaryJoin, *d);
         break;
     }
-    return truncate_text(summary, 64);
+    return truncate_text(summary, kSummaryChars);
 }
 
 std::vector<InputInfo> describe_inputs(const Model& model, std::string_view key) {
