@@ -89,7 +89,7 @@ std::vector<PageFigure> without_textures(std::vector<FigureView> figures) {
 
 } // namespace
 
-// ---- The result channel
+// The result channel
 
 void ResultChannel::set_wake(std::function<void()> wake) {
     std::lock_guard lock(mutex_);
@@ -122,7 +122,7 @@ void ResultChannel::close() {
     dropped.swap(queue_);
 }
 
-// ---- The compute worker
+// The compute worker
 
 bool spawn_detached(std::function<void()> body, std::size_t stack_bytes) {
     pthread_attr_t attr;
@@ -214,7 +214,7 @@ bool apply_worker_message(CapPage* page, std::uint64_t request_generation, Worke
     return true;
 }
 
-// ---- The solve request and its answer
+// The solve request and its answer
 
 json::Value typed_value(const FormField& field, std::string_view v) {
     if (field.type_name == "boolean") {

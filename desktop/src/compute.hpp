@@ -21,7 +21,6 @@
 namespace kavori {
 
 // Compute worker and result messages
-// ----------------------------------
 
 inline constexpr std::string_view kComputePanicMessage = "This computation stopped unexpectedly. Try other inputs.";
 inline constexpr std::string_view kComputeNotStartedMessage = "This computation could not be started.";
@@ -110,7 +109,6 @@ bool apply_worker_message(CapPage* page, std::uint64_t request_generation, Worke
 void set_panic_reports(bool on);
 
 // Solve request and answer handling
-// ---------------------------------
 
 // The form written as a solve request, with the explanation's view of the inputs that were sent.
 struct FormRequest {
@@ -139,7 +137,6 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
 std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale);
 
 // Figure rasteriser (raster.cpp)
-// ------------------------------
 // Figures arrive as SVG documents; the window shows images, so every figure is rasterised on a
 // worker thread. Nothing here keeps state between calls except the shared SVG options.
 

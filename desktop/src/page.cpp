@@ -29,7 +29,6 @@ namespace kavori {
 
 using namespace ui;
 
-// =============================================================================================
 // What the cards show
 
 std::string_view outcome_title(std::string_view outcome) {
@@ -114,7 +113,6 @@ std::string model_display_name(std::string_view model) {
     return m ? m->display : std::string(model);
 }
 
-// =============================================================================================
 // The reading of the question
 
 std::optional<bool> reading_card_own(const std::optional<std::pair<std::string_view, std::string>>& asked,
@@ -137,7 +135,6 @@ std::optional<std::string> read_inputs_line(const AskReading& reading) {
     return fmt::format("Read from the question: {}.", fmt::join(parts, ", "));
 }
 
-// =============================================================================================
 // The form
 
 int form_columns(float available) { return static_cast<int>(std::clamp(std::floor(available / 330.0f), 1.0f, 3.0f)); }
@@ -250,7 +247,6 @@ void reset_form(CapForm& form) {
     form.target = form.default_target;
 }
 
-// =============================================================================================
 // Figures
 
 int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
@@ -333,7 +329,6 @@ void ui::start_figure_rerender(DesktopApp& app) {
         capability_page(app)->redraw_pending = dark;
 }
 
-// =============================================================================================
 // Drawing
 
 namespace {
@@ -457,7 +452,7 @@ class Framed {
     std::optional<RightEdge> edge_;
 };
 
-// ---- Text of several runs on shared baselines
+// Text of several runs on shared baselines
 
 struct TextRun {
     FontFamily family;
@@ -597,7 +592,7 @@ void in_columns(std::span<const std::size_t> items, int columns, float width, fl
     }
 }
 
-// ---- Header
+// Header
 
 void conditions_section(std::string_view model, const CapPage& page, const Palette& pal, float width) {
     label(font_for(FontFamily::Bold, 11.5f), pal.muted, header_kicker(model_display_name(model), page.topic));
@@ -631,7 +626,7 @@ void conditions_section(std::string_view model, const CapPage& page, const Palet
     }
 }
 
-// ---- Reading of the question
+// Reading of the question
 
 void reading_section(std::string_view model, const CapPage& page, const Palette& pal, bool own,
                      const std::string& question, const AskReading& reading, float width, PageRequests& req) {
@@ -674,7 +669,7 @@ void reading_section(std::string_view model, const CapPage& page, const Palette&
     }
 }
 
-// ---- Form
+// Form
 
 bool enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
@@ -960,7 +955,7 @@ void inputs_section(CapPage& page, const Palette& pal, float width, const std::o
     form_buttons(page.computing, pal, req);
 }
 
-// ---- Outcome
+// Outcome
 
 void value_chip(const ValueChip& chip, const Palette& pal, float width) {
     const std::string unit = chip.unit.empty() ? std::string() : fmt::format(" {}", chip.unit);
@@ -1016,7 +1011,7 @@ void explanation_section(const std::string& explanation, const Palette& pal, flo
     wrapped_label(style_font(TextStyle::Body), pal.text, explanation, width);
 }
 
-// ---- Figures
+// Figures
 
 void figure_card(const PageFigure& figure, const Palette& pal, float width) {
     text_at(FontFamily::Bold, 15, pal.text, figure.view.title, width);

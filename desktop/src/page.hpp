@@ -15,7 +15,7 @@
 
 namespace kavori {
 
-// ---- Fixed texts
+// Fixed texts
 
 inline constexpr std::string_view kFillInstructions =
     "Fill in the inputs (prefilled with a worked example), then press Compute.";
@@ -30,7 +30,7 @@ inline constexpr std::string_view kFigureFailedText = "This figure could not be 
 inline constexpr std::string_view kExplanationHeading = "What this means";
 inline constexpr std::size_t kMaxShownValueChars = 1500;
 
-// ---- What the cards show
+// What the cards show
 
 // The banner's first line for an outcome code ("Answer" for "SOLVED", "Not computed" for any
 // code it does not know).
@@ -72,7 +72,7 @@ std::string header_kicker(std::string_view model_display, std::string_view topic
 // The catalogue's display name of a model, or its id when the catalogue lacks it.
 std::string model_display_name(std::string_view model);
 
-// ---- The reading of the question
+// The reading of the question
 
 // Whether the page shows the reading card: none when the question did not open this page or its
 // reading names neither this capability nor it among its alternatives; true for the reading's own
@@ -83,7 +83,7 @@ std::optional<bool> reading_card_own(const std::optional<std::pair<std::string_v
 // "Read from the question: P = 1000 USD, i = 0.05." or none without read inputs.
 std::optional<std::string> read_inputs_line(const AskReading& reading);
 
-// ---- The form
+// The form
 
 // Columns of inputs: floor(A / 330), between 1 and 3.
 int form_columns(float available);
@@ -125,7 +125,7 @@ struct ListView {
 // None for fields of other types and for values without entries.
 std::optional<ListView> list_view(const FormField& field);
 
-// ---- Figures
+// Figures
 
 // Columns of figures: two from 900 points on, else one.
 int figure_columns(float available);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-// ---- Small helpers on texts and nodes ----
+// Small helpers on texts and nodes
 
 // The code points of a UTF-8 text; a byte that does not start a well-formed sequence reads as U+FFFD.
 std::vector<char32_t> code_points(std::string_view s) {
@@ -59,7 +59,7 @@ const Value* opt_arg(const Array& a, std::size_t i) {
 
 bool contains(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 
-// ---- Validation ----
+// Validation
 
 // The shortest decimal that reads back as the same 32-bit float, positional, as the check reports it.
 std::string float_text(float v) {
@@ -70,7 +70,7 @@ std::string float_text(float v) {
     return std::string(buf.data(), r.ptr);
 }
 
-// ---- Character classes of text runs ----
+// Character classes of text runs
 
 bool is_tall(char32_t c) {
     if (c >= U'0' && c <= U'9') return true;
@@ -114,7 +114,7 @@ MathBox empty_box(float width) {
 
 } // namespace
 
-// ---- Fonts ----
+// Fonts
 
 ImFont* MathFonts::get(MathFamily family) const {
     switch (family) {
@@ -195,7 +195,7 @@ void HeadlessGui::end_frame() {
     ImGui::SetCurrentContext(previous_);
 }
 
-// ---- Validation ----
+// Validation
 
 std::expected<MathExtent, std::string> typeset_check(const TextMeasurer& fonts, const Value& tree, float size) {
     if (auto ok = check_math_tree(tree); !ok) return std::unexpected(ok.error());
@@ -207,7 +207,7 @@ std::expected<MathExtent, std::string> typeset_check(const TextMeasurer& fonts, 
     return MathExtent{box.width, box.ascent, box.descent};
 }
 
-// ---- Box model ----
+// Box model
 
 float MathStyle::script_size() const {
     return std::max({0.71f * size, 0.5f * reference, std::min(kSmallestScriptSize, size)});
@@ -758,7 +758,7 @@ MathBox layout_matrix(const MathContext& ctx, const Value& rows, std::string_vie
     return box;
 }
 
-// ---- Widgets ----
+// Widgets
 
 std::vector<MathBox> layout_formula_lines(const TextMeasurer& fonts, const Value& tree, float avail, ImU32 colour) {
     const MathContext ctx{fonts, colour, colour};

@@ -22,7 +22,7 @@
 
 namespace kavori {
 
-// ---- Fonts and measuring ----
+// Fonts and measuring
 
 // The font families a formula draws with: the user-interface family for prose and the serif
 // families for symbols, identifiers and bold symbols.
@@ -94,7 +94,7 @@ class HeadlessGui {
     ImGuiMeasurer measurer_{fonts_};
 };
 
-// ---- Validation (check_math_tree: layout_tree.hpp) ----
+// Validation (check_math_tree: layout_tree.hpp)
 
 struct MathExtent {
     float width = 0;
@@ -107,7 +107,7 @@ struct MathExtent {
 std::expected<MathExtent, std::string> typeset_check(const TextMeasurer& fonts, const qo::json::Value& tree,
                                                      float size);
 
-// ---- Box model ----
+// Box model
 
 struct MathText {
     std::string text;
@@ -185,7 +185,7 @@ MathBox layout_fence(const TextMeasurer& fonts, ImU32 colour, std::string_view d
 MathBox layout_matrix(const MathContext& ctx, const qo::json::Value& rows, std::string_view left,
                       std::string_view right, float size, float reference, std::string_view alignment);
 
-// ---- Widgets ----
+// Widgets
 
 inline constexpr float kFormulaSize = 21.0f;
 inline constexpr float kConditionSize = 15.5f;

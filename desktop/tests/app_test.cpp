@@ -17,7 +17,7 @@ namespace {
 
 using namespace kavori;
 
-// ---- Layout arithmetic
+// Layout arithmetic
 
 TEST(Layout, CentralColumnWidthAndMargin) {
     struct Case {
@@ -75,7 +75,7 @@ TEST(SearchKeys, MoveTheHighlightWithinTheListAndEscClears) {
     }
 }
 
-// ---- Visuals and texts
+// Visuals and texts
 
 TEST(Visuals, SelectionFillIsTheScaledAccentPremultiplied) {
     EXPECT_EQ(selection_fill(true), (Rgba{115, 41, 66, 115}));
@@ -108,7 +108,7 @@ TEST(Texts, UpperCaseIsFullUnicodeUpperCasing) {
     EXPECT_EQ(upper_case("σ"), "Σ");
 }
 
-// ---- Theme and options
+// Theme and options
 
 TEST(Theme, StartingThemeFromOptionThenDesktopThenDark) {
     struct Case {
@@ -165,7 +165,7 @@ TEST(Options, OpenValueSplitsAtTheFirstSlash) {
     }
 }
 
-// ---- Events
+// Events
 
 SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
@@ -257,7 +257,7 @@ TEST(Events, FrameKeysCountPressesAndKeepTheLoopsOwn) {
     }
 }
 
-// ---- Frames drawn headless
+// Frames drawn headless
 
 class Frames : public ::testing::Test {
   protected:
@@ -526,7 +526,7 @@ TEST_F(Frames, TheCatalogueTakesTheRevealRequestOnce) {
     EXPECT_FALSE(app_->reveal_capability);
 }
 
-// ---- Result messages
+// Result messages
 
 Computed computed(std::uint64_t generation, const char* outcome) {
     Computed m;
@@ -614,7 +614,7 @@ TEST(Compute, StartsOnlyOnACapabilityPage) {
     EXPECT_EQ(page->result->message, kComputePanicMessage);
 }
 
-// ---- The application creator
+// The application creator
 
 class Creator : public ::testing::Test {
   protected:
@@ -655,7 +655,7 @@ TEST_F(Creator, AppliesOpenAskAndTheme) {
     }
 }
 
-// ---- Fonts
+// Fonts
 
 TEST_F(Creator, EveryFamilyDrawsTheCharactersOfTheWindowAndTheFormulas) {
     install_fonts(*ImGui::GetIO().Fonts);

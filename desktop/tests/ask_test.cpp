@@ -139,7 +139,7 @@ TEST(FillFromReading, ATargetOfTheFormIsChosenAndLeftAsItIs) {
     }
 }
 
-// ---- The real reader, through the application
+// The real reader, through the application
 
 class Asking : public ::testing::Test {
   protected:

@@ -63,7 +63,7 @@ FormField field(std::string symbol, std::string value, std::string unit_hint = "
     return f;
 }
 
-// ---- The form
+// The form
 
 TEST(CapabilityForm, EveryCapabilityIsPrefilledWithItsWorkedExample) {
     const kavori::ModelIndex* index = kavori::model_index("actuarial_science");
@@ -134,7 +134,7 @@ TEST(CapabilityPage, OpensWithTitleTopicAndFormAndAdvancesTheGeneration) {
     EXPECT_EQ(generation, 5u);
 }
 
-// ---- The solve request
+// The solve request
 
 TEST(SolveRequest, WritesTheFormInOrderAsTexts) {
     auto av = kavori::build_form("act_accumulated_value");
@@ -214,7 +214,7 @@ TEST(SolveRequest, TypedValue) {
     }
 }
 
-// ---- The answer
+// The answer
 
 TEST(SolveAnswer, ResultRowsLineAndAssumptions) {
     CapForm form{"k", {field("P", "1")}, {}, {}, "m", false};
@@ -447,7 +447,7 @@ TEST(SolveAnswer, OnlyASolvedAnswerIsCached) {
     EXPECT_NE(qo::figures::cached_answer(), nullptr);
 }
 
-// ---- The worker and its messages
+// The worker and its messages
 
 Computed computed(std::uint64_t generation, std::string outcome) {
     Computed m;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace kavori;
 
-// ---- What the cards show
+// What the cards show
 
 TEST(Banner, TitleForEveryOutcomeCode) {
     const std::pair<const char*, const char*> cases[] = {
@@ -175,7 +175,7 @@ TEST(Header, KickerIsDisplayNameAndTopicInCapitals) {
     EXPECT_EQ(header_kicker("Straße", ""), "STRASSE \u00B7 ");
 }
 
-// ---- The reading of the question
+// The reading of the question
 
 SearchHit hit(std::string key) {
     SearchHit h;
@@ -222,7 +222,7 @@ TEST(Reading, ReadInputsAreListedWithTheirUnits) {
     EXPECT_EQ(read_inputs_line(r), "Read from the question: P = 1000 USD, i = 0.05.");
 }
 
-// ---- The form
+// The form
 
 FormField field(std::string symbol, std::string type = "number", bool required = true, std::string unit_hint = "") {
     FormField f;
@@ -400,7 +400,7 @@ TEST(Form, AVeryLongListShowsItsFirstEntriesAndSaysHowManyMore) {
     EXPECT_EQ(view->more, "\u2026 and 50 more entries");
 }
 
-// ---- Figures
+// Figures
 
 TEST(Figures, TwoToARowFromNineHundredPoints) {
     EXPECT_EQ(figure_columns(899), 1);
@@ -591,7 +591,7 @@ TEST(Rerender, ForAnotherPageIsDropped) {
     EXPECT_TRUE(page->figures.empty());
 }
 
-// ---- The page drawn headless
+// The page drawn headless
 
 class PageFrames : public ::testing::Test {
   protected:

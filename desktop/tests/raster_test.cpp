@@ -143,7 +143,7 @@ TEST(DarkColours, SwapsTheThreeLowerCaseGreys) {
     }
 }
 
-// --- Rendering ---
+// Rendering
 
 const char* kStylesheet =
     ".qop-g{stroke:#8a879455;stroke-width:1}.qop-f{fill:none;stroke:#8a8794}.qop-t{fill:#85828f;font-family:ui-"

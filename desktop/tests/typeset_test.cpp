@@ -70,7 +70,7 @@ float baseline_of(const MathText* t) { return t->pos.y + 0.8f * t->size; }
 
 constexpr float kTol = 1e-4f;
 
-// ---- Validation ----
+// Validation
 
 TEST(MathTree, CheckReportsTheFirstFailureDepthFirst) {
     struct Case {
@@ -159,7 +159,7 @@ TEST(MathTree, TypesetCheckRejectsEmptyAndNonFiniteBoxes) {
     EXPECT_FLOAT_EQ(ok->descent, 0.02f * 21.0f);
 }
 
-// ---- Text runs, rows, spaces ----
+// Text runs, rows, spaces
 
 TEST(MathLayout, TextRunExtentsComeFromCharacterClasses) {
     struct Case {
@@ -247,7 +247,7 @@ TEST(MathLayout, UnaryMinusHasNoSpaceOnEitherSide) {
     EXPECT_FLOAT_EQ(text_of(b, "x")->pos.x, 20);
 }
 
-// ---- Fractions and roots ----
+// Fractions and roots
 
 TEST(MathLayout, FractionPlacesPartsAroundTheRuleOnTheAxis) {
     const float s = 20;
@@ -328,7 +328,7 @@ TEST(MathLayout, RootSignStartsAfterAWideIndexOnly) {
     EXPECT_FLOAT_EQ(text_of(idx, "3")->size, is);
 }
 
-// ---- Scripts and primes ----
+// Scripts and primes
 
 TEST(MathLayout, ScriptsSitAfterTheBaseWithTheirShifts) {
     const float s = 20, ss = 0.71f * s; // scripts are set at 14.2, one character 7.1 wide
@@ -402,7 +402,7 @@ TEST(MathLayout, PrimesJoinTheBase) {
     EXPECT_NEAR(text_of(both, "k")->pos.x, after_prime + 0.02f * s, kTol);
 }
 
-// ---- Big operators ----
+// Big operators
 
 TEST(MathLayout, BigOperatorsScaleAndPlaceTheirLimits) {
     const float s = 20, ls = 0.71f * s;
@@ -461,7 +461,7 @@ TEST(MathLayout, GlyphOperatorHasNominalExtentsCentredOnTheAxis) {
     EXPECT_EQ(text_of(replaced, "a"), nullptr);
 }
 
-// ---- Accents ----
+// Accents
 
 TEST(MathLayout, AccentsDrawTheirShapeOverTheBody) {
     const float s = 20;
@@ -501,7 +501,7 @@ TEST(MathLayout, AccentsDrawTheirShapeOverTheBody) {
     EXPECT_NEAR(tp[12].y, tp[0].y, kTol);
 }
 
-// ---- Delimiters and fences ----
+// Delimiters and fences
 
 TEST(MathLayout, DelimitersStretchAroundTallBodies) {
     const float s = 20;
@@ -563,7 +563,7 @@ TEST(MathLayout, FencesDrawTheirShapes) {
     EXPECT_NEAR(paren[16].y, d, kTol);
 }
 
-// ---- Matrices ----
+// Matrices
 
 TEST(MathLayout, MatrixGridSpacingAndAlignment) {
     const float s = 20;
@@ -636,7 +636,7 @@ TEST(MathLayout, PlaceBoxGrowsExtentsButNotWidth) {
     EXPECT_FLOAT_EQ(dst.ascent, 7.4f);
 }
 
-// ---- Widgets ----
+// Widgets
 
 TEST(MathWidget, FormulaLinesBreakAtWideSpacesAndShrink) {
     const float s = 21;
@@ -760,7 +760,7 @@ TEST(MathWidget, PlainTextFormulaRaisesAndLowersItsRuns) {
         }
 }
 
-// ---- With the real fonts ----
+// With the real fonts
 
 class RealFonts : public testing::Test {
   protected:

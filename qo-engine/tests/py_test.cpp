@@ -52,7 +52,6 @@ using pyval::run;
 using pyval::shown;
 template <class T> std::string shown_error(const Result<T>& r) { return r ? "ok" : describe(r.error()); }
 
-// ---------------------------------------------------------------------------------------------
 // Values
 
 TEST(ScriptValue, InlineKindsAreSmallAndSharedKindsAlias) {
@@ -263,7 +262,6 @@ TEST(ScriptValue, UniqueValuesKeepsTheFirstOfEqualValues) {
     EXPECT_EQ(value_repr(L(kept)), "[1, 2]");
 }
 
-// ---------------------------------------------------------------------------------------------
 // Arithmetic
 
 TEST(Arithmetic, AddSubAcrossTheTower) {
@@ -410,7 +408,6 @@ TEST(Arithmetic, FastPathsAllocateNothing) {
     EXPECT_EQ(g_allocations, before);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Work limit
 
 TEST(WorkLimit, CountsTheDocumentedOperatorsOnly) {
@@ -487,7 +484,6 @@ TEST(WorkLimit, HandWrittenFormulaCountsItsSteps) {
     EXPECT_EQ(read_step_counter() - before, 1u);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Powers
 
 TEST(Powers, ExactFloatAndComplex) {
@@ -534,7 +530,6 @@ TEST(Powers, ExactFloatAndComplex) {
     });
 }
 
-// ---------------------------------------------------------------------------------------------
 // Comparison
 
 TEST(Compare, Equality) {
@@ -654,7 +649,6 @@ TEST(Compare, SortIsStableAndFinishesOnFailures) {
     EXPECT_NE(text.find("nan"), std::string::npos); // every item is still there
 }
 
-// ---------------------------------------------------------------------------------------------
 // Text forms
 
 TEST(TextForms, Repr) {
@@ -725,7 +719,6 @@ TEST(TextForms, IntToDecimalLimit) {
     EXPECT_EQ(*neg, "-" + std::string(4300, '9'));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Containers that hold themselves
 
 TEST(SelfContaining, ReprEqualityOrderingAndJsonEndCleanly) {

@@ -236,7 +236,6 @@ template <Operand T> Val eval(T&& x) {
 }
 inline Val eval(const Val& x) { return x; }
 
-// ---------------------------------------------------------------------------------------------
 // The runtime's operations as functors of one, two or more values.
 
 namespace detail {
@@ -429,7 +428,6 @@ concept Comparable =
     Formula<A, B> && !is_comparison<std::remove_cvref_t<A>>::value && !is_comparison<std::remove_cvref_t<B>>::value;
 } // namespace detail
 
-// ---------------------------------------------------------------------------------------------
 // Operators: one counted runtime operation each (== and != count none).
 
 template <class A, class B>
@@ -465,7 +463,6 @@ template <class A, class B>
 requires detail::Comparable<A, B>
 auto operator!=(A&& a, B&& b) { return lazy(ops::Ne{}, std::forward<A>(a), std::forward<B>(b)); }
 
-// ---------------------------------------------------------------------------------------------
 // Functions: a ** b (not counted), abs(), the math module, builtins and containers.
 
 template <Operand A, Operand B> auto pow(A&& a, B&& b) {
@@ -618,7 +615,6 @@ class Each {
 };
 inline Each each(const Val& iterable) { return Each(iterable); }
 
-// ---------------------------------------------------------------------------------------------
 // Checks: each passes silently or throws a Value error with its sentence. Arguments are
 // evaluated left to right before the check runs.
 
@@ -687,7 +683,6 @@ void check_fraction(N&& name, V&& value, L&& lower_strict, U&& upper_strict) {
     detail::check_fraction(v[0], v[1], v[2], v[3]);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Result cleaning: every float reduced to 12 significant digits, zeros to 0.0, tuples to lists.
 
 Val clean_value(const Val& v);
@@ -695,7 +690,6 @@ Val clean_value(const Val& v);
 Val clean_result(const Val& result);
 Val clean_result(std::initializer_list<std::pair<std::string_view, Val>> entries);
 
-// ---------------------------------------------------------------------------------------------
 // The adapter from a body written against the façade to the runner's Body.
 
 namespace detail {

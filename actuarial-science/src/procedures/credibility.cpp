@@ -37,7 +37,6 @@ constexpr std::string_view kNoVhmMessage =
     "the estimated variance of the hypothetical means is not positive: no credibility (Z = 0)";
 constexpr std::string_view kNoEpvMessage = "the expected process variance estimate is zero";
 
-// ---------------------------------------------------------------------------------------------
 // Greatest accuracy credibility
 
 Val act_buhlmann_credibility(Val mu, Val EPV, Val VHM, Val n, Val xbar) {
@@ -157,7 +156,6 @@ Val act_poisson_gamma_credibility(Val alpha, Val theta, Val counts) {
                          {"post_theta", theta / (1.0 + n * theta)}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Limited fluctuation
 
 void check_tolerance(const Val& k) {

@@ -54,7 +54,6 @@ Val bisect_root(Arg f, Arg lo, Arg hi, Arg iterations) {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Compound interest and rates of interest
 
 Val act_accumulated_value(Val P, Val i, Val t) {
@@ -100,7 +99,6 @@ Val act_nominal_to_effective_rate(Val rate, Val m, Val kind) {
     return clean_result({{"i", i}, {"d", i / (1.0 + i)}, {"delta", log1p(i)}, {"v", 1.0 / (1.0 + i)}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Annuities certain
 
 Val act_annuity_certain(Val n, Val i) {
@@ -127,7 +125,6 @@ Val act_perpetuity(Val i) {
     return clean_result({{"a_inf", 1.0 / i}, {"a_due_inf", (1.0 + i) / i}, {"a_cont_inf", 1.0 / log1p(i)}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Annuity yield
 
 Val act_annuity_yield(Val PV, Val R, Val n) {
@@ -156,7 +153,6 @@ Val annuity_yield_residual(Val first, Val args) {
     return max(equation_gap, a_n_gap);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Loan amortization
 
 Val act_loan_amortization(Val L, Val i, Val n, Val t) {
@@ -180,7 +176,6 @@ Val act_loan_amortization(Val L, Val i, Val n, Val t) {
                          {"total_interest", R * annuity_shortfall(n, i)}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Cash flows, duration and convexity
 
 constexpr std::string_view kOneTimePerAmount = "give one time for every amount";

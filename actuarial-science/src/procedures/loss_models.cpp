@@ -12,7 +12,6 @@ namespace act {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Claim frequency
 
 // j -> P(N = j) for a Poisson count, through its logarithm so that no factorial or power is formed.
@@ -60,7 +59,6 @@ Val act_negative_binomial_frequency(Val r, Val beta, Val k) {
     return clean_result({{"pmf", invoke(f, k)}, {"cdf", cdf}, {"mean", mean}, {"var", mean * (1.0 + beta)}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Ordinary deductibles
 
 Val act_exponential_deductible(Val theta, Val d) {
@@ -80,7 +78,6 @@ Val act_lognormal_deductible(Val mu, Val sigma, Val d) {
     return deductible_summary("lognormal", mu, sigma, d);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Coverage modifications
 
 Val act_single_loss_payment(Val x, Val d, Val u, Val c) {
@@ -119,7 +116,6 @@ Val act_pareto_coverage_modifications(Val alpha, Val theta, Val d, Val u, Val c,
     return coverage_modifications("pareto", alpha, theta, d, u, c, r);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Individual risk model
 
 Val act_individual_risk_model(Val q, Val b) {
@@ -139,7 +135,6 @@ Val act_individual_risk_model(Val q, Val b) {
     return clean_result({{"mean", mean}, {"var", var}, {"prob_no_claim", p0}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Aggregate losses
 
 Val act_compound_distribution_moments(Val EN, Val VarN, Val EX, Val VarX) {

@@ -112,7 +112,6 @@ Val unreported_share(Arg latest, Arg P, Arg elr, Arg F) {
     return tuple_of(ultimate, reserve, total);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Chain ladder
 
 Val act_chain_ladder_factors(Val T) {
@@ -145,7 +144,6 @@ Val act_chain_ladder_simple_average(Val T) {
     return clean_result({{"ldf", f}, {"ultimate", ultimate}, {"total_reserve", total_reserve}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Expected claims, Bornhuetter-Ferguson and Cape Cod
 
 Val act_expected_claims_method(Val P, Val elr, Val paid) {
@@ -195,7 +193,6 @@ Val act_cape_cod(Val T, Val P) {
     return clean_result({{"elr", elr}, {"ultimate", ultimate}, {"reserve", reserve}, {"total_reserve", total_reserve}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Mack's standard error
 
 Val act_mack_standard_error(Val T) {

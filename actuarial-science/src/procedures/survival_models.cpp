@@ -8,7 +8,6 @@ namespace act {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Central death rates and fractional ages
 
 Val act_central_death_rate(Val m, Val assumption) {
@@ -57,7 +56,6 @@ Val act_fractional_age(Val q, Val s, Val assumption) {
     return clean_result({{"spx", spx}, {"sqx", sqx}, {"mu", mu}});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Parametric survival laws
 
 Val act_constant_force_mortality(Val mu, Val t) {

@@ -30,7 +30,6 @@ struct MathFonts; // the formula families, installed on the same atlas as the wi
 inline constexpr std::string_view kAppVersion = "1.2.0";
 inline constexpr std::string_view kInstalledModel = "actuarial_science";
 
-// ---------------------------------------------------------------------------------------------
 // Command line and start-up
 
 // What the command line hands the application creator; each value is the exact argument text.
@@ -84,7 +83,6 @@ inline constexpr int kWindowMinHeight = 520;
 // arrive before the loop has woken are folded into one.
 void request_repaint();
 
-// ---------------------------------------------------------------------------------------------
 // Fonts, text styles and visuals
 
 struct Rgba {
@@ -148,7 +146,6 @@ std::optional<bool> gtk_theme_is_dark(std::string_view value);
 // The starting theme: --theme "dark" or "light" exactly, else the desktop's, else dark.
 bool initial_dark(const std::optional<std::string>& theme, std::optional<bool> desktop);
 
-// ---------------------------------------------------------------------------------------------
 // Application state
 
 // The ten colours of a frame, chosen afresh every frame from the dark flag.
@@ -250,7 +247,6 @@ void start_compute_on_enter(DesktopApp& app);
 // Gives a message's figures their textures (UI thread only).
 std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures);
 
-// ---------------------------------------------------------------------------------------------
 // Layout arithmetic of the panels
 
 struct ColumnLayout {
@@ -267,7 +263,6 @@ float question_field_width(float available);
 // The search box's keys while it has the focus: Down, then Up, then Esc (which clears the text).
 void apply_search_keys(const FrameKeys& keys, std::size_t hit_count, std::size_t& hit_index, std::string& text);
 
-// ---------------------------------------------------------------------------------------------
 // Events
 
 // How many of the waiting events belong to the next frame. The toolkit keeps only the state of

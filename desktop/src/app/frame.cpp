@@ -12,7 +12,6 @@ namespace kavori {
 
 using namespace ui;
 
-// =============================================================================================
 // Warm-up, opening pages and computing
 
 void warm_up() {
@@ -108,7 +107,6 @@ void start_compute_on_enter(DesktopApp& app) {
     start_compute(app);
 }
 
-// =============================================================================================
 // Application creator and result messages
 
 std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> desktop_dark) {
@@ -147,7 +145,6 @@ void apply_worker_messages(DesktopApp& app) {
     if (applied) start_figure_rerender(app);
 }
 
-// =============================================================================================
 // Layout arithmetic
 
 ColumnLayout content_column_layout(float available) {
@@ -168,7 +165,6 @@ void apply_search_keys(const FrameKeys& keys, std::size_t hit_count, std::size_t
     if (keys.escape > 0) text.clear();
 }
 
-// =============================================================================================
 // Panels of the frame
 
 namespace {

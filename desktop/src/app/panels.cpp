@@ -11,7 +11,6 @@
 
 namespace kavori::ui {
 
-// =============================================================================================
 // Top bar, theme switch and About window
 
 constexpr const char* kQuestionHint = "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?";
@@ -151,7 +150,6 @@ void about_window(const Palette& pal) {
     wrapped_label(style_font(TextStyle::Small), pal.muted, "Made by the KAVORI team.", width);
 }
 
-// =============================================================================================
 // Side panel: search box and catalogue list
 
 struct CatalogueClicks {
@@ -325,7 +323,6 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImGui::EndChild();
 }
 
-// =============================================================================================
 // Central panel, Home notice and model overview
 
 void question_reading_section(DesktopApp& app, const Palette& pal, const HomeNotice& notice, float width,

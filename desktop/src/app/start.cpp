@@ -22,7 +22,6 @@
 
 namespace kavori {
 
-// =============================================================================================
 // Command line and start-up
 
 std::string window_title() {
@@ -156,7 +155,6 @@ int app_main(std::span<const std::string> args) {
     std::_Exit(status);
 }
 
-// =============================================================================================
 // Waking the loop
 
 namespace {
@@ -174,7 +172,6 @@ void request_repaint() {
     if (SDL_PushEvent(&e) != 1) g_wake_pending = false;
 }
 
-// =============================================================================================
 // Events
 
 std::size_t frame_batch_length(std::span<const SDL_Event> events) {
@@ -236,7 +233,6 @@ void apply_key_modifiers(const SDL_Event& event, ImGuiIO& io) {
     io.KeySuper = (mod & KMOD_GUI) != 0;
 }
 
-// =============================================================================================
 // The window
 
 namespace {

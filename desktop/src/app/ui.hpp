@@ -25,7 +25,7 @@ constexpr Rgba grey(std::uint8_t n, std::uint8_t a = 255) { return {n, n, n, a};
 // The toolkit draws with straight alpha; the scheme's scaled colours are premultiplied.
 ImVec4 straight(Rgba premultiplied);
 
-// ---- Drawing helpers
+// Drawing helpers
 
 ImVec2 text_size(ImFont* font, std::string_view s, float wrap_width = -1.0f);
 // Extra vertical space on top of the usual spacing between items.
@@ -100,7 +100,7 @@ class FlowRow {
     bool first_ = true;
 };
 
-// ---- Pastes
+// Pastes
 
 // While it lives, a paste into the text field drawn in its scope reads as `shape`; why a paste
 // was refused goes to `refusal` (cleared by a paste that is taken). Without one, a paste reads
@@ -115,7 +115,7 @@ class PasteScope {
 // Puts the window's paste reading in front of the clipboard of the toolkit's backend.
 void install_paste_reader(SDL_Window* window);
 
-// ---- The contents of the panels
+// The contents of the panels
 
 float top_row_height();
 void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
@@ -124,7 +124,7 @@ void about_window(const Palette& pal);
 void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
 void central_panel(DesktopApp& app, const Palette& pal);
 
-// ---- The capability page (page.cpp)
+// The capability page (page.cpp)
 
 // The capability page's sections (header, reading, form, outcome, figures).
 void capability_sections(DesktopApp& app, const Palette& pal, float width);

@@ -19,7 +19,6 @@ namespace kavori {
 using ui::grey;
 using ui::straight;
 
-// =============================================================================================
 // Fonts and text styles
 
 namespace {
@@ -190,7 +189,6 @@ std::string format_count(std::uint64_t n) {
     return out;
 }
 
-// =============================================================================================
 // Visuals
 
 namespace {
@@ -318,7 +316,6 @@ void bold_heading(Rgba colour, std::string_view text) {
     ImGui::PopFont();
 }
 
-// =============================================================================================
 // The desktop's theme preference
 
 std::optional<bool> color_scheme_is_dark(std::uint32_t value) {

@@ -162,10 +162,8 @@ std::string strip_white_space(std::string_view text);
 
 } // namespace qo
 
-// ---------------------------------------------------------------------------------------------
 // The question index, the scoring of capabilities against question words, and the capability
 // search of the search box.
-// ---------------------------------------------------------------------------------------------
 
 namespace qo {
 
@@ -271,10 +269,8 @@ double rounded_search_score(float score);
 
 } // namespace qo
 
-// ---------------------------------------------------------------------------------------------
 // Reading a capability from words: word lists and cues, context scoring, the procedure reader,
 // ranking, answer assembly, and the word operations of the target finder and relation reader.
-// ---------------------------------------------------------------------------------------------
 
 namespace qo {
 
@@ -478,9 +474,7 @@ std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span
 
 } // namespace qo
 
-// ---------------------------------------------------------------------------------------------
 // Asking a question: the pipeline from a text to one answer object, and the answer of a reading.
-// ---------------------------------------------------------------------------------------------
 
 namespace qo {
 

@@ -229,7 +229,7 @@ std::expected<Formulas, std::string> collect_formulas(const json::Array& element
     return out;
 }
 
-// ---- complex elementary functions
+// complex elementary functions
 
 double complex_abs(Complex z) { return std::hypot(z.re, z.im); }
 
@@ -321,7 +321,7 @@ Complex complex_tanh(Complex z) {
     return {r.real(), r.imag()};
 }
 
-// ---- Lambert W
+// Lambert W
 
 std::expected<double, std::string> lambert_w(double x, bool lower) {
     if (std::isnan(x)) return std::unexpected("LambertW of NaN");
@@ -372,7 +372,7 @@ std::expected<double, std::string> lambert_w(double x, bool lower) {
     return std::unexpected("LambertW did not converge");
 }
 
-// ---- evaluation
+// evaluation
 
 namespace {
 
@@ -598,7 +598,7 @@ std::expected<ValueBound, std::string> eval_with_error(const FormulaTree& t, con
     return std::unexpected("unknown expression node");
 }
 
-// ---- estimates
+// estimates
 
 std::optional<double> direct_log10_magnitude(const FormulaTree& t, const FormulaEnv& env) {
     auto v = eval_complex(t, env);

@@ -127,7 +127,6 @@ bool value_is(const ScriptValue& a, const ScriptValue& b) {
 
 bool set_subset(const ScriptValue& a, const ScriptValue& b) { return set_subset_at(a.items(), b.items(), 0); }
 
-// ---------------------------------------------------------------------------------------------
 // Orderings
 
 namespace {
@@ -240,7 +239,6 @@ Result<ScriptValue> value_le(const ScriptValue& a, const ScriptValue& b) {
     return make_bool(o != Ordering::Greater);
 }
 
-// ---------------------------------------------------------------------------------------------
 // The stable sort (a comparison may fail or meet a NaN: no standard algorithm may see it)
 
 namespace {

@@ -14,7 +14,6 @@ namespace qo {
 
 using namespace py_detail;
 
-// ---------------------------------------------------------------------------------------------
 // Nearest-double conversions (GMP's own conversions truncate)
 
 namespace {
@@ -85,7 +84,6 @@ double rational_to_double(const mpq_class& q) {
     return s < 0 ? -r : r;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Conversions
 
 ScriptValue bigint_to_value(const mpz_class& x) {
@@ -155,7 +153,6 @@ std::optional<Ref<ExprNode>> value_to_exact_expr(const ScriptValue& v) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
 // The exact and mixed rules shared by + - *
 
 namespace {
@@ -366,7 +363,6 @@ Result<ScriptValue> complex_div(Complex a, Complex b) {
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
 // Operators
 
 namespace {

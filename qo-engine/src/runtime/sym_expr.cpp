@@ -120,7 +120,6 @@ bool is_constant(const ExprNode& x) {
     return names.empty();
 }
 
-// ---------------------------------------------------------------------------------------------
 // Sums
 
 std::pair<mpq_class, ExprRef> split_coeff(const ExprRef& term) {
@@ -206,7 +205,6 @@ ExprRef poly_terms_sum(const std::vector<mpq_class>& coeffs, std::string gen) {
     return collect_terms(std::move(terms));
 }
 
-// ---------------------------------------------------------------------------------------------
 // Products
 
 namespace {
@@ -282,7 +280,6 @@ ExprRef sym_neg(ExprRef x) { return collect_factors({expr_int(-1), std::move(x)}
 
 ExprRef sym_div(ExprRef a, ExprRef b) { return collect_factors({std::move(a), sym_pow(std::move(b), expr_int(-1))}); }
 
-// ---------------------------------------------------------------------------------------------
 // Powers and roots
 
 mpq_class small_rational(std::int64_t n, std::uint64_t d) {
@@ -437,7 +434,6 @@ ExprRef sym_pow(ExprRef b, ExprRef e) {
     return make_node(K::Pow, {std::move(b), std::move(e)});
 }
 
-// ---------------------------------------------------------------------------------------------
 // Elementary functions
 
 bool is_one(const ExprNode& x) { return is_number(x, 1); }

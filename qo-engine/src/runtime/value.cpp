@@ -55,7 +55,6 @@ std::string_view type_name(Kind k) {
     return names[static_cast<unsigned>(k)];
 }
 
-// ---------------------------------------------------------------------------------------------
 // ScriptValue
 
 void ScriptValue::release() noexcept {
@@ -72,7 +71,6 @@ Ref<ExprNode> ScriptValue::expr_ref() const { return static_cast<ExprObj*>(p_)->
 const PolyObj& ScriptValue::as_poly() const { return *static_cast<PolyObj*>(p_); }
 const MpfObj& ScriptValue::as_mpf() const { return *static_cast<MpfObj*>(p_); }
 
-// ---------------------------------------------------------------------------------------------
 // Constructors
 
 ScriptValue new_str(std::string_view text) {
@@ -122,7 +120,6 @@ ScriptValue new_expr(Ref<ExprNode> node) {
     return ScriptValue::from_payload(Kind::Expr, o);
 }
 
-// ---------------------------------------------------------------------------------------------
 // Truthiness and conversions
 
 bool value_truthy(const ScriptValue& v) {
@@ -206,7 +203,6 @@ ScriptValue arg_to_value(const ArgValue& a) {
     return std::visit(Visitor{}, a);
 }
 
-// ---------------------------------------------------------------------------------------------
 // JSON
 
 static json::Value float_json(double d) {

@@ -22,7 +22,6 @@
 
 namespace qo {
 
-// ---------------------------------------------------------------------------------------------
 // Errors and results
 
 enum class ErrorKind : std::uint8_t { Value, ZeroDivision, Overflow, Type, Key, Index, Unsupported, Other };
@@ -64,7 +63,6 @@ inline constexpr std::string_view recursion = "maximum recursion depth exceeded"
 std::string unsupported_operand(std::string_view op);
 } // namespace msg
 
-// ---------------------------------------------------------------------------------------------
 // Values
 
 // Declaration order is the order of the type-name table.
@@ -343,7 +341,6 @@ struct MatchData final : HeapObject {
     std::size_t text_length = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
 // Constructors
 
 inline ScriptValue make_none() { return {}; }
@@ -362,7 +359,6 @@ ScriptValue new_float_list(std::span<const double> xs);
 ScriptValue new_function(NativeFunction fn);
 ScriptValue new_expr(Ref<ExprNode> node);
 
-// ---------------------------------------------------------------------------------------------
 // Conversions at the edges, truthiness, iteration
 
 bool value_truthy(const ScriptValue& v);
@@ -391,7 +387,6 @@ std::ptrdiff_t find_equal(std::span<const ScriptValue> items, const ScriptValue&
 // The first pair whose key equals the key, or nullptr.
 Pair* dict_find(const ScriptValue& dict, const ScriptValue& key);
 
-// ---------------------------------------------------------------------------------------------
 // Numeric tower and arithmetic
 
 // The largest exact product, in bits.
@@ -421,7 +416,6 @@ double rational_to_double(const mpq_class& q);
 // Looks up a symbol's value for expr_evalf.
 using SymbolResolver = std::function<std::optional<double>(std::string_view name)>;
 
-// ---------------------------------------------------------------------------------------------
 // Powers
 
 Result<ScriptValue> value_pow(const ScriptValue& a, const ScriptValue& b);
@@ -430,7 +424,6 @@ Result<mpq_class> rational_pow_int(const mpq_class& q, std::int64_t n);
 Result<ScriptValue> float_pow(double x, double y);
 Result<ScriptValue> value_complex_pow(Complex a, Complex b);
 
-// ---------------------------------------------------------------------------------------------
 // Work limit (per thread)
 
 namespace detail {
@@ -464,7 +457,6 @@ inline std::uint64_t read_step_budget() { return detail::work_state.budget; }
 inline bool take_budget_exceeded() { return std::exchange(detail::work_state.exceeded, false); }
 inline void clear_budget_exceeded() { detail::work_state.exceeded = false; }
 
-// ---------------------------------------------------------------------------------------------
 // Comparison, equality and ordering
 
 enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1, Unordered = 2 };
@@ -488,7 +480,6 @@ bool expr_equal(const ExprNode& x, const ExprNode& y);
 void value_sorted(Items& items, std::optional<ScriptError>& error);
 void value_sorted_insert(Items& items, std::optional<ScriptError>& error);
 
-// ---------------------------------------------------------------------------------------------
 // Text forms (float_repr and str_repr are in qo/text/num.hpp)
 
 std::string to_text(const ScriptValue& v);
@@ -498,7 +489,6 @@ std::string complex_part_text(double x);
 Result<std::string> int_to_decimal(const mpz_class& x);
 inline constexpr std::size_t kMaxIntDigits = 4300;
 
-// ---------------------------------------------------------------------------------------------
 // Text helpers: runtime text is UTF-8 and counts code points.
 
 // The number of code points (an invalid byte counts as one).
