@@ -3,6 +3,7 @@
 #include "qo/figures/plan.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/solve/limits.hpp"
+#include "qo/text/utext.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -48,7 +49,7 @@ std::optional<std::uint64_t> read_budget(const json::Value* v) {
     const std::string& text = v->number_text();
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text[0] < '0' || text[0] > '9')
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !utext::is_ascii_digit(text[0]))
         return std::nullopt;
     return n;
 }

@@ -112,8 +112,7 @@ struct QuantityRead {
 std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,
                                                    const KindSpec& kind);
 
-// A copy with every "_" replaced by a space; texts joined by ", ".
-std::string underscores_to_spaces(std::string_view s);
+// Texts joined by ", ".
 std::string join_texts(const std::vector<std::string>& texts);
 
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind);
