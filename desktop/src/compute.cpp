@@ -12,6 +12,7 @@
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 #include "search.hpp"
 
 #include <fmt/format.h>
@@ -48,8 +49,6 @@ void put(json::Value& object, std::string_view key, json::Value v) {
         }
     object.push(std::string(key), std::move(v));
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -223,19 +222,14 @@ json::Value typed_value(const FormField& field, std::string_view v) {
     }
     const bool negative = v.starts_with('-');
     const std::string_view rest = (negative || v.starts_with('+')) ? v.substr(1) : v;
-    if (rest.empty()) return json::Value(v);
-    if (std::all_of(rest.begin(), rest.end(), is_ascii_digit)) {
+    if (qo::utext::is_ascii_digits(rest)) {
         std::size_t zeros = 0;
         while (zeros + 1 < rest.size() && rest[zeros] == '0') ++zeros;
         return json::Value::number((negative ? "-" : "") + std::string(rest.substr(zeros)));
     }
-    const bool number_chars = std::all_of(rest.begin(), rest.end(), [](char c) {
-        return is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-    });
-    if (number_chars && (is_ascii_digit(rest[0]) || rest[0] == '.')) {
-        auto d = qo::parse_decimal_text(v);
-        if (d && std::isfinite(*d)) return json::Value::from_double(*d);
-    }
+    // Any other decimal text ("2.5", "-.5", "1e3") is a float; everything else stays a text.
+    auto d = qo::parse_decimal_text(v);
+    if (d && std::isfinite(*d)) return json::Value::from_double(*d);
     return json::Value(v);
 }
 
@@ -402,21 +396,10 @@ std::pair<ComputeResult, std::string> compute_request(const ModelSource& source,
 }
 
 std::string solve_json_text(const qo::Model& model, std::string_view request_text) {
-    if (auto refusal = qo::request_too_long(request_text))
-        return qo::outcome_to_json(qo::outcome_new(qo::kInvalidInput, *refusal + "."));
-    auto request = json::parse(request_text);
-    if (!request) {
-        json::Value answer = json::Object{};
-        answer.push("outcome", qo::kUnrecognizedFormat);
-        answer.push("message", json::Value("not a JSON request: " + request.error().to_string()));
-        return json::write(answer);
-    }
-    const qo::SolveRequest read = qo::solve_request_from_json(*request);
-    const std::uint64_t s0 = qo::read_step_counter();
-    qo::Outcome outcome = qo::solve(model, read.key, read.inputs, read.target);
-    const std::uint64_t steps = qo::read_step_counter() - s0;
-    qo::figures::remember_answer(*request, outcome, steps);
-    return qo::outcome_to_json(outcome);
+    return qo::answer_solve_request(model, request_text,
+                                    [](const json::Value& request, const qo::Outcome& outcome, std::uint64_t steps) {
+                                        qo::figures::remember_answer(request, outcome, steps);
+                                    });
 }
 
 std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale) {

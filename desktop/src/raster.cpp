@@ -1,12 +1,13 @@
 // The figure rasteriser: a text pass over the SVG, the dark-theme greys, and librsvg + cairo
 // drawing with a private fontconfig that knows only the embedded faces.
 #include "compute.hpp"
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 #include "resources.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cairo.h>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -30,59 +31,9 @@ constexpr double kClipThreshold = 3000.0;
 constexpr double kClipMinX = -4000.0, kClipMaxX = 4520.0;
 constexpr double kClipMinY = -4000.0, kClipMaxY = 4340.0;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_char(char c) { return is_ascii_letter(c) || is_digit(c) || c == '-' || c == '_'; }
+bool is_name_char(char c) { return is_ascii_letter(c) || qo::utext::is_ascii_digit(c) || c == '-' || c == '_'; }
 bool is_exponent(char c) { return c == 'e' || c == 'E'; }
-
-// Reads a whole token as a 64-bit float: an optional sign, digits with an optional point (at
-// least one digit), an optional exponent. Too large a value reads as infinity, too small as zero.
-bool read_float(std::string_view s, double& out) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    const std::size_t mantissa = i;
-    std::size_t digits = 0;
-    long first_nonzero = -1, point = -1; // positions within the mantissa
-    for (; i < s.size(); ++i) {
-        if (is_digit(s[i])) {
-            if (s[i] != '0' && first_nonzero < 0) first_nonzero = static_cast<long>(i - mantissa);
-            ++digits;
-        } else if (s[i] == '.' && point < 0) {
-            point = static_cast<long>(i - mantissa);
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    const std::size_t mantissa_end = i;
-    long exponent = 0;
-    if (i < s.size() && is_exponent(s[i])) {
-        ++i;
-        bool exp_negative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_negative = s[i++] == '-';
-        const std::size_t exp_start = i;
-        for (; i < s.size() && is_digit(s[i]); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000L);
-        if (i == exp_start) return false;
-        if (exp_negative) exponent = -exponent;
-    }
-    if (i != s.size()) return false;
-
-    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond the double's exponent range: a value of at least 1 overflowed, a smaller one underflowed.
-        const long point_at = point < 0 ? static_cast<long>(mantissa_end - mantissa) : point;
-        const long lead = first_nonzero < point_at ? point_at - first_nonzero - 1 : point_at - first_nonzero;
-        value = first_nonzero >= 0 && lead + exponent >= 0 ? HUGE_VAL : 0.0;
-        if (negative) value = -value;
-    } else if (ec != std::errc() || end != s.data() + s.size()) {
-        return false;
-    }
-    out = value;
-    return true;
-}
 
 void remove_trailing_space(std::string& s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r' ||
@@ -310,13 +261,13 @@ std::string format_trimmed(double v) {
 
 void clamp_svg_number(std::string_view token, std::string& out) {
     if (token.empty()) return;
-    double v = 0.0;
-    if (!read_float(token, v) || std::abs(v) <= kNumberLimit) {
+    const std::optional<double> v = qo::parse_decimal_text(token);
+    if (!v || std::abs(*v) <= kNumberLimit) {
         out += token;
-    } else if (!std::isfinite(v)) {
+    } else if (!std::isfinite(*v)) {
         out += '0';
     } else {
-        out += format_trimmed(std::clamp(v, -kNumberLimit, kNumberLimit));
+        out += format_trimmed(std::clamp(*v, -kNumberLimit, kNumberLimit));
     }
 }
 
@@ -328,7 +279,7 @@ std::string clamp_svg_numbers(std::string_view value) {
         token.clear();
     };
     for (char c : value) {
-        if (is_digit(c) || c == '.') {
+        if (qo::utext::is_ascii_digit(c) || c == '.') {
             token += c;
         } else if (c == '+' || c == '-') {
             if (token.empty() || is_exponent(token.back())) {
@@ -362,9 +313,8 @@ std::string rewrite_path(std::string_view d) {
     bool polyline = true;
     auto flush = [&] {
         if (buffer.empty()) return;
-        double v = 0.0;
-        if (read_float(buffer, v) && !segments.empty()) {
-            segments.back().numbers.push_back(v);
+        if (const std::optional<double> v = qo::parse_decimal_text(buffer); v && !segments.empty()) {
+            segments.back().numbers.push_back(*v);
         } else {
             polyline = false;
         }

@@ -1,5 +1,6 @@
 #include "search.hpp"
 
+#include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
 #include "app/app.hpp"
@@ -38,8 +39,6 @@ bool starts_with_white_space(std::string_view s) {
 }
 
 std::string text_or_empty(const json::Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The score that the capability search gives the capability, or 0.
 float capability_score(std::string_view question, std::string_view capability) {
@@ -175,23 +174,9 @@ std::vector<std::string> string_items(const json::Value* list) {
 
 std::pair<std::string, std::string> split_number_unit(std::string_view text) {
     const std::string_view s = trim_space(text);
-    std::size_t p = 0;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) p = 1;
-    const std::size_t sign_end = p;
-    while (p < s.size() && (is_digit(s[p]) || s[p] == '.')) ++p;
-    std::size_t end = p;
-    if (p > sign_end && p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
-        std::size_t q = p + 1;
-        if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
-        if (q < s.size() && is_digit(s[q])) {
-            while (q < s.size() && is_digit(s[q])) ++q;
-            end = q;
-        }
-    }
-    const std::string_view digits = s.substr(sign_end, end - sign_end);
+    const std::size_t end = qo::leading_number_length(s, qo::LeadingNumber::digit_run);
     const std::string_view rest = s.substr(end);
-    const bool has_digit = std::any_of(digits.begin(), digits.end(), is_digit);
-    if (has_digit && !rest.empty() && starts_with_white_space(rest) && !trim_space(rest).empty())
+    if (end > 0 && starts_with_white_space(rest) && !trim_space(rest).empty())
         return {std::string(s.substr(0, end)), std::string(trim_space(rest))};
     return {std::string(s), {}};
 }

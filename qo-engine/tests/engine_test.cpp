@@ -1,6 +1,7 @@
 #include "qo/solve/solve.hpp"
 
 #include "qo/model/input_json.hpp"
+#include "qo/runtime/value.hpp"
 #include "qo/solve/limits.hpp"
 
 #include <cmath>
@@ -540,6 +541,61 @@ TEST(SolveRequest, ReadsKeyInputsAndTarget) {
         }
         EXPECT_EQ(r->target, c.target);
     }
+}
+
+// The figures keep at most 64 inputs; the reader says when it left some out, in either shape.
+TEST(SolveRequest, InputsPastTheLimitAreLeftOutAndSaidToBe) {
+    struct Case {
+        const char* text;
+        std::size_t max_inputs;
+        std::vector<std::string> names;
+        bool cut;
+    };
+    const Case cases[] = {
+        {R"({"inputs":{"a":1,"b":2,"c":3}})", 2, {"a", "b"}, true},
+        {R"({"inputs":{"a":1,"b":2}})", 2, {"a", "b"}, false},
+        {R"({"inputs":[["a",1],["b",2],["c",3]]})", 2, {"a", "b"}, true},
+        {R"({"inputs":[["a",1],"x"]})", 2, {"a", ""}, false},
+        {R"({"inputs":{"a":1}})", 0, {}, true},
+        {R"({"inputs":{}})", 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const qo::SolveRequest r = qo::solve_request_from_json(*qo::json::parse(c.text), c.max_inputs);
+        std::vector<std::string> names;
+        for (const auto& [name, value] : r.inputs) names.push_back(name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(r.inputs_cut, c.cut);
+    }
+}
+
+// The hook sees each request that was solved, with its outcome and counted steps, and nothing
+// for a text that was refused before solving.
+TEST(SolveRequest, TheSolvedHookSeesRequestOutcomeAndSteps) {
+    const qo::Model m = fixture_model(nullptr);
+    struct Seen {
+        std::string request;
+        std::string outcome;
+        std::uint64_t steps = 0;
+    };
+    std::vector<Seen> seen;
+    auto hook = [&](const qo::json::Value& request, const qo::Outcome& outcome, std::uint64_t steps) {
+        seen.push_back({qo::json::write(request), outcome.outcome, steps});
+    };
+    const std::string solved = R"({"key":"t_move","inputs":{"d":"2 km"}})";
+    (void)qo::count_steps(1000); // the hook gets the solve's own steps, not the thread's count
+    const std::uint64_t before = qo::read_step_counter();
+    EXPECT_EQ(qo::answer_solve_request(m, solved, hook), kSolvedMove);
+    const std::uint64_t solve_steps = qo::read_step_counter() - before;
+    EXPECT_NE(qo::answer_solve_request(m, R"({"key":"t_move","inputs":{"d":"2 kg"}})", hook).find("INVALID_INPUT"),
+              std::string::npos);
+    qo::answer_solve_request(m, "{\"key\": ", hook);
+    qo::answer_solve_request(m, std::string(qo::kMaxRequestBytes + 1, ' '), hook);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].request, solved);
+    EXPECT_EQ(seen[0].outcome, qo::kSolved);
+    EXPECT_EQ(seen[0].steps, solve_steps);
+    EXPECT_EQ(seen[1].outcome, qo::kInvalidInput);
 }
 
 TEST(SolveRequest, TextThatIsNotJsonIsAnsweredWithoutSolving) {

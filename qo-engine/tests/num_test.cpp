@@ -361,6 +361,49 @@ TEST(ParseRatioText, WholeFractionAndDecimalForms) {
     }
 }
 
+// The solve inputs read a decimal text before the unit; the figure and form readers take the whole
+// run of digits and points and let their parse judge it. Where the two readings part is shown here.
+TEST(LeadingNumber, TheTwoReadingsOfANumberBeforeAUnit) {
+    struct Case {
+        const char* text;
+        std::size_t decimal;
+        std::size_t digit_run;
+    };
+    const Case cases[] = {
+        {"12 m", 2, 2},
+        {"12m", 2, 2},
+        {"-3.5 kg", 4, 4},
+        {"+.5", 3, 3},
+        {"5. s", 2, 2},
+        {"2.5e-3kg", 6, 6},
+        {"1E3", 3, 3},
+        {"4e", 1, 1},
+        {"4e+ m", 1, 1},
+        {"4em", 1, 1},
+        {"1.2.3 m", 3, 5},
+        {"1..2", 2, 4},
+        {".e5 m", 0, 3},
+        {"..", 0, 0},
+        {".", 0, 0},
+        {"+", 0, 0},
+        {"- 5", 0, 0},
+        {"e5", 0, 0},
+        {"", 0, 0},
+        {"\xE2\x88\x92"
+         "5",
+         0, 0},
+        {"\xD9\xA1", 0, 0},
+        {"007", 3, 3},
+        {"1e5e5", 3, 3},
+        {".5.5", 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qo::leading_number_length(c.text, qo::LeadingNumber::decimal), c.decimal);
+        EXPECT_EQ(qo::leading_number_length(c.text, qo::LeadingNumber::digit_run), c.digit_run);
+    }
+}
+
 TEST(ParseDecimalText, NearestDoubleWithOverflowAndUnderflow) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<const char*, std::optional<double>> cases[] = {

@@ -1,10 +1,9 @@
 #include "../resources.hpp"
+#include "qo/text/utext.hpp"
 #include "typeset.hpp"
 #include "ui.hpp"
 
 #include <gio/gio.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -170,14 +169,7 @@ ImFont* style_font(TextStyle style) {
     return font_for(s.family, s.size);
 }
 
-std::string upper_case(std::string_view text) {
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+std::string upper_case(std::string_view text) { return qo::utext::upper(text); }
 
 std::string format_count(std::uint64_t n) {
     std::string digits = std::to_string(n);

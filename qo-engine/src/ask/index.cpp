@@ -12,12 +12,6 @@ using namespace ask_detail;
 
 namespace {
 
-std::string underscores_to_spaces(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    return out;
-}
-
 void add_field(std::vector<WeightedWordSet>& fields, std::initializer_list<std::string> texts, float weight) {
     add_field_words(fields, std::span<const std::string>(texts.begin(), texts.size()), weight);
 }
@@ -26,12 +20,12 @@ IndexEntry relation_entry(const RelationSpec& r) {
     IndexEntry e;
     e.key = r.key;
     e.name = r.name;
-    e.topic = r.family.empty() ? "formulas" : underscores_to_spaces(r.family);
+    e.topic = r.family.empty() ? "formulas" : utext::underscores_to_spaces(r.family);
     add_field(e.fields, {r.name}, 4.0f);
-    add_field(e.fields, {underscores_to_spaces(r.key)}, 3.5f);
-    add_field(e.fields, {underscores_to_spaces(r.family)}, 2.0f);
+    add_field(e.fields, {utext::underscores_to_spaces(r.key)}, 3.5f);
+    add_field(e.fields, {utext::underscores_to_spaces(r.family)}, 2.0f);
     std::vector<std::string> symbols;
-    for (const RelationSymbol& s : r.symbols) symbols.push_back(s.desc + " " + underscores_to_spaces(s.kind));
+    for (const RelationSymbol& s : r.symbols) symbols.push_back(s.desc + " " + utext::underscores_to_spaces(s.kind));
     add_field_words(e.fields, symbols, 1.5f);
     add_field_words(e.fields, r.examples, 1.0f);
     add_field_words(e.fields, r.assumptions, 0.7f);
@@ -46,11 +40,11 @@ IndexEntry procedure_entry(const ProcedureSpec& p) {
     IndexEntry e;
     e.key = p.key;
     e.name = p.name;
-    e.topic = p.topic.empty() ? "other" : underscores_to_spaces(p.topic);
+    e.topic = p.topic.empty() ? "other" : utext::underscores_to_spaces(p.topic);
     add_field(e.fields, {p.name}, 4.0f);
-    add_field(e.fields, {underscores_to_spaces(p.key)}, 3.5f);
+    add_field(e.fields, {utext::underscores_to_spaces(p.key)}, 3.5f);
     add_field_words(e.fields, p.keywords, 3.0f);
-    add_field(e.fields, {underscores_to_spaces(p.topic)}, 2.0f);
+    add_field(e.fields, {utext::underscores_to_spaces(p.topic)}, 2.0f);
     std::vector<std::string> meanings;
     for (const InputSpec& in : p.inputs) meanings.push_back(in.meaning);
     for (const OutputSpec& out : p.outputs) meanings.push_back(out.meaning);

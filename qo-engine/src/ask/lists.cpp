@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
@@ -46,7 +46,7 @@ class LenientList {
     void skip_ws() { pos_ += white_space_prefix(s_.substr(pos_)); }
 
     static bool number_char(char c) {
-        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+        return utext::is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
     }
 
     bool list(json::Value& out, std::size_t depth) {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 
 namespace qo {
 
@@ -74,7 +74,7 @@ bool is_acronym(const Token& t) {
     auto chars = decode_utf8(t.raw);
     if (chars.size() < 2) return false;
     for (char32_t c : chars) {
-        bool ok = (c >= U'A' && c <= U'Z') || is_digit(c) || (c >= 0x80 && is_upper(c));
+        bool ok = (c >= U'A' && c <= U'Z') || utext::is_ascii_digit(c) || (c >= 0x80 && is_upper(c));
         if (!ok) return false;
     }
     return true;

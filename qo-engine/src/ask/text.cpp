@@ -2,9 +2,7 @@
 
 #include <limits>
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
@@ -15,12 +13,6 @@ namespace {
 
 // The reader decodes as Python does: one U+FFFD for each broken sequence.
 char32_t next_char(std::string_view s, std::size_t& i) { return utext::next(s, i, utext::Broken::per_sequence); }
-
-bool is_ascii(std::u32string_view t) {
-    for (char32_t c : t)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 } // namespace
 
@@ -51,7 +43,7 @@ bool is_letter(char32_t c) {
 }
 
 bool is_word_char(char32_t c) {
-    if (c < 0x80) return is_letter(c) || is_digit(c) || c == '_';
+    if (c < 0x80) return is_letter(c) || utext::is_ascii_digit(c) || c == '_';
     if (is_letter(c)) return true;
     auto t = u_charType(static_cast<UChar32>(c));
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
@@ -62,35 +54,7 @@ bool is_upper(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
-std::string lower_case(std::u32string_view text) {
-    if (is_ascii(text)) {
-        std::string out(text.size(), ' ');
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            char32_t c = text[k];
-            out[k] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
-        return out;
-    }
-    // Whole-text mapping, so that context rules such as the final sigma apply.
-    auto u =
-        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-std::string lower_case_utf8(std::string_view text) { return lower_case(decode_utf8(text)); }
-
-std::size_t white_space_prefix(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = i;
-        if (!utext::is_white(next_char(text, j))) break;
-        i = j;
-    }
-    return i;
-}
+std::size_t white_space_prefix(std::string_view text) { return text.size() - utext::trim_white_start(text).size(); }
 
 double read_decimal(std::string_view t) {
     return parse_decimal_text(t).value_or(std::numeric_limits<double>::quiet_NaN());

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "qo/text/utext.hpp"
+
 namespace qo::ask_detail {
 
 // Decodes UTF-8, each maximal invalid sequence becoming one U+FFFD; stops after max_chars characters.
@@ -14,11 +16,9 @@ std::string encode_utf8(std::u32string_view text);
 bool is_letter(char32_t c);    // Unicode Alphabetic
 bool is_word_char(char32_t c); // letter, number category (Nd, Nl, No) or "_"
 bool is_upper(char32_t c);     // Unicode Uppercase
-inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// Full lower-case mapping with the root locale.
-std::string lower_case(std::u32string_view text);
-std::string lower_case_utf8(std::string_view text);
+// Full lower-case mapping with the root locale (utext::lower), decoding as the reader does.
+inline std::string lower_case_utf8(std::string_view text) { return utext::lower(text, utext::Broken::per_sequence); }
 
 // The number of bytes of white space at the start of a text.
 std::size_t white_space_prefix(std::string_view text);

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
@@ -92,7 +92,7 @@ std::optional<std::string> tuple_text(std::u32string_view inner) {
         auto p = pieces[k];
         bool digit = false;
         for (char32_t c : p) {
-            if (is_digit(c))
+            if (utext::is_ascii_digit(c))
                 digit = true;
             else if (std::u32string_view(U"+-.eE").find(c) == std::u32string_view::npos)
                 return std::nullopt;
@@ -145,7 +145,7 @@ class Scanner {
         double value = std::numeric_limits<double>::quiet_NaN();
         std::string raw = encode_utf8(chars);
         if (kind == TokenKind::Number) value = read_decimal(raw);
-        out_.push_back(Token{lower_case(chars), std::move(raw), value, spaced, kind});
+        out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind});
     }
 
     bool tuple(bool spaced) {
@@ -178,26 +178,27 @@ class Scanner {
 
     bool starts_number() const {
         char32_t c = s_[i_];
-        if (is_digit(c)) return true;
-        if (c == U'.') return is_digit(at(i_ + 1));
+        if (utext::is_ascii_digit(c)) return true;
+        if (c == U'.') return utext::is_ascii_digit(at(i_ + 1));
         if (c != U'+' && c != U'-') return false;
-        bool digits_follow = is_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && is_digit(at(i_ + 2)));
+        bool digits_follow =
+            utext::is_ascii_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && utext::is_ascii_digit(at(i_ + 2)));
         return digits_follow && (i_ == 0 || is_sign_context(s_[i_ - 1]));
     }
 
     void number(bool spaced) {
         std::size_t b = i_, k = i_;
         if (s_[k] == U'+' || s_[k] == U'-') ++k;
-        while (is_digit(at(k))) ++k;
-        if (at(k) == U'.' && is_digit(at(k + 1))) {
+        while (utext::is_ascii_digit(at(k))) ++k;
+        if (at(k) == U'.' && utext::is_ascii_digit(at(k + 1))) {
             ++k;
-            while (is_digit(at(k))) ++k;
+            while (utext::is_ascii_digit(at(k))) ++k;
         }
         if (at(k) == U'e' || at(k) == U'E') {
             std::size_t e = k + 1;
             if (at(e) == U'+' || at(e) == U'-') ++e;
-            if (is_digit(at(e))) {
-                while (is_digit(at(e))) ++e;
+            if (utext::is_ascii_digit(at(e))) {
+                while (utext::is_ascii_digit(at(e))) ++e;
                 if (e >= s_.size() || !is_letter(s_[e])) k = e;
             }
         }

@@ -1,5 +1,6 @@
 #include "planner.hpp"
 #include "qo/support/stable_sort.hpp"
+#include "qo/text/utext.hpp"
 #include "readers.hpp"
 
 #include <algorithm>
@@ -18,22 +19,20 @@ const InputInfo* info_of(const PlanContext& context, std::string_view symbol) {
     return nullptr;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Whole numbers of 1 to 6 digits standing on their own (not part of a decimal), the first two.
 std::vector<std::pair<std::size_t, std::size_t>> whole_numbers(std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t i = 0;
     while (i < text.size() && out.size() < 2) {
-        if (!is_digit(text[i])) {
+        if (!utext::is_ascii_digit(text[i])) {
             ++i;
             continue;
         }
         std::size_t s = i, e = i;
-        while (e < text.size() && is_digit(text[e])) ++e;
+        while (e < text.size() && utext::is_ascii_digit(text[e])) ++e;
         i = e;
         if (s > 0 && text[s - 1] == '.') continue;
-        if (e + 1 < text.size() && text[e] == '.' && is_digit(text[e + 1])) continue;
+        if (e + 1 < text.size() && text[e] == '.' && utext::is_ascii_digit(text[e + 1])) continue;
         if (e - s > 6) continue;
         out.push_back({s, e});
     }

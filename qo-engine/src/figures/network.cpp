@@ -57,7 +57,7 @@ std::optional<std::string> name_candidate(const json::Value& v) {
     std::string_view text = v.number_text();
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!utext::is_ascii_digits(text)) return std::nullopt;
     std::uint64_t magnitude = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<std::string> name_candidate(const json::Value& v) {
 // A row number written as a node name: an optional "+" and decimal digits.
 std::optional<std::uint64_t> row_number(std::string_view name) {
     if (name.starts_with('+')) name.remove_prefix(1);
-    if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!utext::is_ascii_digits(name)) return std::nullopt;
     std::uint64_t n = 0;
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
     if (error != std::errc{} || end != name.data() + name.size()) return std::nullopt;

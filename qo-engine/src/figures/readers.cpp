@@ -80,8 +80,7 @@ std::optional<std::string> input_value_text(const InputValue& value) {
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+bool is_name_char(char c) { return is_ascii_letter(c) || utext::is_ascii_digit(c) || c == '_'; }
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 std::string ascii_lower(std::string_view s) {
@@ -137,7 +136,7 @@ std::optional<std::vector<AssignmentEntry>> read_assignments(std::string_view te
         ++i;
         skip_blanks();
         const std::size_t value_start = i;
-        while (i < text.size() && (is_ascii_letter(text[i]) || is_ascii_digit(text[i]))) ++i;
+        while (i < text.size() && (is_ascii_letter(text[i]) || utext::is_ascii_digit(text[i]))) ++i;
         if (i == value_start) return std::nullopt;
         std::string word = ascii_lower(text.substr(value_start, i - value_start));
         if (word != "true" && word != "false" && word != "t" && word != "f" && word != "1" && word != "0")
@@ -171,7 +170,7 @@ std::optional<FormulaReading> read_formula(std::string_view text) {
             i = at + 3;
             ++operators;
         } else if (c == U'0' || c == U'1') {
-            if (i < text.size() && (text[i] == '.' || is_ascii_letter(text[i]) || is_ascii_digit(text[i])))
+            if (i < text.size() && (text[i] == '.' || is_ascii_letter(text[i]) || utext::is_ascii_digit(text[i])))
                 return std::nullopt;
         } else if (c < 0x80 && (is_ascii_letter(static_cast<char>(c)) || c == U'_')) {
             while (i < text.size() && is_name_char(text[i])) ++i;
@@ -216,19 +215,8 @@ std::optional<std::pair<double, std::string>> read_number_unit(std::string_view 
         else
             s.append(trimmed, at, i - at);
     }
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    bool digit = false;
-    for (; i < s.size() && (is_ascii_digit(s[i]) || s[i] == '.'); ++i) digit = digit || is_ascii_digit(s[i]);
-    if (!digit) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && is_ascii_digit(s[j])) {
-            while (j < s.size() && is_ascii_digit(s[j])) ++j;
-            i = j;
-        }
-    }
+    const std::size_t i = leading_number_length(s, LeadingNumber::digit_run);
+    if (i == 0) return std::nullopt;
     auto value = parse_decimal_text(std::string_view(s).substr(0, i));
     if (!value || !std::isfinite(*value)) return std::nullopt;
     std::string_view unit = utext::trim_white(std::string_view(s).substr(i));

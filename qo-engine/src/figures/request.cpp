@@ -1,8 +1,10 @@
 // The door of the figures: the figure request read, the thread's last solved answer reused when
 // the request is the one just solved, the planned figures written as JSON.
 #include "planner.hpp"
-#include "qo/model/input_json.hpp"
+#include "qo/figures/plan.hpp"
 #include "qo/solve/limits.hpp"
+#include "qo/solve/solve.hpp"
+#include "qo/text/utext.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -19,36 +21,12 @@ const json::Value* member(const json::Value& request, std::string_view key) {
     return request.is_object() ? request.find(key) : nullptr;
 }
 
-// Returns whether inputs were left out.
-bool read_inputs(const json::Value* inputs, RequestInputs& out) {
-    if (!inputs) return false;
-    if (inputs->is_object()) {
-        for (const auto& [name, value] : inputs->as_object()) {
-            if (out.size() == kMaxRequestInputs) return true;
-            out.emplace_back(name, input_from_json(value));
-        }
-    } else if (inputs->is_array()) {
-        for (const json::Value& element : inputs->as_array()) {
-            if (out.size() == kMaxRequestInputs) return true;
-            std::string name;
-            json::Value value;
-            if (element.is_array()) {
-                const json::Array& pair = element.as_array();
-                if (!pair.empty() && pair[0].is_string()) name = pair[0].as_string();
-                if (pair.size() >= 2) value = pair[1];
-            }
-            out.emplace_back(std::move(name), input_from_json(value));
-        }
-    }
-    return false;
-}
-
 std::optional<std::uint64_t> read_budget(const json::Value* v) {
     if (!v || !v->is_number()) return std::nullopt;
     const std::string& text = v->number_text();
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || text[0] < '0' || text[0] > '9')
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !utext::is_ascii_digit(text[0]))
         return std::nullopt;
     return n;
 }
@@ -86,17 +64,18 @@ std::string figures_json(const Model& model, std::string_view request_text) {
     if (!parsed) return "[]";
     const json::Value& request = *parsed;
 
+    SolveRequest read = solve_request_from_json(request, kMaxRequestInputs);
     PlanRequest plan;
-    // A cut list is not the list that was solved, so its answer is not the one cached.
-    const bool inputs_cut = read_inputs(member(request, "inputs"), plan.inputs);
+    plan.key = std::move(read.key);
+    plan.inputs = std::move(read.inputs);
+    plan.target = std::move(read.target);
     plan.budget = read_budget(member(request, "budget"));
     plan.ms = read_ms(member(request, "ms"));
     const std::string key = figure_cache_key(request);
-    // An empty key stands for no request in particular, so it matches none.
-    if (!inputs_cut && !key.empty() && t_cache && t_cache->key == key)
+    // A cut list is not the list that was solved, so its answer is not the one cached. An empty
+    // key stands for no request in particular, so it matches none.
+    if (!read.inputs_cut && !key.empty() && t_cache && t_cache->key == key)
         plan.cached = KnownAnswer{t_cache->answer, t_cache->steps};
-    if (const json::Value* k = member(request, "key"); k && k->is_string()) plan.key = k->as_string();
-    if (const json::Value* t = member(request, "target"); t && t->is_string()) plan.target = t->as_string();
 
     std::string out;
     out.reserve(128);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 namespace qo::figures {
 
@@ -102,28 +101,6 @@ std::string truncate_text(std::string_view text, std::size_t n) {
 
 namespace {
 
-// The full upper-case mapping of one code point, which may be several ("ß" gives "SS").
-std::string upper_mapping(char32_t c) {
-    UChar in[2];
-    int32_t in_len = 0;
-    UBool error = false;
-    U16_APPEND(in, in_len, 2, static_cast<UChar32>(c), error);
-    UChar up[8];
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = u_strToUpper(up, 8, in, in_len, "", &status);
-    std::string out;
-    if (error || U_FAILURE(status)) {
-        utext::append(out, c);
-        return out;
-    }
-    for (int32_t i = 0; i < n;) {
-        UChar32 u;
-        U16_NEXT(up, i, n, u);
-        utext::append(out, static_cast<char32_t>(u));
-    }
-    return out;
-}
-
 bool is_upper_letter(char32_t c) {
     if (c < 0xC0) return c >= 'A' && c <= 'Z';
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
@@ -146,7 +123,7 @@ std::string capitalise_first(std::string_view text) {
     else if (c < 0xB5)
         out += text.substr(0, i);
     else
-        out += upper_mapping(c);
+        out += utext::upper(text.substr(0, i)); // "ß" gives "SS"
     out += text.substr(i);
     return out;
 }

@@ -35,8 +35,6 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 
 std::string lowered_trimmed(std::string_view s) { return utext::lower(utext::trim_white(s)); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The count against min_length and max_length: characters of a text, numbers, edges.
 std::optional<CoerceFailure> check_length(const InputSpec& spec, std::uint64_t count) {
     if (spec.min_length && count < *spec.min_length)
@@ -412,9 +410,9 @@ bool is_integer_text(std::string_view text) {
         t.remove_prefix(kMinus.size());
     else if (!t.empty() && (t[0] == '+' || t[0] == '-'))
         t.remove_prefix(1);
-    if (t.empty() || !is_digit(t[0])) return false;
+    if (t.empty() || !utext::is_ascii_digit(t[0])) return false;
     for (char c : t)
-        if (!is_digit(c) && c != ',' && c != '_') return false;
+        if (!utext::is_ascii_digit(c) && c != ',' && c != '_') return false;
     return true;
 }
 

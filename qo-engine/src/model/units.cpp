@@ -112,8 +112,6 @@ bool is_name_char(char32_t c) {
            c == U'\u03A9';
 }
 
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
 enum class TokenKind { Open, Close, Times, Divide, One, Power, Name };
 
 struct Token {
@@ -132,7 +130,7 @@ std::optional<std::size_t> scan_power(const std::u32string& s, std::size_t i) {
     std::size_t j = i + 1, n = s.size();
     auto digits = [&] {
         std::size_t start = j;
-        while (j < n && is_ascii_digit(s[j])) ++j;
+        while (j < n && utext::is_ascii_digit(s[j])) ++j;
         return j > start;
     };
     auto blanks = [&] {
@@ -155,7 +153,7 @@ std::optional<std::size_t> scan_power(const std::u32string& s, std::size_t i) {
     }
     if (j < n && s[j] == U'-') ++j;
     if (!digits()) return std::nullopt;
-    if (j + 1 < n && s[j] == U'.' && is_ascii_digit(s[j + 1])) {
+    if (j + 1 < n && s[j] == U'.' && utext::is_ascii_digit(s[j + 1])) {
         ++j;
         digits();
     }

@@ -49,7 +49,7 @@ Result<std::size_t> resolve_index(const ScriptValue& index, std::size_t length) 
 // Byte offset of code point `k` of s (s.size() when k is the length).
 std::size_t byte_offset(std::string_view s, std::size_t k) {
     std::size_t i = 0;
-    for (; k > 0 && i < s.size(); --k) i += utf8_char_size(s, i);
+    for (; k > 0 && i < s.size(); --k) i += utext::lead_byte_length(s, i);
     return i;
 }
 
@@ -94,7 +94,7 @@ Result<ScriptValue> int_of_text(const std::string& text) {
 
 Result<ScriptValue> builtin_len(const ScriptValue& v) {
     switch (v.kind()) {
-    case Kind::Str: return make_int(static_cast<std::int64_t>(utf8_length(v.as_str())));
+    case Kind::Str: return make_int(static_cast<std::int64_t>(utext::count_by_lead_bytes(v.as_str())));
     case Kind::List:
     case Kind::Tuple:
     case Kind::Set: return make_int(static_cast<std::int64_t>(v.items().size()));
@@ -208,9 +208,9 @@ Result<ScriptValue> value_getitem(const ScriptValue& container, const ScriptValu
     switch (container.kind()) {
     case Kind::Str: {
         std::string_view s = container.as_str();
-        std::size_t k = TRY(resolve_index(index, utf8_length(s)));
+        std::size_t k = TRY(resolve_index(index, utext::count_by_lead_bytes(s)));
         std::size_t at = byte_offset(s, k);
-        return new_str(s.substr(at, utf8_char_size(s, at)));
+        return new_str(s.substr(at, utext::lead_byte_length(s, at)));
     }
     case Kind::List:
     case Kind::Tuple: {
@@ -245,7 +245,7 @@ Result<void> value_setitem(const ScriptValue& container, const ScriptValue& key,
 Result<ScriptValue> value_slice(const ScriptValue& seq, std::int64_t start, std::optional<std::int64_t> end) {
     if (seq.is(Kind::Str)) {
         std::string_view s = seq.as_str();
-        std::size_t n = utf8_length(s);
+        std::size_t n = utext::count_by_lead_bytes(s);
         std::size_t a = clamp_bound(start, n);
         std::size_t b = end ? clamp_bound(*end, n) : n;
         if (a >= b) return new_str(std::string_view());

@@ -14,7 +14,6 @@ namespace {
 
 std::size_t code_point_count(std::string_view s) { return utext::count_chars(s); }
 
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_alignment(char32_t c) { return c == U'<' || c == U'=' || c == U'>' || c == U'^'; }
 
 // Reads a run of decimal digits into a 64-bit value; false when it does not fit.
@@ -79,10 +78,8 @@ FormatText float_text_level(double x, std::string_view s) {
     std::optional<std::uint64_t> precision;
     if (prec_part.size() >= 2 && prec_part[0] == '.') {
         std::string_view digits = prec_part.substr(prec_part[1] == '+' ? 2 : 1);
-        bool all_digits = !digits.empty();
-        for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
         std::uint64_t p = 0;
-        if (all_digits && read_u64(digits, p)) precision = p;
+        if (utext::is_ascii_digits(digits) && read_u64(digits, p)) precision = p;
     }
 
     std::string out;
@@ -145,13 +142,13 @@ std::optional<FormatSpec> parse_format_spec(std::string_view spec) {
         ++i;
     }
     std::string digits;
-    while (i < cs.size() && is_digit(cs[i])) digits += static_cast<char>(cs[i++]);
+    while (i < cs.size() && utext::is_ascii_digit(cs[i])) digits += static_cast<char>(cs[i++]);
     if (!digits.empty() && (!read_u64(digits, out.width) || out.width > format_width_limit)) return std::nullopt;
     if (i < cs.size() && (cs[i] == U',' || cs[i] == U'_')) out.grouping = static_cast<char>(cs[i++]);
     if (i < cs.size() && cs[i] == U'.') {
         ++i;
         digits.clear();
-        while (i < cs.size() && is_digit(cs[i])) digits += static_cast<char>(cs[i++]);
+        while (i < cs.size() && utext::is_ascii_digit(cs[i])) digits += static_cast<char>(cs[i++]);
         if (digits.empty() || !read_u64(digits, out.precision)) return std::nullopt;
         out.precision_given = true;
     }
@@ -203,7 +200,7 @@ std::string group_thousands(std::string_view text) {
         text.remove_prefix(1);
     }
     std::size_t run = 0;
-    while (run < text.size() && text[run] >= '0' && text[run] <= '9') ++run;
+    while (run < text.size() && utext::is_ascii_digit(text[run])) ++run;
     for (std::size_t i = 0; i < run; ++i) {
         if (i > 0 && (run - i) % 3 == 0) out += ',';
         out += text[i];
@@ -223,7 +220,7 @@ std::string format_fixed(double x, std::uint64_t decimals, bool grouping) {
 bool precision_and_type_only(std::string_view spec) {
     if (spec.size() < 2 || spec[0] != '.') return false;
     std::size_t k = 1;
-    while (k < spec.size() && is_digit(static_cast<char32_t>(spec[k]))) ++k;
+    while (k < spec.size() && utext::is_ascii_digit(spec[k])) ++k;
     if (k == 1) return false;
     if (k == spec.size()) return true;
     const char t = spec[k];

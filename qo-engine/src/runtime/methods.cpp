@@ -90,7 +90,7 @@ Result<ScriptValue> str_split(std::string_view s, std::span<const ScriptValue> a
         out.push_back(new_str(std::string_view()));
         for (std::size_t i = 0; i < s.size();) {
             std::size_t at = i;
-            i += utf8_char_size(s, i);
+            i += utext::lead_byte_length(s, i);
             out.push_back(new_str(s.substr(at, i - at)));
         }
         out.push_back(new_str(std::string_view()));
@@ -107,12 +107,12 @@ Result<ScriptValue> str_index(std::string_view s, std::span<const ScriptValue> a
     std::string sub = TRY(text_arg(args));
     std::size_t hit = s.find(sub);
     if (hit == std::string_view::npos) return script_error(ErrorKind::Value, std::string(msg::substring_not_found));
-    return make_int(static_cast<std::int64_t>(utf8_length(s.substr(0, hit))));
+    return make_int(static_cast<std::int64_t>(utext::count_by_lead_bytes(s.substr(0, hit))));
 }
 
 Result<ScriptValue> str_count(std::string_view s, std::span<const ScriptValue> args) {
     std::string sub = TRY(text_arg(args));
-    if (sub.empty()) return make_int(static_cast<std::int64_t>(utf8_length(s)) + 1);
+    if (sub.empty()) return make_int(static_cast<std::int64_t>(utext::count_by_lead_bytes(s)) + 1);
     std::int64_t n = 0;
     for (std::size_t from = 0, hit; (hit = s.find(sub, from)) != std::string_view::npos; from = hit + sub.size()) ++n;
     return make_int(n);
@@ -136,7 +136,7 @@ Result<std::string> padded(std::string_view s, std::uint64_t left, std::uint64_t
 
 Result<ScriptValue> str_pad(std::string_view s, std::string_view name, std::span<const ScriptValue> args) {
     std::int64_t width = TRY(width_arg(args, name == "zfill" ? "zfill" : "width"));
-    auto n = static_cast<std::int64_t>(utf8_length(s));
+    auto n = static_cast<std::int64_t>(utext::count_by_lead_bytes(s));
     if (width <= n) return new_str(s);
     auto pad = static_cast<std::uint64_t>(width - n);
     if (name == "zfill") {
@@ -155,7 +155,7 @@ Result<ScriptValue> str_pad(std::string_view s, std::string_view name, std::span
 
 Result<ScriptValue> str_method(const ScriptValue& receiver, std::string_view name, std::span<const ScriptValue> args) {
     std::string_view s = receiver.as_str();
-    if (name == "upper") return new_str(upper_text(s));
+    if (name == "upper") return new_str(utext::upper(s));
     if (name == "lower") return new_str(utext::lower(s));
     if (name == "title") return new_str(title_text(s));
     if (name == "strip" || name == "lstrip" || name == "rstrip") return str_strip(s, name, args);

@@ -273,7 +273,7 @@ Result<ScriptValue> regex_split(const CompiledPattern& pattern, std::string_view
             // After an empty match only a non-empty one may start at the same place; failing
             // that, the search moves on by one character.
             if (options == 0 || from >= text.size()) break;
-            from += utf8_char_size(text, from);
+            from += utext::lead_byte_length(text, from);
             options = 0;
             continue;
         }
@@ -307,8 +307,8 @@ Result<ScriptValue> match_group(const MatchData& match, std::string_view name, c
         std::size_t g = TRY(select_group(match, arg ? *arg : make_int(0)));
         const MatchSpan& s = match.spans[g];
         if (!s.taken) return make_int(-1);
-        return make_int(
-            static_cast<std::int64_t>(utf8_length(std::string_view(match.text.as_str()).substr(0, s.start))));
+        return make_int(static_cast<std::int64_t>(
+            utext::count_by_lead_bytes(std::string_view(match.text.as_str()).substr(0, s.start))));
     }
     if (name == "groups") {
         Items out;

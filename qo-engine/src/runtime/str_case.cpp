@@ -1,18 +1,7 @@
 #include "runtime/str_case.hpp"
 #include "qo/text/utext.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace qo {
-
-std::string upper_text(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 std::string title_text(std::string_view s) {
     std::string out;
@@ -24,7 +13,7 @@ std::string title_text(std::string_view s) {
         if (!piece.empty()) {
             std::size_t first = 0;
             utext::next(piece, first);
-            out += upper_text(piece.substr(0, first));
+            out += utext::upper(piece.substr(0, first));
             out += utext::lower(piece.substr(first));
         }
         if (end == std::string_view::npos) break;

@@ -2,6 +2,7 @@
 #include "qo/runtime/mpf.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 #include "runtime/internal.hpp"
 
 #include <algorithm>
@@ -123,8 +124,8 @@ void repr_to(std::string& out, const ScriptValue& v, ReprState& st) {
         MatchSpan s = m.spans.empty() ? MatchSpan{} : m.spans[0];
         s.end = std::min(s.end, text.size());
         s.start = std::min(s.start, s.end);
-        out += "<re.Match object; span=(" + std::to_string(utf8_length(text.substr(0, s.start))) + ", " +
-               std::to_string(utf8_length(text.substr(0, s.end))) +
+        out += "<re.Match object; span=(" + std::to_string(utext::count_by_lead_bytes(text.substr(0, s.start))) + ", " +
+               std::to_string(utext::count_by_lead_bytes(text.substr(0, s.end))) +
                "), match=" + str_repr(text.substr(s.start, s.end - s.start)) + ">";
         return;
     }

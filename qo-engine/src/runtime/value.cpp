@@ -2,6 +2,7 @@
 #include "qo/runtime/mpf.hpp"
 #include "qo/runtime/sym.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 #include "runtime/internal.hpp"
 
 #include <algorithm>
@@ -274,21 +275,6 @@ Result<json::Value> value_to_json(const ScriptValue& v) { return to_json_at(v, 0
 
 // Iteration and containers
 
-std::size_t utf8_char_size(std::string_view s, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + n > s.size()) return 1;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    return n;
-}
-
-std::size_t utf8_length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += utf8_char_size(s, i)) ++n;
-    return n;
-}
-
 bool is_printable(char32_t c) {
     if (c == U' ') return true;
     switch (u_charType(static_cast<UChar32>(c))) {
@@ -311,7 +297,7 @@ Result<Items> value_iter(const ScriptValue& v) {
         Items out;
         out.reserve(s.size());
         for (std::size_t i = 0; i < s.size();) {
-            std::size_t n = utf8_char_size(s, i);
+            std::size_t n = utext::lead_byte_length(s, i);
             out.push_back(new_str(std::string_view(s).substr(i, n)));
             i += n;
         }

@@ -4,6 +4,7 @@
 #include "qo/runtime/libm.hpp"
 #include "qo/solve/relation.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -271,7 +272,7 @@ std::string check_admissible(const std::vector<RelationSymbol>& symbols, const M
     const std::string& n = status_name(status);
     const RelationSymbol* y = find_symbol(symbols, n);
     if (y == nullptr) return {};
-    const std::string d = y->desc.empty() ? underscores_to_spaces(y->kind) : y->desc;
+    const std::string d = y->desc.empty() ? utext::underscores_to_spaces(y->kind) : y->desc;
     const std::string u = unit_of(model, *y);
     const std::string suffix = u.empty() ? std::string() : " " + u;
     const std::string_view p = y->sign == "positive"      ? "greater than zero"

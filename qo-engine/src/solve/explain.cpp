@@ -1,6 +1,7 @@
 #include "qo/solve/explain.hpp"
 
 #include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
 
 #include <cmath>
 #include <limits>
@@ -18,12 +19,11 @@ const json::Value& object_member(const json::Value& answer, std::string_view key
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_name(std::string_view s) {
     if (s.empty() || !(is_ascii_letter(s[0]) || s[0] == '_')) return false;
     for (char c : s)
-        if (!(is_ascii_letter(c) || is_ascii_digit(c) || c == '_')) return false;
+        if (!(is_ascii_letter(c) || utext::is_ascii_digit(c) || c == '_')) return false;
     return true;
 }
 

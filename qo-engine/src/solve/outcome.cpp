@@ -2,6 +2,7 @@
 #include "qo/solve/solve.hpp"
 
 #include "qo/model/input_json.hpp"
+#include "qo/runtime/value.hpp"
 #include "qo/solve/limits.hpp"
 #include "qo/text/num.hpp"
 
@@ -140,23 +141,33 @@ json::Value outcome_to_json_value(const Outcome& o) {
     return v;
 }
 
-SolveRequest solve_request_from_json(const json::Value& request) {
+SolveRequest solve_request_from_json(const json::Value& request, std::size_t max_inputs) {
     SolveRequest r;
     if (!request.is_object()) return r;
     if (const auto* key = request.find("key"); key && key->is_string()) r.key = key->as_string();
+    auto add = [&](std::string name, const json::Value& value) {
+        if (r.inputs.size() == max_inputs) {
+            r.inputs_cut = true;
+            return false;
+        }
+        r.inputs.emplace_back(std::move(name), input_from_json(value));
+        return true;
+    };
     if (const auto* inputs = request.find("inputs")) {
         if (inputs->is_object()) {
-            for (const auto& [name, value] : inputs->as_object()) r.inputs.emplace_back(name, input_from_json(value));
+            for (const auto& [name, value] : inputs->as_object())
+                if (!add(name, value)) break;
         } else if (inputs->is_array()) {
+            const json::Value none;
             for (const auto& element : inputs->as_array()) {
                 std::string name;
-                json::Value value;
+                const json::Value* value = &none;
                 if (element.is_array()) {
                     const auto& items = element.as_array();
                     if (!items.empty() && items[0].is_string()) name = items[0].as_string();
-                    if (items.size() > 1) value = items[1];
+                    if (items.size() > 1) value = &items[1];
                 }
-                r.inputs.emplace_back(std::move(name), input_from_json(value));
+                if (!add(std::move(name), *value)) break;
             }
         }
     }
@@ -170,16 +181,20 @@ std::expected<SolveRequest, std::string> read_solve_request(std::string_view tex
     return solve_request_from_json(*parsed);
 }
 
-std::string answer_solve_request(const Model& model, std::string_view text) {
+std::string answer_solve_request(const Model& model, std::string_view text, const SolvedHook& solved) {
     if (auto refusal = request_too_long(text)) return outcome_to_json(outcome_new(kInvalidInput, *refusal + "."));
-    auto request = read_solve_request(text);
-    if (!request) {
+    auto parsed = json::parse(text);
+    if (!parsed) {
         json::Value v{json::Object{}};
         v.push("outcome", kUnrecognizedFormat);
-        v.push("message", "not a JSON request: " + request.error());
+        v.push("message", "not a JSON request: " + parsed.error().to_string());
         return json::write(v);
     }
-    return outcome_to_json(solve(model, request->key, request->inputs, request->target));
+    const SolveRequest request = solve_request_from_json(*parsed);
+    const std::uint64_t start = read_step_counter();
+    const Outcome outcome = solve(model, request.key, request.inputs, request.target);
+    if (solved) solved(*parsed, outcome, read_step_counter() - start);
+    return outcome_to_json(outcome);
 }
 
 } // namespace qo

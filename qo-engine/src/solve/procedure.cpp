@@ -44,8 +44,6 @@ const OutputSpec* find_output(const ProcedureSpec& p, std::string_view symbol) {
     return nullptr;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::optional<double> text_to_double(const json::Value& v) {
     if (!v.is_number()) return std::nullopt;
     return parse_decimal_text(v.number_text());
@@ -292,37 +290,11 @@ std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::str
     if (const auto* d = value.as_number()) return NumberWithUnit{*d, std::string(default_unit)};
     const auto* text = value.as_text();
     if (text == nullptr) return std::nullopt;
-    std::string_view s = *text;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t next = i;
-        if (!utext::is_white(utext::next(s, next))) break;
-        i = next;
-    }
-    const std::size_t start = i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i < s.size() && is_digit(s[i])) {
-        while (i < s.size() && is_digit(s[i])) ++i;
-        if (i < s.size() && s[i] == '.') {
-            ++i;
-            while (i < s.size() && is_digit(s[i])) ++i;
-        }
-    } else if (i + 1 < s.size() && s[i] == '.' && is_digit(s[i + 1])) {
-        ++i;
-        while (i < s.size() && is_digit(s[i])) ++i;
-    } else {
-        return std::nullopt;
-    }
-    // "4e" is 4 with the unit "e": the exponent needs a digit.
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && is_digit(s[j])) {
-            while (j < s.size() && is_digit(s[j])) ++j;
-            i = j;
-        }
-    }
-    auto number = parse_decimal_text(s.substr(start, i - start));
+    // White space may stand before the number and between it and the unit: "3km", " 2.5e3 m".
+    const std::string_view s = utext::trim_white_start(*text);
+    const std::size_t i = leading_number_length(s, LeadingNumber::decimal);
+    if (i == 0) return std::nullopt;
+    auto number = parse_decimal_text(s.substr(0, i));
     if (!number) return std::nullopt;
     std::string_view unit = utext::trim_white(s.substr(i));
     return NumberWithUnit{*number, std::string(unit.empty() ? default_unit : unit)};
@@ -372,15 +344,9 @@ std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const 
     if (unit->dim != kind.dim)
         return std::unexpected(
             outcome_new(kInvalidInput, fmt::format("{} is a {}: its unit must be like {}, not '{}'.", name,
-                                                   underscores_to_spaces(kind.name), kind.unit, nu->unit)));
+                                                   utext::underscores_to_spaces(kind.name), kind.unit, nu->unit)));
     const double si = nu->number * unit->factor + (kind.difference ? 0.0 : unit->offset);
     return QuantityRead{nu->number, std::move(nu->unit), si};
-}
-
-std::string underscores_to_spaces(std::string_view s) {
-    std::string out(s);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    return out;
 }
 
 std::string join_texts(const std::vector<std::string>& texts) {
@@ -395,7 +361,7 @@ std::string join_texts(const std::vector<std::string>& texts) {
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind) {
     return outcome_new(kInvalidInput,
                        fmt::format("cannot read {}={}: give a number and a unit of {} (e.g. '3 {}').", name,
-                                   input_value_repr(value), underscores_to_spaces(kind.name), kind.unit));
+                                   input_value_repr(value), utext::underscores_to_spaces(kind.name), kind.unit));
 }
 
 Outcome invalid_input_outcome(const ProcedureSpec& procedure, const std::vector<SiEntry>& si, std::string_view detail) {

@@ -26,12 +26,14 @@ std::string kind_si_unit(const Model& model, std::string_view kind) {
 std::string quantity_list(const RelationSpec& r, const Model& model) {
     std::vector<std::string> parts;
     for (const auto& s : r.symbols)
-        parts.push_back(fmt::format("{} ({}{}, {})", s.name, underscores_to_spaces(s.kind),
+        parts.push_back(fmt::format("{} ({}{}, {})", s.name, utext::underscores_to_spaces(s.kind),
                                     s.role == "plain" ? "" : "/" + s.role, kind_si_unit(model, s.kind)));
     return join_texts(parts);
 }
 
-std::string described(const RelationSymbol& s) { return s.desc.empty() ? underscores_to_spaces(s.kind) : s.desc; }
+std::string described(const RelationSymbol& s) {
+    return s.desc.empty() ? utext::underscores_to_spaces(s.kind) : s.desc;
+}
 
 // The one name among the symbols that pass `keep`, when exactly one does.
 template <typename Keep>
@@ -158,7 +160,7 @@ Outcome imprecise_outcome(const Model& model, const RelationSpec& r, const Relat
 std::optional<std::string> resolve_name(const std::vector<RelationSymbol>& symbols, const Model& model,
                                         std::string_view g) {
     if (find_symbol(symbols, g)) return std::string(g);
-    const std::string w = underscores_to_spaces(utext::lower(utext::trim_white(g)));
+    const std::string w = utext::underscores_to_spaces(utext::lower(utext::trim_white(g)));
     int count = 0;
     if (auto slash = g.find('/'); slash != std::string_view::npos) {
         std::string_view kind = g.substr(0, slash), role = g.substr(slash + 1);
@@ -255,7 +257,7 @@ Outcome run_relation(const Model& model, std::string_view key, const RequestInpu
 
     if (!r.requires_.empty()) {
         std::vector<std::string> situation;
-        for (const auto& s : r.requires_) situation.push_back(underscores_to_spaces(s));
+        for (const auto& s : r.requires_) situation.push_back(utext::underscores_to_spaces(s));
         run.assumptions.push_back(fmt::format("the situation is: {}", join_texts(situation)));
     }
     // A failed answer still says why: a relation not known to be consistent is the package's defect.

@@ -124,7 +124,7 @@ class Parser {
         case '[': ok = array(out, depth + 1); break;
         case '{': ok = object(out, depth + 1); break;
         default:
-            if (c == '-' || (c >= '0' && c <= '9')) {
+            if (c == '-' || utext::is_ascii_digit(c)) {
                 ok = number(out);
             } else {
                 ++pos_;
@@ -147,16 +147,14 @@ class Parser {
         return true;
     }
 
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
     bool number(Value& out) {
         std::size_t start = pos_;
         if (s_[pos_] == '-') ++pos_;
         if (pos_ >= s_.size()) return fail("EOF while parsing a value");
         if (s_[pos_] == '0') {
             ++pos_;
-        } else if (digit(s_[pos_])) {
-            while (pos_ < s_.size() && digit(s_[pos_])) ++pos_;
+        } else if (utext::is_ascii_digit(s_[pos_])) {
+            while (pos_ < s_.size() && utext::is_ascii_digit(s_[pos_])) ++pos_;
         } else {
             ++pos_;
             return fail("invalid number");
@@ -164,21 +162,21 @@ class Parser {
         if (pos_ < s_.size() && s_[pos_] == '.') {
             ++pos_;
             if (pos_ >= s_.size()) return fail("EOF while parsing a value");
-            if (!digit(s_[pos_])) {
+            if (!utext::is_ascii_digit(s_[pos_])) {
                 ++pos_;
                 return fail("invalid number");
             }
-            while (pos_ < s_.size() && digit(s_[pos_])) ++pos_;
+            while (pos_ < s_.size() && utext::is_ascii_digit(s_[pos_])) ++pos_;
         }
         if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
             ++pos_;
             if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
             if (pos_ >= s_.size()) return fail("EOF while parsing a value");
-            if (!digit(s_[pos_])) {
+            if (!utext::is_ascii_digit(s_[pos_])) {
                 ++pos_;
                 return fail("invalid number");
             }
-            while (pos_ < s_.size() && digit(s_[pos_])) ++pos_;
+            while (pos_ < s_.size() && utext::is_ascii_digit(s_[pos_])) ++pos_;
         }
         out = Value::number(std::string(s_.substr(start, pos_ - start)));
         return true;
@@ -190,7 +188,7 @@ class Parser {
             if (pos_ >= s_.size()) return fail("EOF while parsing a string");
             char c = s_[pos_++];
             int d;
-            if (c >= '0' && c <= '9')
+            if (utext::is_ascii_digit(c))
                 d = c - '0';
             else if (c >= 'a' && c <= 'f')
                 d = c - 'a' + 10;

@@ -2,6 +2,7 @@
 
 #include "qo/text/utext.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <gmp.h>
 
 namespace qo {
+
+using utext::is_ascii_digit;
 
 namespace {
 
@@ -158,14 +161,14 @@ std::optional<double> parse_decimal_text(std::string_view text) {
     // One more than the decimal exponent of the first non-zero digit: tells overflow from underflow.
     long first_nonzero = 0;
     bool seen_nonzero = false;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
+    while (i < n && is_ascii_digit(text[i])) {
         if (!seen_nonzero && text[i] != '0') seen_nonzero = true;
         if (seen_nonzero) ++first_nonzero;
         ++i, ++int_digits;
     }
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
+        while (i < n && is_ascii_digit(text[i])) {
             if (!seen_nonzero) {
                 --first_nonzero;
                 if (text[i] != '0') seen_nonzero = true, ++first_nonzero;
@@ -180,7 +183,7 @@ std::optional<double> parse_decimal_text(std::string_view text) {
         bool exp_negative = false;
         if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
         std::size_t exp_start = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
+        while (i < n && is_ascii_digit(text[i])) {
             if (exponent < 100000000) exponent = exponent * 10 + (text[i] - '0');
             ++i;
         }
@@ -479,8 +482,37 @@ double round_sig(unsigned digits, double v) {
     return *parse_decimal_text(text);
 }
 
+std::size_t leading_number_length(std::string_view s, LeadingNumber shape) {
+    auto digits_from = [&](std::size_t i) {
+        while (i < s.size() && is_ascii_digit(s[i])) ++i;
+        return i;
+    };
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    if (shape == LeadingNumber::decimal) {
+        if (i < s.size() && is_ascii_digit(s[i])) {
+            i = digits_from(i);
+            if (i < s.size() && s[i] == '.') i = digits_from(i + 1);
+        } else if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
+            i = digits_from(i + 1);
+        } else {
+            return 0;
+        }
+    } else {
+        while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '.')) ++i;
+        if (i == mantissa) return 0;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && is_ascii_digit(s[j])) i = digits_from(j);
+    }
+    if (!std::any_of(s.begin() + mantissa, s.begin() + i, is_ascii_digit)) return 0;
+    return i;
+}
+
 namespace {
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool ascii_iequal(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;

@@ -1,5 +1,8 @@
 #include "qo/text/utext.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -81,23 +84,43 @@ bool is_white(char32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
-std::string_view trim_white(std::string_view s) {
+std::string_view trim_white_start(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t j = begin;
         if (!is_white(next(s, j))) break;
         begin = j;
     }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < s.size();) {
+    return s.substr(begin);
+}
+
+std::string_view trim_white(std::string_view s) {
+    s = trim_white_start(s);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
         if (!is_white(next(s, i))) end = i;
     }
-    return s.substr(begin, end - begin);
+    return s.substr(0, end);
 }
 
 std::size_t count_chars(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) next(s, i);
+    return n;
+}
+
+std::size_t lead_byte_length(std::string_view s, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+std::size_t count_by_lead_bytes(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); i += lead_byte_length(s, i)) ++n;
     return n;
 }
 
@@ -114,39 +137,50 @@ std::vector<std::string> split_chars(std::string_view s) {
     return out;
 }
 
-std::string lower(std::string_view s) {
-    std::u16string wide;
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t c = next(s, i);
-        if (c < 0x10000) {
-            wide += static_cast<char16_t>(c);
-        } else {
-            c -= 0x10000;
-            wide += static_cast<char16_t>(0xD800 + (c >> 10));
-            wide += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
+namespace {
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
-    if (wide.empty()) return {};
-    std::u16string low(wide.size() + 8, u'\0');
+}
+
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+// The whole text mapped at once, so that context rules such as the final sigma apply; nothing
+// when ICU fails.
+std::optional<std::string> map_case(const std::u16string& wide, CaseMapping mapping) {
+    if (wide.empty()) return std::string();
+    std::u16string mapped(wide.size() + 8, u'\0');
     UErrorCode err = U_ZERO_ERROR;
     auto run = [&] {
-        return u_strToLower(low.data(), static_cast<int32_t>(low.size()), wide.data(),
-                            static_cast<int32_t>(wide.size()), "", &err);
+        return mapping(mapped.data(), static_cast<int32_t>(mapped.size()), wide.data(),
+                       static_cast<int32_t>(wide.size()), "", &err);
     };
     int32_t n = run();
     if (err == U_BUFFER_OVERFLOW_ERROR) {
-        low.assign(static_cast<std::size_t>(n), u'\0');
+        mapped.assign(static_cast<std::size_t>(n), u'\0');
         err = U_ZERO_ERROR;
         n = run();
     }
-    if (U_FAILURE(err)) return std::string(s);
-    low.resize(static_cast<std::size_t>(n));
+    if (U_FAILURE(err)) return std::nullopt;
+    mapped.resize(static_cast<std::size_t>(n));
     std::string out;
-    out.reserve(low.size());
-    for (std::size_t i = 0; i < low.size(); ++i) {
-        char32_t c = low[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < low.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (low[i + 1] - 0xDC00);
+    out.reserve(mapped.size());
+    for (std::size_t i = 0; i < mapped.size(); ++i) {
+        char32_t c = mapped[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < mapped.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (mapped[i + 1] - 0xDC00);
             ++i;
         }
         append(out, c);
@@ -154,6 +188,53 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+std::u16string utf16(std::string_view s, Broken broken) {
+    std::u16string wide;
+    wide.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) append_utf16(wide, next(s, i, broken));
+    return wide;
+}
+
+} // namespace
+
+std::string lower(std::string_view s, Broken broken) {
+    // ASCII lowers by itself in the root locale; most texts are ASCII.
+    if (is_ascii(s)) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    return map_case(utf16(s, broken), u_strToLower).value_or(std::string(s));
+}
+
+std::string lower(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; })) {
+        for (char32_t c : s) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return out;
+    }
+    std::u16string wide;
+    wide.reserve(s.size());
+    for (char32_t c : s) append_utf16(wide, c);
+    if (auto mapped = map_case(wide, u_strToLower)) return std::move(*mapped);
+    for (char32_t c : s) append(out, c);
+    return out;
+}
+
+std::string upper(std::string_view s) {
+    return map_case(utf16(s, Broken::per_sequence), u_strToUpper).value_or(std::string(s));
+}
+
+std::string underscores_to_spaces(std::string_view s) {
+    std::string out(s);
+    std::replace(out.begin(), out.end(), '_', ' ');
+    return out;
+}
+
 bool is_alnum(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
+
+bool is_ascii_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_ascii_digit); }
 
 } // namespace qo::utext

@@ -491,10 +491,6 @@ inline constexpr std::size_t kMaxIntDigits = 4300;
 
 // Text helpers: runtime text is UTF-8 and counts code points.
 
-// The number of code points (an invalid byte counts as one).
-std::size_t utf8_length(std::string_view s);
-// The byte length of the code point that starts at s[i] (1 for an invalid byte).
-std::size_t utf8_char_size(std::string_view s, std::size_t i);
 // Whether c stands as itself in a debug form: Python's str.isprintable for one character (neither
 // Other nor Separator, the space excepted).
 bool is_printable(char32_t c);

@@ -6,7 +6,10 @@
 #include "qo/model/pack.hpp"
 #include "qo/text/json.hpp"
 
+#include <cstdint>
 #include <expected>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,15 +82,21 @@ struct SolveRequest {
     std::string key;
     RequestInputs inputs;
     std::optional<std::string> target;
+    bool inputs_cut = false; // more inputs were given than the reader was asked to keep
 };
 
-// Members that are missing or of the wrong shape read as empty; a non-object reads as {}.
-SolveRequest solve_request_from_json(const json::Value& request);
+// Members that are missing or of the wrong shape read as empty; a non-object reads as {}. Inputs
+// past `max_inputs` are left out (the figures read at most 64).
+SolveRequest solve_request_from_json(const json::Value& request,
+                                     std::size_t max_inputs = std::numeric_limits<std::size_t>::max());
 // The request, or the parser's error text when the text is not JSON.
 std::expected<SolveRequest, std::string> read_solve_request(std::string_view text);
 // The compute path's answer to a request text: the serialised Outcome, or for text that is not
 // JSON the two-member object {"outcome": "UNRECOGNIZED_FORMAT", "message": "not a JSON request: ..."}.
-std::string answer_solve_request(const Model& model, std::string_view text);
+// `solved`, when given, sees the request read and its outcome with the steps the solve counted
+// before the outcome is written (the desktop keeps the answer for the figures).
+using SolvedHook = std::function<void(const json::Value& request, const Outcome& outcome, std::uint64_t steps)>;
+std::string answer_solve_request(const Model& model, std::string_view text, const SolvedHook& solved = {});
 
 Outcome solve(const Model& model, std::string_view key, const RequestInputs& inputs,
               const std::optional<std::string>& target);
@@ -112,8 +121,7 @@ struct QuantityRead {
 std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,
                                                    const KindSpec& kind);
 
-// A copy with every "_" replaced by a space; texts joined by ", ".
-std::string underscores_to_spaces(std::string_view s);
+// Texts joined by ", ".
 std::string join_texts(const std::vector<std::string>& texts);
 
 Outcome cannot_read_outcome(std::string_view name, const InputValue& value, const KindSpec& kind);
