@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ namespace {
 namespace json = qo::json;
 using namespace std::string_literals;
 
-// A sanity bound only, far above any case's time, so a runaway loop fails instead of hanging. The
-// sanitizers' checks slow every step several times over.
+// A sanity bound only, far above any case's time, so a runaway loop fails instead of hanging. It is
+// taken on the thread's own processor time, which a busy machine does not stretch as it does the
+// wall clock. The sanitizers' checks slow every step several times over.
 #ifdef KAVORI_SANITIZE
 constexpr auto kCaseBudget = std::chrono::seconds(60);
 #else
@@ -185,10 +187,16 @@ json::Value reread(const std::string& text) {
     return v ? *v : json::Value();
 }
 
+std::chrono::nanoseconds thread_time() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 template <class F> void within_budget(const std::string& label, F&& f) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_time();
     f();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kCaseBudget) << label.substr(0, 200);
+    EXPECT_LT(thread_time() - start, kCaseBudget) << label.substr(0, 200);
 }
 
 std::vector<std::string> documented_questions(const qo::Model& model) {

@@ -7,7 +7,7 @@
 
 namespace qo {
 
-InputValue input_from_json(const json::Value& v) {
+InputValue input_from_json(json::Value v) {
     switch (v.kind()) {
     case json::Kind::Number: {
         if (auto i = parse_int64_text(v.number_text())) return InputValue::integer(*i);
@@ -15,8 +15,8 @@ InputValue input_from_json(const json::Value& v) {
         if (!d || !std::isfinite(*d)) return InputValue::number(std::numeric_limits<double>::quiet_NaN());
         return InputValue::number(*d);
     }
-    case json::Kind::String: return InputValue::text(v.as_string());
-    default: return InputValue::json(v);
+    case json::Kind::String: return InputValue::text(std::move(v.as_string()));
+    default: return InputValue::json(std::move(v));
     }
 }
 

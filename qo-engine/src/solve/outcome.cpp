@@ -141,29 +141,38 @@ json::Value outcome_to_json_value(const Outcome& o) {
     return v;
 }
 
-SolveRequest solve_request_from_json(const json::Value& request, std::size_t max_inputs) {
+namespace {
+
+// The one reading of a request: `Json` is const where the caller keeps the request, and mutable
+// where the request is read once, so its input values are moved out rather than copied (a table
+// of a million entries would otherwise be copied whole before its size is judged).
+template <class Json> SolveRequest read_request(Json& request, std::size_t max_inputs) {
+    constexpr bool take = !std::is_const_v<Json>;
     SolveRequest r;
     if (!request.is_object()) return r;
     if (const auto* key = request.find("key"); key && key->is_string()) r.key = key->as_string();
-    auto add = [&](std::string name, const json::Value& value) {
+    auto add = [&](std::string name, Json& value) {
         if (r.inputs.size() == max_inputs) {
             r.inputs_cut = true;
             return false;
         }
-        r.inputs.emplace_back(std::move(name), input_from_json(value));
+        if constexpr (take)
+            r.inputs.emplace_back(std::move(name), input_from_json(std::move(value)));
+        else
+            r.inputs.emplace_back(std::move(name), input_from_json(value));
         return true;
     };
-    if (const auto* inputs = request.find("inputs")) {
+    if (auto* inputs = request.find("inputs")) {
         if (inputs->is_object()) {
-            for (const auto& [name, value] : inputs->as_object())
+            for (auto& [name, value] : inputs->as_object())
                 if (!add(name, value)) break;
         } else if (inputs->is_array()) {
-            const json::Value none;
-            for (const auto& element : inputs->as_array()) {
+            std::remove_const_t<Json> none;
+            for (auto& element : inputs->as_array()) {
                 std::string name;
-                const json::Value* value = &none;
+                Json* value = &none;
                 if (element.is_array()) {
-                    const auto& items = element.as_array();
+                    auto& items = element.as_array();
                     if (!items.empty() && items[0].is_string()) name = items[0].as_string();
                     if (items.size() > 1) value = &items[1];
                 }
@@ -175,10 +184,16 @@ SolveRequest solve_request_from_json(const json::Value& request, std::size_t max
     return r;
 }
 
+} // namespace
+
+SolveRequest solve_request_from_json(const json::Value& request, std::size_t max_inputs) {
+    return read_request(request, max_inputs);
+}
+
 std::expected<SolveRequest, std::string> read_solve_request(std::string_view text) {
     auto parsed = json::parse(text);
     if (!parsed) return std::unexpected(parsed.error().to_string());
-    return solve_request_from_json(*parsed);
+    return read_request(*parsed, std::numeric_limits<std::size_t>::max());
 }
 
 std::string answer_solve_request(const Model& model, std::string_view text, const SolvedHook& solved) {
@@ -190,7 +205,9 @@ std::string answer_solve_request(const Model& model, std::string_view text, cons
         v.push("message", "not a JSON request: " + parsed.error().to_string());
         return json::write(v);
     }
-    const SolveRequest request = solve_request_from_json(*parsed);
+    // Without a hook nothing reads the parsed request again, so its inputs are moved out of it.
+    const SolveRequest request =
+        solved ? solve_request_from_json(*parsed) : read_request(*parsed, std::numeric_limits<std::size_t>::max());
     const std::uint64_t start = read_step_counter();
     const Outcome outcome = solve(model, request.key, request.inputs, request.target);
     if (solved) solved(*parsed, outcome, read_step_counter() - start);

@@ -66,6 +66,7 @@ class Value {
 
     // The first member with this key, or null when there is none (objects only).
     const Value* find(std::string_view key) const;
+    Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
     // Appends a member (objects only).
     void push(std::string key, Value v) { as_object().emplace_back(std::move(key), std::move(v)); }
 
