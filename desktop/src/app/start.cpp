@@ -341,7 +341,7 @@ GLuint upload_font_texture(ImFontAtlas& atlas) {
     return name;
 }
 
-void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLuint& font_texture) {
+void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLuint& font_texture, bool shown) {
     ImGuiIO& io = ImGui::GetIO();
     // A frame that asked for a font the first screen's atlas lacks is laid out again, without new
     // input, once the whole set is baked: no frame drawn with a stand-in ever reaches the screen.
@@ -365,6 +365,9 @@ void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLui
         glDeleteTextures(1, &font_texture);
         font_texture = 0;
     }
+    // The frame before the window is shown only settles the layout: what it would draw never
+    // reaches the screen, and the software renderer's time is better spent on the next one.
+    if (!shown) return;
     glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
     const ImVec4 bg = palette(app.dark).background.vec4();
@@ -495,7 +498,7 @@ int run_window(LaunchOptions opts) {
         // The toolkit keeps no queue of input: a few frames after any event let a click or
         // a key finish its course before the loop sleeps.
         frames_left = n > 0 ? 3 : frames_left - 1;
-        draw_frame(window, *app, keys, font_texture);
+        draw_frame(window, *app, keys, font_texture, shown);
         if (shown && report_first_frame && !reported) {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
