@@ -14,16 +14,13 @@
 #include <librsvg/rsvg.h>
 #include <memory>
 #include <mutex>
+#include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace kavori {
 
 namespace {
-
-// Renders from several threads work with this librsvg and fontconfig; should a crash ever be
-// traced to concurrent renders, this one switch serialises them.
-constexpr bool kSerialiseRenders = false;
 
 constexpr double kNumberLimit = 100000.0;
 constexpr double kClipThreshold = 3000.0;
@@ -251,7 +248,20 @@ std::optional<std::pair<double, double>> tree_size(RsvgHandle* handle) {
     return std::nullopt;
 }
 
+// Pango's default font map is one per thread, and a new one builds its caches from scratch and
+// starts fontconfig threads of its own: on each computation's fresh thread that was most of its
+// first figure's time. Every render uses this one instead. Never destroyed: a worker may still
+// render while main returns.
+PangoFontMap* shared_font_map() {
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
 std::optional<RasterImage> render(std::string_view text, float scale) {
+    // A font map is not made for use from several threads at once: renders take turns.
+    static std::mutex render_lock;
+    std::unique_lock lock(render_lock);
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(shared_font_map()));
     GError* error = nullptr;
     std::unique_ptr<RsvgHandle, HandleUnref> handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));
@@ -294,6 +304,8 @@ std::optional<RasterImage> render(std::string_view text, float scale) {
         }
         cairo_surface_finish(surface.get());
     }
+    handle.reset();
+    lock.unlock();
     unpremultiply(image.pixels.data(), static_cast<std::size_t>(w) * h);
     return image;
 }
@@ -490,11 +502,6 @@ std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float 
     std::string text = rewrite_svg_attributes(svg);
     if (dark) text = dark_svg_colours(text);
     if (!svg_options().ready) return std::nullopt;
-    if constexpr (kSerialiseRenders) {
-        static std::mutex render_lock;
-        std::lock_guard lock(render_lock);
-        return render(text, scale);
-    }
     return render(text, scale);
 }
 
