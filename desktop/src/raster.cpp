@@ -216,8 +216,15 @@ std::uint32_t straight_channel(std::uint32_t c, std::uint32_t a) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, q));
 }
 
-void unpremultiply(std::uint8_t* pixels, std::size_t count) {
-    for (std::uint8_t* p = pixels; p != pixels + 4 * count; p += 4) {
+namespace {
+
+// Red and blue swapped in both pixels of an opaque pair of words.
+constexpr std::uint64_t swap_red_blue(std::uint64_t pair) {
+    return (pair & 0xff00ff00ff00ff00u) | ((pair >> 16) & 0x000000ff000000ffu) | ((pair & 0x000000ff000000ffu) << 16);
+}
+
+void unpremultiply_each(std::uint8_t* p, std::uint8_t* end) {
+    for (; p != end; p += 4) {
         std::uint32_t px = 0;
         std::memcpy(&px, p, 4);
         if (px == 0) continue; // transparent black: its bytes are already straight
@@ -232,6 +239,31 @@ void unpremultiply(std::uint8_t* pixels, std::size_t count) {
         }
         std::memcpy(p, &out, 4);
     }
+}
+
+} // namespace
+
+void unpremultiply(std::uint8_t* pixels, std::size_t count) {
+    std::uint8_t* p = pixels;
+    std::uint8_t* const end = pixels + 4 * count;
+    // Four pixels at a time: a figure is mostly transparent or opaque runs, which take one test
+    // per four; only blocks with a translucent edge in them go pixel by pixel.
+    constexpr std::uint64_t kAlphas = 0xff000000ff000000u;
+    for (; end - p >= 16; p += 16) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + 8, 8);
+        if ((low | high) == 0) continue;
+        if ((low & high & kAlphas) == kAlphas) {
+            low = swap_red_blue(low);
+            high = swap_red_blue(high);
+            std::memcpy(p, &low, 8);
+            std::memcpy(p + 8, &high, 8);
+            continue;
+        }
+        unpremultiply_each(p, p + 16);
+    }
+    unpremultiply_each(p, end);
 }
 
 namespace {
