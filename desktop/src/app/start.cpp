@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <future>
+#include <malloc.h>
 #include <optional>
 
 namespace kavori {
@@ -509,7 +510,10 @@ int run_window(LaunchOptions opts) {
         // input is read, rather than when a later frame first asks for one.
         if (shown && complete_fonts(*ImGui::GetIO().Fonts, false)) {
             glDeleteTextures(1, &font_texture);
-            font_texture = 0;
+            font_texture = upload_font_texture(*ImGui::GetIO().Fonts);
+            // The build's working memory and the atlas's pixels are free again, mostly below
+            // memory still in use, where the allocator would keep them: they go back now.
+            malloc_trim(0);
         }
         if (!shown) {
             SDL_ShowWindow(window);
