@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +68,19 @@ void BM_RasteriseFigure(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kavori::rasterise_svg(svg, dark, scale));
 }
 BENCHMARK(BM_RasteriseFigure)->Args({2, 0})->Args({2, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+
+// The same figure as the window draws it: each computation runs on a thread of its own, which
+// draws its figures from fresh thread-local state.
+void BM_RasteriseFigureOnNewThread(benchmark::State& state) {
+    const std::string svg = typical_figure();
+    const bool dark = state.range(0) != 0;
+    if (!kavori::rasterise_svg(svg, dark, 2.0f)) state.SkipWithError("the figure was not drawn");
+    for (auto _ : state) {
+        std::thread worker([&] { benchmark::DoNotOptimize(kavori::rasterise_svg(svg, dark, 2.0f)); });
+        worker.join();
+    }
+}
+BENCHMARK(BM_RasteriseFigureOnNewThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AttributePass(benchmark::State& state) {
     const std::string svg = typical_figure();

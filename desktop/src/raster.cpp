@@ -15,16 +15,13 @@
 #include <librsvg/rsvg.h>
 #include <memory>
 #include <mutex>
+#include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace kavori {
 
 namespace {
-
-// Renders from several threads work with this librsvg and fontconfig; should a crash ever be
-// traced to concurrent renders, this one switch serialises them.
-constexpr bool kSerialiseRenders = false;
 
 constexpr double kNumberLimit = 100000.0;
 constexpr double kClipThreshold = 3000.0;
@@ -170,8 +167,15 @@ std::uint32_t straight_channel(std::uint32_t c, std::uint32_t a) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(255, q));
 }
 
-void unpremultiply(std::uint8_t* pixels, std::size_t count) {
-    for (std::uint8_t* p = pixels; p != pixels + 4 * count; p += 4) {
+namespace {
+
+// Red and blue swapped in both pixels of an opaque pair of words.
+constexpr std::uint64_t swap_red_blue(std::uint64_t pair) {
+    return (pair & 0xff00ff00ff00ff00u) | ((pair >> 16) & 0x000000ff000000ffu) | ((pair & 0x000000ff000000ffu) << 16);
+}
+
+void unpremultiply_each(std::uint8_t* p, std::uint8_t* end) {
+    for (; p != end; p += 4) {
         std::uint32_t px = 0;
         std::memcpy(&px, p, 4);
         if (px == 0) continue; // transparent black: its bytes are already straight
@@ -188,6 +192,31 @@ void unpremultiply(std::uint8_t* pixels, std::size_t count) {
     }
 }
 
+} // namespace
+
+void unpremultiply(std::uint8_t* pixels, std::size_t count) {
+    std::uint8_t* p = pixels;
+    std::uint8_t* const end = pixels + 4 * count;
+    // Four pixels at a time: a figure is mostly transparent or opaque runs, which take one test
+    // per four; only blocks with a translucent edge in them go pixel by pixel.
+    constexpr std::uint64_t kAlphas = 0xff000000ff000000u;
+    for (; end - p >= 16; p += 16) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, p, 8);
+        std::memcpy(&high, p + 8, 8);
+        if ((low | high) == 0) continue;
+        if ((low & high & kAlphas) == kAlphas) {
+            low = swap_red_blue(low);
+            high = swap_red_blue(high);
+            std::memcpy(p, &low, 8);
+            std::memcpy(p + 8, &high, 8);
+            continue;
+        }
+        unpremultiply_each(p, p + 16);
+    }
+    unpremultiply_each(p, end);
+}
+
 namespace {
 
 // The document's size in user units: its width and height, or its viewBox when they are relative.
@@ -202,7 +231,20 @@ std::optional<std::pair<double, double>> tree_size(RsvgHandle* handle) {
     return std::nullopt;
 }
 
+// Pango's default font map is one per thread, and a new one builds its caches from scratch and
+// starts fontconfig threads of its own: on each computation's fresh thread that was most of its
+// first figure's time. Every render uses this one instead. Never destroyed: a worker may still
+// render while main returns.
+PangoFontMap* shared_font_map() {
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
 std::optional<RasterImage> render(std::string_view text, float scale) {
+    // A font map is not made for use from several threads at once: renders take turns.
+    static std::mutex render_lock;
+    std::unique_lock lock(render_lock);
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(shared_font_map()));
     GError* error = nullptr;
     std::unique_ptr<RsvgHandle, HandleUnref> handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error));
@@ -245,6 +287,8 @@ std::optional<RasterImage> render(std::string_view text, float scale) {
         }
         cairo_surface_finish(surface.get());
     }
+    handle.reset();
+    lock.unlock();
     unpremultiply(image.pixels.data(), static_cast<std::size_t>(w) * h);
     return image;
 }
@@ -440,11 +484,6 @@ std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float 
     std::string text = rewrite_svg_attributes(svg);
     if (dark) text = dark_svg_colours(text);
     if (!svg_options().ready) return std::nullopt;
-    if constexpr (kSerialiseRenders) {
-        static std::mutex render_lock;
-        std::lock_guard lock(render_lock);
-        return render(text, scale);
-    }
     return render(text, scale);
 }
 

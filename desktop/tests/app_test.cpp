@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -700,6 +701,47 @@ TEST_F(Creator, FontForPicksTheSmallestBakeThatIsLargeEnough) {
     EXPECT_EQ(font_for(font_family_named("math-it"), 40), math->math_it);
     EXPECT_EQ(font_for(font_family_named("math-bf"), 14.5f), math->math_bf);
     EXPECT_EQ(math->math->ContainerAtlas, ImGui::GetIO().Fonts);
+}
+
+// A plain start bakes only the Home page's fonts. Whatever else a frame asks for is noticed, so that
+// the window draws that frame again once the whole set is baked; and the whole set is then the very
+// atlas a start with every font makes, so the window looks the same from there on.
+TEST_F(Creator, FirstScreenFontsDrawTheHomePageAndCompleteToTheWholeSet) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+    install_first_fonts(*io.Fonts);
+    install_fonts(*io.Fonts); // as the app's creator calls it: a first-screen atlas stays as it is
+    DesktopApp app;
+    app.spawn = [](std::function<void()>) { return true; };
+    apply_theme(true);
+    for (int i = 0; i < 3; ++i) {
+        ImGui::NewFrame();
+        per_frame_update(app, {});
+        ImGui::Render();
+    }
+    EXPECT_FALSE(complete_fonts(*io.Fonts, true)) << "the Home page drew with a font a plain start does not bake";
+
+    const ImFont* stand_in = font_for(FontFamily::Bold, 22);
+    ASSERT_NE(stand_in, nullptr);
+    EXPECT_NE(stand_in->FontSize, 22.0f);
+    EXPECT_EQ(math_fonts(), nullptr);
+    ASSERT_TRUE(complete_fonts(*io.Fonts, true)) << "a font the first screen lacks went unnoticed";
+    EXPECT_FLOAT_EQ(font_for(FontFamily::Bold, 22)->FontSize, 22.0f);
+    ASSERT_NE(math_fonts(), nullptr);
+    EXPECT_EQ(io.Fonts->Fonts[0], style_font(TextStyle::Body)) << "body text is still the default";
+    EXPECT_FALSE(complete_fonts(*io.Fonts, false)) << "the whole set was baked again";
+
+    unsigned char* completed = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&completed, &width, &height);
+    ImFontAtlas whole;
+    install_fonts(whole);
+    unsigned char* expected = nullptr;
+    int whole_width = 0, whole_height = 0;
+    whole.GetTexDataAsAlpha8(&expected, &whole_width, &whole_height);
+    ASSERT_EQ(width, whole_width);
+    ASSERT_EQ(height, whole_height);
+    EXPECT_EQ(std::memcmp(completed, expected, static_cast<std::size_t>(width) * height), 0);
 }
 
 TEST_F(Creator, SerifFamiliesFallBackToSansForWhatSerifLacks) {

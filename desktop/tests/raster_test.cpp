@@ -551,6 +551,36 @@ TEST(Unpremultiply, WordsBecomeStraightRgbaBytes) {
     }
 }
 
+// Rows convert four pixels at a time where they can: every kind of word, at every place in rows
+// of every length up to three blocks and a tail, among neighbours of every kind, comes out as
+// it does alone.
+TEST(Unpremultiply, RowsConvertEveryWordAsAlone) {
+    const std::uint32_t words[] = {0x00000000u, 0xff102030u, 0xffe0306fu, 0x80404040u,
+                                   0x40e0306fu, 0xfe102030u, 0x00123456u};
+    auto alone = [](std::uint32_t word) {
+        std::array<std::uint8_t, 4> bytes{};
+        std::memcpy(bytes.data(), &word, 4);
+        kavori::unpremultiply(bytes.data(), 1);
+        return bytes;
+    };
+    for (std::uint32_t neighbour : words)
+        for (std::uint32_t word : words)
+            for (std::size_t length = 1; length <= 13; ++length)
+                for (std::size_t at = 0; at < length; ++at) {
+                    SCOPED_TRACE(testing::Message() << std::hex << word << " among " << neighbour << std::dec << ", at "
+                                                    << at << " of " << length);
+                    std::vector<std::uint32_t> row(length, neighbour);
+                    row[at] = word;
+                    std::vector<std::uint8_t> bytes(4 * length);
+                    std::memcpy(bytes.data(), row.data(), bytes.size());
+                    kavori::unpremultiply(bytes.data(), length);
+                    for (std::size_t i = 0; i < length; ++i) {
+                        const auto want = alone(row[i]);
+                        ASSERT_TRUE(std::equal(want.begin(), want.end(), bytes.begin() + 4 * i)) << "pixel " << i;
+                    }
+                }
+}
+
 TEST(Rasterise, TwoThreadsDrawTheSameImage) {
     const std::string svg = sample_figure();
     const RasterImage reference = must_render(svg, false, 2.0f);

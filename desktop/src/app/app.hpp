@@ -110,6 +110,12 @@ TextStyleSpec text_style(TextStyle style);
 // Registers the six embedded faces on the atlas and bakes every family at the sizes the window
 // and the formulas draw with. The atlas keeps pointing into the embedded bytes.
 void install_fonts(ImFontAtlas& atlas);
+// Bakes only what the Home page and the side panel draw, so that a plain start shows sooner.
+void install_first_fonts(ImFontAtlas& atlas);
+// Replaces a first-screen atlas with the whole set (on the UI thread, between frames); with
+// `only_if_missed`, only once a frame has asked for a font it lacks. True when the atlas was
+// rebuilt: its texture must be uploaded again, and a frame that missed a font drawn again.
+bool complete_fonts(ImFontAtlas& atlas, bool only_if_missed);
 
 // The baked font of a family on the current context's atlas that draws best at `size` points:
 // the smallest bake at least that large, else the largest. Draw it at `size` (for example with

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <future>
+#include <malloc.h>
 #include <optional>
 
 namespace kavori {
@@ -337,23 +338,33 @@ GLuint upload_font_texture(ImFontAtlas& atlas) {
     return name;
 }
 
-void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLuint& font_texture) {
-    if (font_texture == 0) font_texture = upload_font_texture(*ImGui::GetIO().Fonts);
-    ImGui_ImplSDL2_NewFrame();
-    // The backend reads the pointer from the global mouse state, which SDL refreshes only on
-    // raw input events; a pointer moved without them (warped, or by some input methods) would
-    // stay where it was. The window's own pointer position follows every motion event.
+void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLuint& font_texture, bool shown) {
     ImGuiIO& io = ImGui::GetIO();
-    if (SDL_GetMouseFocus() == window) {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
-    } else if (!ImGui::IsAnyMouseDown()) {
-        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); // the pointer is elsewhere
+    // A frame that asked for a font the first screen's atlas lacks is laid out again, without new
+    // input, once the whole set is baked: no frame drawn with a stand-in ever reaches the screen.
+    for (FrameKeys frame_keys = keys;; frame_keys = FrameKeys{}) {
+        if (font_texture == 0) font_texture = upload_font_texture(*io.Fonts);
+        ImGui_ImplSDL2_NewFrame();
+        // The backend reads the pointer from the global mouse state, which SDL refreshes only on
+        // raw input events; a pointer moved without them (warped, or by some input methods) would
+        // stay where it was. The window's own pointer position follows every motion event.
+        if (SDL_GetMouseFocus() == window) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        } else if (!ImGui::IsAnyMouseDown()) {
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); // the pointer is elsewhere
+        }
+        ImGui::NewFrame();
+        per_frame_update(app, frame_keys);
+        ImGui::Render();
+        if (!complete_fonts(*io.Fonts, true)) break;
+        glDeleteTextures(1, &font_texture);
+        font_texture = 0;
     }
-    ImGui::NewFrame();
-    per_frame_update(app, keys);
-    ImGui::Render();
+    // The frame before the window is shown only settles the layout: what it would draw never
+    // reaches the screen, and the software renderer's time is better spent on the next one.
+    if (!shown) return;
     glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
     const ImVec4 bg = palette(app.dark).background.vec4();
@@ -377,12 +388,18 @@ int run_window(LaunchOptions opts) {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
 
     // The glyphs are rasterised while the window system and the OpenGL driver start. Without a
-    // thread of its own the atlas is built when it is first asked for.
-    std::future<std::unique_ptr<ImFontAtlas>> atlas = std::async(std::launch::async | std::launch::deferred, [] {
-        auto fonts = std::make_unique<ImFontAtlas>();
-        install_fonts(*fonts);
-        return fonts;
-    });
+    // thread of its own the atlas is built when it is first asked for. A plain start opens on the
+    // Home page, which needs only part of the fonts; the rest is baked once it is shown.
+    const bool first_fonts_only = !opts.open && !opts.ask;
+    std::future<std::unique_ptr<ImFontAtlas>> atlas =
+        std::async(std::launch::async | std::launch::deferred, [first_fonts_only] {
+            auto fonts = std::make_unique<ImFontAtlas>();
+            if (first_fonts_only)
+                install_first_fonts(*fonts);
+            else
+                install_fonts(*fonts);
+            return fonts;
+        });
 
     // A page named on the command line needs the model and its index before its first frame:
     // they are read while the window system and the driver start, on a warm-up of its own.
@@ -478,12 +495,21 @@ int run_window(LaunchOptions opts) {
         // The toolkit keeps no queue of input: a few frames after any event let a click or
         // a key finish its course before the loop sleeps.
         frames_left = n > 0 ? 3 : frames_left - 1;
-        draw_frame(window, *app, keys, font_texture);
+        draw_frame(window, *app, keys, font_texture, shown);
         if (shown && report_first_frame && !reported) {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::fprintf(stderr, "first frame shown at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
             reported = true;
+        }
+        // The first frame is on the screen: the fonts it did not need are baked now, before any
+        // input is read, rather than when a later frame first asks for one.
+        if (shown && complete_fonts(*ImGui::GetIO().Fonts, false)) {
+            glDeleteTextures(1, &font_texture);
+            font_texture = upload_font_texture(*ImGui::GetIO().Fonts);
+            // The build's working memory and the atlas's pixels are free again, mostly below
+            // memory still in use, where the allocator would keep them: they go back now.
+            malloc_trim(0);
         }
         if (!shown) {
             SDL_ShowWindow(window);

@@ -54,26 +54,55 @@ const FamilySpec kUiFamilies[] = {
 };
 constexpr float kFormulaSizes[] = {kFormulaFontPixels};
 
+// What a plain start shows first, the Home page and the side panel, draws with these bakes only; the
+// rest (the formula families above all) is baked once that first frame is on the screen.
+constexpr std::pair<FontFamily, float> kHomeBakes[] = {
+    {FontFamily::Proportional, 12}, {FontFamily::Proportional, 13.5f},
+    {FontFamily::Proportional, 14}, {FontFamily::Proportional, 14.5f},
+    {FontFamily::Bold, 11.5f},      {FontFamily::Bold, 15},
+    {FontFamily::Bold, 19},         {FontFamily::Bold, 26},
+};
+
 struct FontSet {
+    // Every bake of a family, ascending; null while a first-screen atlas lacks it.
     std::array<std::vector<std::pair<float, ImFont*>>, 3> ui;
-    MathFonts math;
+    MathFonts math; // null while a first-screen atlas lacks it
+    bool complete = true;
+    // A font the atlas lacks was asked for: the frame that asked must be drawn again once it is baked.
+    mutable bool missed = false;
 };
 
 // Fonts per atlas: the window's and the self-test's contexts each have their own.
 std::mutex g_fonts_mutex;
 std::map<const ImFontAtlas*, FontSet> g_fonts;
 
+// A font the atlas lacks: the family's nearest bake (or the default font) keeps the frame going,
+// and the miss is noted so that the frame is never shown.
+ImFont* stand_in(const FontSet& set, const std::vector<std::pair<float, ImFont*>>* list) {
+    set.missed = true;
+    if (list)
+        for (auto it = list->rbegin(); it != list->rend(); ++it)
+            if (it->second) return it->second;
+    return set.ui[static_cast<std::size_t>(FontFamily::Proportional)].back().second;
+}
+
 ImFont* font_in(const FontSet& set, FontFamily family, float size) {
+    ImFont* font = nullptr;
+    const std::vector<std::pair<float, ImFont*>>* list = nullptr;
     switch (family) {
-    case FontFamily::Math: return set.math.math;
-    case FontFamily::MathIt: return set.math.math_it;
-    case FontFamily::MathBf: return set.math.math_bf;
-    default: break;
+    case FontFamily::Math: font = set.math.math; break;
+    case FontFamily::MathIt: font = set.math.math_it; break;
+    case FontFamily::MathBf: font = set.math.math_bf; break;
+    default:
+        list = &set.ui[static_cast<std::size_t>(family)];
+        font = list->back().second;
+        for (const auto& [baked, f] : *list) {
+            if (baked < size - 0.01f) continue;
+            font = f;
+            break;
+        }
     }
-    const auto& list = set.ui[static_cast<std::size_t>(family)];
-    for (const auto& [baked, font] : list)
-        if (baked >= size - 0.01f) return font;
-    return list.back().second;
+    return font ? font : stand_in(set, list);
 }
 
 const FontSet* current_fonts() {
@@ -103,17 +132,17 @@ TextStyleSpec text_style(TextStyle style) {
     return {14.5f, FontFamily::Proportional};
 }
 
-void install_fonts(ImFontAtlas& atlas) {
-    {
-        // Installing the same definitions again changes nothing.
-        std::lock_guard lock(g_fonts_mutex);
-        auto it = g_fonts.find(&atlas);
-        if (it != g_fonts.end() && atlas.IsBuilt() && atlas.Fonts.Size > 0 &&
-            atlas.Fonts[0] == font_in(it->second, FontFamily::Proportional, 14.5f))
-            return;
-    }
+namespace {
+
+bool is_home_bake(FontFamily family, float size) {
+    return std::find(std::begin(kHomeBakes), std::end(kHomeBakes), std::pair{family, size}) != std::end(kHomeBakes);
+}
+
+// Bakes the whole set, or only the first screen's part of it, on an empty atlas.
+void build_fonts(ImFontAtlas& atlas, bool home_only) {
     atlas.Clear();
     FontSet set;
+    set.complete = !home_only;
     // The body face first: the atlas's first font is the context's default.
     std::vector<std::pair<std::size_t, float>> order;
     for (std::size_t f = 0; f < std::size(kUiFamilies); ++f)
@@ -125,7 +154,7 @@ void install_fonts(ImFontAtlas& atlas) {
         const FamilySpec& spec = kUiFamilies[f];
         const ImWchar* ranges = spec.family == FontFamily::Bold && size >= 19 ? kHeadingRanges : kUiRanges;
         ImFont* font = nullptr;
-        for (int i = 0; i < spec.face_count; ++i) {
+        for (int i = 0; i < spec.face_count && (!home_only || is_home_bake(spec.family, size)); ++i) {
             std::string_view bytes = embedded_face(spec.faces[i]).bytes;
             ImFontConfig cfg;
             cfg.FontDataOwnedByAtlas = false; // the bytes live in the binary
@@ -140,10 +169,38 @@ void install_fonts(ImFontAtlas& atlas) {
         set.ui[static_cast<std::size_t>(spec.family)].emplace_back(size, font);
     }
     for (auto& list : set.ui) std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    set.math = add_math_fonts(atlas);
+    if (!home_only) set.math = add_math_fonts(atlas);
     atlas.Build();
     std::lock_guard lock(g_fonts_mutex);
     g_fonts[&atlas] = std::move(set);
+}
+
+} // namespace
+
+void install_fonts(ImFontAtlas& atlas) {
+    {
+        // Installing the same definitions again changes nothing, nor does it complete a
+        // first-screen atlas: that is complete_fonts' work, between frames.
+        std::lock_guard lock(g_fonts_mutex);
+        auto it = g_fonts.find(&atlas);
+        if (it != g_fonts.end() && atlas.IsBuilt() && atlas.Fonts.Size > 0 &&
+            atlas.Fonts[0] == font_in(it->second, FontFamily::Proportional, 14.5f))
+            return;
+    }
+    build_fonts(atlas, false);
+}
+
+void install_first_fonts(ImFontAtlas& atlas) { build_fonts(atlas, true); }
+
+bool complete_fonts(ImFontAtlas& atlas, bool only_if_missed) {
+    {
+        std::lock_guard lock(g_fonts_mutex);
+        auto it = g_fonts.find(&atlas);
+        if (it == g_fonts.end() || it->second.complete || (only_if_missed && !it->second.missed)) return false;
+    }
+    // The whole set from the start, in its own order: the atlas is the one install_fonts makes.
+    build_fonts(atlas, false);
+    return true;
 }
 
 std::span<const float> baked_sizes(FontFamily family) {
@@ -161,7 +218,9 @@ ImFont* font_for(FontFamily family, float size) {
 const MathFonts* math_fonts() {
     std::lock_guard lock(g_fonts_mutex);
     const FontSet* set = current_fonts();
-    return set ? &set->math : nullptr;
+    if (!set) return nullptr;
+    if (!set->math.math) (void)stand_in(*set, nullptr);
+    return set->math.math ? &set->math : nullptr;
 }
 
 ImFont* style_font(TextStyle style) {
