@@ -1,6 +1,6 @@
 #include "selftest.hpp"
 
-#include "app/app.hpp"
+#include "product.hpp"
 #include "compute.hpp"
 #include "search.hpp"
 #include "typeset.hpp"

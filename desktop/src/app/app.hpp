@@ -2,6 +2,8 @@
 // The command line, the window and everything drawn in it: fonts and visuals, the
 // application state, the frame loop and its panels.
 #include "compute.hpp"
+#include "model_index.hpp"
+#include "product.hpp"
 #include "search.hpp"
 
 #include <imgui.h>
@@ -27,9 +29,6 @@ namespace kavori {
 
 struct MathFonts; // the formula families, installed on the same atlas as the window's
 
-inline constexpr std::string_view kAppVersion = "1.2.0";
-inline constexpr std::string_view kInstalledModel = "actuarial_science";
-
 // Command line and start-up
 
 // What the command line hands the application creator; each value is the exact argument text.
@@ -39,10 +38,6 @@ struct LaunchOptions {
     std::optional<std::string> ask = {};
 };
 
-// "KAVORI " and the catalogue's display name of the installed model, or "KAVORI" alone.
-std::string window_title();
-// "kavori-actuarial-science".
-std::string app_id();
 std::string usage_text();
 // The usage line, then every option with what it does and an example.
 std::string help_text();
@@ -227,6 +222,8 @@ void apply_worker_messages(DesktopApp& app);
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now);
 // Opens the page that the stored question reading names, filled from the reading.
 void open_with_request(DesktopApp& app, std::string_view model, std::string_view key);
+// Submits the application's question text: a notice, or the page the question names.
+void ask_from_home(DesktopApp& app);
 
 // What a page opened for a question does once its form holds the reading: compute at once, or
 // focus the input the question still needs (none: focus nothing).

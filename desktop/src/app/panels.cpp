@@ -1,5 +1,6 @@
 #include "../search.hpp"
 #include "model_index.hpp"
+#include "product.hpp"
 #include "ui.hpp"
 
 #include <imgui_internal.h>

@@ -1,6 +1,7 @@
 #include "../resources.hpp"
 #include "../selftest.hpp"
 #include "model_index.hpp"
+#include "product.hpp"
 #include "ui.hpp"
 
 #include <backends/imgui_impl_sdl.h>
@@ -23,13 +24,6 @@
 namespace kavori {
 
 // Command line and start-up
-
-std::string window_title() {
-    if (const IndexModel* m = find_model(catalogue(), kInstalledModel)) return fmt::format("KAVORI {}", m->display);
-    return "KAVORI";
-}
-
-std::string app_id() { return fmt::format("kavori-{}", "actuarial-science"); }
 
 std::string usage_text() {
     return fmt::format("usage: {} [--open <model>/<capability>] [--theme dark|light] [--ask \"question\"] | "
