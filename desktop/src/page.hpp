@@ -2,7 +2,9 @@
 // The capability page: what its cards (header, reading of the question, form, outcome, explanation
 // and figures) show, and its figures' textures and theme re-render. The cards are drawn by
 // ui::capability_sections, the re-render started by ui::start_figure_rerender (app/ui.hpp).
-#include "app/app.hpp"
+#include "app/state.hpp"
+
+#include <imgui.h>
 
 #include <cstddef>
 #include <cstdint>

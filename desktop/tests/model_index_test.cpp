@@ -1,4 +1,5 @@
-#include "app/app.hpp"
+#include "app/launch.hpp"
+#include "product.hpp"
 #include "model_index.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
 // The capability page: what its cards show for each outcome, the form's editors and reset, and
 // its figures' theme re-render, which must never bring back the figures of earlier inputs.
-#include "app/app.hpp"
+#include "app/events.hpp"
+#include "app/launch.hpp"
+#include "app/look.hpp"
+#include "app/state.hpp"
 #include "app/ui.hpp"
 #include "compute.hpp"
 #include "page.hpp"

@@ -1,6 +1,7 @@
 // The self-test runner: one model's evaluation with its per-capability guard, the report's lines
 // and verdict, the formula pass, and a worker that dies outside the guard.
-#include "app/app.hpp"
+#include "app/launch.hpp"
+#include "product.hpp"
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "qo/support/panic.hpp"

@@ -1,7 +1,8 @@
 #pragma once
 // What the files of the window share: drawing helpers, the contents of the panels, and the
 // capability page's entry points (page.cpp).
-#include "app/app.hpp"
+#include "app/look.hpp"
+#include "app/state.hpp"
 #include "paste.hpp"
 
 #include <imgui.h>
