@@ -2,6 +2,7 @@
 // in the catalogue benchmark).
 #include "compute.hpp"
 #include "model_index.hpp"
+#include "raster.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
 

@@ -2,6 +2,7 @@
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
+#include "raster.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
 

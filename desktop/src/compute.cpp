@@ -2,6 +2,7 @@
 
 #include "model_index.hpp"
 #include "paste.hpp"
+#include "raster.hpp"
 #include "search.hpp"
 
 #include "qo/figures/plan.hpp"

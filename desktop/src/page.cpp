@@ -3,6 +3,7 @@
 #include "app/ui.hpp"
 #include "compute.hpp"
 #include "model_index.hpp"
+#include "raster.hpp"
 #include "search.hpp"
 #include "text_wrap.hpp"
 #include "typeset.hpp"

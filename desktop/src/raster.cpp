@@ -1,9 +1,11 @@
 // The figure rasteriser: a text pass over the SVG, the dark-theme greys, and librsvg + cairo
 // drawing with a private fontconfig that knows only the embedded faces.
-#include "compute.hpp"
+#include "raster.hpp"
+
+#include "resources.hpp"
+
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
-#include "resources.hpp"
 
 #include <algorithm>
 #include <array>

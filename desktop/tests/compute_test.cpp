@@ -3,6 +3,7 @@
 #include "compute.hpp"
 #include "figures/planner.hpp"
 #include "model_index.hpp"
+#include "raster.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"

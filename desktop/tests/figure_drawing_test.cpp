@@ -1,6 +1,6 @@
-#include "compute.hpp"
 #include "figures/answers.hpp"
 #include "figures/draw.hpp"
+#include "raster.hpp"
 
 #include <cmath>
 #include <cstdlib>

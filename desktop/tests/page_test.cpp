@@ -6,6 +6,7 @@
 #include "app/state.hpp"
 #include "app/ui.hpp"
 #include "compute.hpp"
+#include "raster.hpp"
 #include "page.hpp"
 #include "search.hpp"
 

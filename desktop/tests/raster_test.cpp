@@ -1,4 +1,4 @@
-#include "compute.hpp"
+#include "raster.hpp"
 
 #include <algorithm>
 #include <array>
