@@ -4,7 +4,7 @@
 #include "app/state.hpp"
 #include "ask/reader.hpp"
 #include "model_index.hpp"
-#include "page.hpp"
+#include "page_view.hpp"
 #include "search.hpp"
 
 #include <gtest/gtest.h>

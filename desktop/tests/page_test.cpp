@@ -2,12 +2,14 @@
 // its figures' theme re-render, which must never bring back the figures of earlier inputs.
 #include "app/events.hpp"
 #include "app/launch.hpp"
+#include "app/figure_textures.hpp"
 #include "app/look.hpp"
+#include "app/page.hpp"
 #include "app/state.hpp"
 #include "app/ui.hpp"
 #include "compute.hpp"
 #include "raster.hpp"
-#include "page.hpp"
+#include "page_view.hpp"
 #include "search.hpp"
 
 #include <SDL2/SDL_scancode.h>

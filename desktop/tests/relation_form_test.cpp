@@ -1,5 +1,5 @@
 #include "compute.hpp"
-#include "page.hpp"
+#include "page_view.hpp"
 #include "page_state.hpp"
 #include "relation_fixture.hpp"
 

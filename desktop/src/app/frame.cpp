@@ -1,4 +1,5 @@
 #include "../search.hpp"
+#include "app/figure_textures.hpp"
 #include "model_index.hpp"
 #include "product.hpp"
 #include "ui.hpp"

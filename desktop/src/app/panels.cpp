@@ -1,4 +1,6 @@
 #include "../search.hpp"
+#include "app/figure_textures.hpp"
+#include "app/page.hpp"
 #include "model_index.hpp"
 #include "product.hpp"
 #include "ui.hpp"

@@ -95,8 +95,6 @@ void start_compute(DesktopApp& app);
 // The same for Enter, Ctrl+Enter and the Compute request: nothing while the page is computing
 // the inputs its form holds now.
 void start_compute_on_enter(DesktopApp& app);
-// Gives a message's figures their textures (UI thread only).
-std::vector<PageFigure> upload_figure_textures(std::vector<FigureView> figures);
 
 struct ColumnLayout {
     float width;
