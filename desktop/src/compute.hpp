@@ -2,6 +2,7 @@
 // The compute module: solving a capability page's form on a worker thread, and
 // turning figure SVG into pixels. Everything here runs headless; the window draws the records.
 #include "page_state.hpp"
+
 #include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
 

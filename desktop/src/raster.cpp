@@ -7,18 +7,19 @@
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cairo.h>
-#include <cmath>
-#include <cstring>
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
-#include <memory>
-#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace kavori {
 

@@ -1,15 +1,16 @@
 #include "search.hpp"
 
+#include "model_index.hpp"
+
+#include "qo/ask/ask.hpp"
+#include "qo/support/stable_sort.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
-#include "model_index.hpp"
-#include "qo/ask/ask.hpp"
-#include "qo/support/stable_sort.hpp"
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <mutex>
 #include <utility>
 

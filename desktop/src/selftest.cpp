@@ -1,7 +1,7 @@
 #include "selftest.hpp"
 
-#include "product.hpp"
 #include "compute.hpp"
+#include "product.hpp"
 #include "search.hpp"
 #include "typeset.hpp"
 

@@ -2,10 +2,11 @@
 // reading, when it computes at once, and the notice of a question that opens no page. The real
 // question reader answers; computations are recorded instead of started.
 #include "app/state.hpp"
-#include "ask/reader.hpp"
 #include "model_index.hpp"
 #include "page_view.hpp"
 #include "search.hpp"
+
+#include "ask/reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "model_index.hpp"
 #include "search.hpp"
 
-#include <cmath>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 

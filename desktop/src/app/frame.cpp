@@ -1,14 +1,14 @@
-#include "../search.hpp"
 #include "app/figure_textures.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
 #include "product.hpp"
-#include "ui.hpp"
+#include "search.hpp"
 
+#include <fmt/format.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace kavori {
 

@@ -1,14 +1,14 @@
-#include "../resources.hpp"
-#include "../selftest.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
 #include "product.hpp"
-#include "ui.hpp"
-
-#include <backends/imgui_impl_sdl.h>
-#include <imgui_internal.h>
+#include "resources.hpp"
+#include "selftest.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <imgui_internal.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fmt/format.h>
 #include <future>
 #include <optional>
 
