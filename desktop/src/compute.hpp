@@ -1,6 +1,7 @@
 #pragma once
-// The compute module: solving a capability page's form on a worker thread, and
-// turning figure SVG into pixels. Everything here runs headless; the window draws the records.
+// The compute module: solving a capability page's form on a worker thread and drawing its figures
+// (raster.hpp turns their SVG into pixels). Everything here runs headless; the window draws the
+// records.
 #include "page_state.hpp"
 
 #include "qo/solve/solve.hpp"
