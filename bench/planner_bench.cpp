@@ -2,9 +2,9 @@
 // in the catalogue benchmark).
 #include "compute.hpp"
 #include "model_index.hpp"
-#include "raster.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
+#include "raster.hpp"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -2,9 +2,9 @@
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
-#include "raster.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
+#include "raster.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
