@@ -2,7 +2,6 @@
 // solve of its worked example with its self-check, the planning of all figures of that answer, its
 // documented questions asked in words, and its title searched as it is typed. After the run a
 // summary names the ten slowest capabilities of each kind.
-#include "app/app.hpp"
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "qo/ask/ask.hpp"

@@ -1,7 +1,10 @@
 // A frame of a capability page whose table field holds a large triangle, as the window draws it
 // about sixty times a second: the entries below the field are split once per change of its text,
 // so a frame costs about what the same page costs with the worked example.
-#include "app/app.hpp"
+#include "app/events.hpp"
+#include "app/launch.hpp"
+#include "app/look.hpp"
+#include "app/state.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

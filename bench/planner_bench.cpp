@@ -1,10 +1,10 @@
 // Rasterising one planned figure at the window's scale (the planning of every worked example is
 // in the catalogue benchmark).
-#include "app/app.hpp"
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
+#include "raster.hpp"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -4,6 +4,7 @@
 #include "page_state.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
+#include "raster.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -1,8 +1,10 @@
 #include "compute.hpp"
 
+#include "model_index.hpp"
 #include "paste.hpp"
+#include "raster.hpp"
+#include "search.hpp"
 
-#include "app/app.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/runtime/value.hpp"
@@ -13,7 +15,6 @@
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
-#include "search.hpp"
 
 #include <fmt/format.h>
 #include <mpfr.h>

@@ -1,13 +1,13 @@
 #include "model_index.hpp"
 
 #include "act/lib.hpp"
-
 #include "qo/support/embed.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"
 
 #include <fmt/format.h>
+
 #include <mutex>
 
 QO_EMBEDDED_DECLARE(kavori_catalogue);

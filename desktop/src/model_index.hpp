@@ -27,6 +27,9 @@ struct ModelSource {
     std::string_view index;      // the model index document
 };
 
+// The model the window opens and the question reader reads for.
+inline constexpr std::string_view kInstalledModel = "actuarial_science";
+
 // The fixed list of installed models, in their numbering order.
 std::span<const ModelSource> installed_sources();
 const ModelSource* find_source(std::string_view id);

@@ -1,6 +1,6 @@
 #include "page_state.hpp"
 
-#include "app/app.hpp"
+#include "model_index.hpp"
 
 #include "qo/model/pack.hpp"
 

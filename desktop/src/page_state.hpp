@@ -1,7 +1,8 @@
 #pragma once
 // The state of an open capability page: its form, its figures and the result it shows.
-#include "act/lib.hpp"
 #include "model_index.hpp"
+
+#include "act/lib.hpp"
 
 #include <cstdint>
 #include <memory>

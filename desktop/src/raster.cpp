@@ -1,15 +1,13 @@
 // The figure rasteriser: a text pass over the SVG, the dark-theme greys, and librsvg + cairo
 // drawing with a private fontconfig that knows only the embedded faces.
-#include "compute.hpp"
-#include "qo/text/num.hpp"
-#include "qo/text/utext.hpp"
+#include "raster.hpp"
+
 #include "resources.hpp"
 
-#include <algorithm>
-#include <array>
+#include "qo/text/num.hpp"
+#include "qo/text/utext.hpp"
+
 #include <cairo.h>
-#include <cmath>
-#include <cstring>
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
@@ -18,6 +16,13 @@
 #include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace kavori {
 

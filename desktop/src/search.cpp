@@ -1,16 +1,16 @@
 #include "search.hpp"
 
+#include "model_index.hpp"
+
+#include "qo/ask/ask.hpp"
+#include "qo/support/stable_sort.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
-#include "app/app.hpp"
-#include "model_index.hpp"
-#include "qo/ask/ask.hpp"
-#include "qo/support/stable_sort.hpp"
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <mutex>
 #include <utility>
 
@@ -278,21 +278,6 @@ AskResult ask_engine(std::string_view text) {
     }
     if (!answer.is_object()) return notice_from_answer(json::Object{}, question);
     return notice_from_answer(answer, question);
-}
-
-void ask_from_home(DesktopApp& app) {
-    const std::string question(trim_space(app.question_text));
-    if (question.empty()) return;
-    AskResult result = ask_engine(question);
-    if (auto* notice = std::get_if<HomeNotice>(&result)) {
-        app.ask_reading.reset();
-        app.home_notice = std::move(*notice);
-        return;
-    }
-    app.home_notice.reset();
-    app.ask_reading = std::move(std::get<AskReading>(result));
-    const std::string key = app.ask_reading->hit.key;
-    open_with_request(app, app.ask_reading->hit.model, key);
 }
 
 std::vector<const SearchHit*> other_readings(const AskReading& reading, std::string_view model, std::string_view key) {

@@ -14,8 +14,6 @@
 
 namespace kavori {
 
-struct DesktopApp;
-
 // One capability offered in a list.
 struct SearchHit {
     std::string key;
@@ -122,9 +120,6 @@ class SearchCache {
     std::mutex mutex_;
     std::optional<Entry> entry_;
 };
-
-// Submits the application's question text: a notice, or the page the question names.
-void ask_from_home(DesktopApp& app);
 
 // Asks the question reader and turns its answer into a reading or a notice.
 AskResult ask_engine(std::string_view text);

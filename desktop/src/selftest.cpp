@@ -1,7 +1,7 @@
 #include "selftest.hpp"
 
-#include "app/app.hpp"
 #include "compute.hpp"
+#include "product.hpp"
 #include "search.hpp"
 #include "typeset.hpp"
 

@@ -1,10 +1,9 @@
 #include "typeset.hpp"
 
+#include "resources.hpp"
 #include "text_wrap.hpp"
 
 #include "qo/text/utext.hpp"
-
-#include "resources.hpp"
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>

@@ -7,6 +7,7 @@
 // and the self-test measure with the ImGui fonts of `MathFonts`. Every dimension is a 32-bit float
 // in points; y grows downwards and a box's origin is the left end of its baseline.
 #include "layout_tree.hpp"
+
 #include "qo/text/json.hpp"
 
 #include <imgui.h>

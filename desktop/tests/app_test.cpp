@@ -1,5 +1,8 @@
 // The window's state logic, run headless: a GUI context without a display draws real frames.
-#include "app/app.hpp"
+#include "app/events.hpp"
+#include "app/launch.hpp"
+#include "app/look.hpp"
+#include "app/state.hpp"
 #include "app/ui.hpp"
 #include "model_index.hpp"
 #include "typeset.hpp"

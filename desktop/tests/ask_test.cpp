@@ -1,11 +1,12 @@
 // Asking from the Home page: what a question opens, how the opened form is filled from the
 // reading, when it computes at once, and the notice of a question that opens no page. The real
 // question reader answers; computations are recorded instead of started.
-#include "app/app.hpp"
-#include "ask/reader.hpp"
+#include "app/state.hpp"
 #include "model_index.hpp"
-#include "page.hpp"
+#include "page_view.hpp"
 #include "search.hpp"
+
+#include "ask/reader.hpp"
 
 #include <gtest/gtest.h>
 

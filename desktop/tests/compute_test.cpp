@@ -1,18 +1,21 @@
 // The capability page's form, the compute worker with its result messages, and the solve request
 // and answer handling.
 #include "compute.hpp"
-#include "figures/planner.hpp"
 #include "model_index.hpp"
+#include "raster.hpp"
+
+#include "figures/planner.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"
 
-#include <condition_variable>
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <pthread.h>
 #include <string>
 #include <vector>
 

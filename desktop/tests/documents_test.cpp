@@ -1,11 +1,13 @@
 // The three embedded documents are assembled from the same sources and must agree: the
 // catalogue's capabilities are the index's and the package's.
-#include "act/package.hpp"
 #include "model_index.hpp"
+
+#include "act/package.hpp"
 #include "qo/text/json.hpp"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <set>
 #include <string>
 

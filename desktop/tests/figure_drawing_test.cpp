@@ -1,10 +1,12 @@
-#include "compute.hpp"
+#include "raster.hpp"
+
 #include "figures/answers.hpp"
 #include "figures/draw.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>

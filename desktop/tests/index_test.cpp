@@ -1,8 +1,9 @@
 // The model index: the embedded document, the reader's tolerances and what empties an index.
 #include "model_index.hpp"
 
-#include <functional>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 
 namespace {

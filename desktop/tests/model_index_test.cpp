@@ -1,7 +1,10 @@
-#include "app/app.hpp"
+#include "app/launch.hpp"
 #include "model_index.hpp"
+#include "product.hpp"
+#include "resources.hpp"
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -104,12 +107,6 @@ TEST(CommandLine, Names) {
     EXPECT_EQ(kavori::window_title(), "KAVORI Actuarial Science and Insurance");
     EXPECT_EQ(kavori::app_id(), "kavori-actuarial-science");
 }
-
-} // namespace
-
-#include "resources.hpp"
-
-namespace {
 
 TEST(Resources, FacesAndIconAreEmbedded) {
     for (int f = 0; f < 6; ++f) {

@@ -1,9 +1,15 @@
 // The capability page: what its cards show for each outcome, the form's editors and reset, and
 // its figures' theme re-render, which must never bring back the figures of earlier inputs.
-#include "app/app.hpp"
+#include "app/events.hpp"
+#include "app/figure_textures.hpp"
+#include "app/launch.hpp"
+#include "app/look.hpp"
+#include "app/page.hpp"
+#include "app/state.hpp"
 #include "app/ui.hpp"
 #include "compute.hpp"
-#include "page.hpp"
+#include "page_view.hpp"
+#include "raster.hpp"
 #include "search.hpp"
 
 #include <SDL2/SDL_scancode.h>

@@ -1,13 +1,14 @@
-#include "compute.hpp"
+#include "raster.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cairo.h>
-#include <cmath>
-#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>

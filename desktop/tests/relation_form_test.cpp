@@ -1,11 +1,12 @@
 #include "compute.hpp"
-#include "page.hpp"
 #include "page_state.hpp"
-#include "relation_fixture.hpp"
+#include "page_view.hpp"
 
 #include "qo/model/pack.hpp"
+#include "relation_fixture.hpp"
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 

@@ -1,12 +1,12 @@
 // Search hits and asking from the Home page: what the capability search and the reader's answer
 // become in the window.
-#include "app/app.hpp"
+#include "app/state.hpp"
 #include "model_index.hpp"
 #include "search.hpp"
 
-#include <cmath>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -1,12 +1,14 @@
 // The self-test runner: one model's evaluation with its per-capability guard, the report's lines
 // and verdict, the formula pass, and a worker that dies outside the guard.
-#include "app/app.hpp"
+#include "app/launch.hpp"
 #include "compute.hpp"
 #include "model_index.hpp"
-#include "qo/support/panic.hpp"
-#include "qo/text/json.hpp"
+#include "product.hpp"
 #include "selftest.hpp"
 #include "typeset.hpp"
+
+#include "qo/support/panic.hpp"
+#include "qo/text/json.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

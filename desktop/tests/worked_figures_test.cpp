@@ -1,17 +1,19 @@
 // The figures of every capability's worked example, as the window plans them after its solve: no
 // text passes the picture's frame, and no two figures of one answer share a title.
 #include "compute.hpp"
-#include "figures/draw.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
+#include "resources.hpp"
+
+#include "figures/draw.hpp"
 #include "qo/figures/plan.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/utext.hpp"
-#include "resources.hpp"
 
-#include <cstdint>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>

@@ -1,11 +1,10 @@
 // Pastes into the window's text fields: the clipboard's text as the field reads it (paste.hpp),
 // or nothing and a sentence when it is too long.
-#include "../paste.hpp"
-#include "ui.hpp"
+#include "app/ui.hpp"
+#include "paste.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 

@@ -1,12 +1,14 @@
-#include "../search.hpp"
+#include "app/figure_textures.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
-#include "ui.hpp"
+#include "product.hpp"
+#include "search.hpp"
 
+#include <fmt/format.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace kavori {
 
@@ -87,6 +89,21 @@ void open_with_request(DesktopApp& app, std::string_view model, std::string_view
         start_compute(app);
     else
         app.page_notice = fill.notice;
+}
+
+void ask_from_home(DesktopApp& app) {
+    const std::string question(trim_space(app.question_text));
+    if (question.empty()) return;
+    AskResult result = ask_engine(question);
+    if (auto* notice = std::get_if<HomeNotice>(&result)) {
+        app.ask_reading.reset();
+        app.home_notice = std::move(*notice);
+        return;
+    }
+    app.home_notice.reset();
+    app.ask_reading = std::move(std::get<AskReading>(result));
+    const std::string key = app.ask_reading->hit.key;
+    open_with_request(app, app.ask_reading->hit.model, key);
 }
 
 CapPage* capability_page(DesktopApp& app) {

@@ -1,13 +1,16 @@
-#include "../search.hpp"
+#include "app/figure_textures.hpp"
+#include "app/page.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
-#include "ui.hpp"
+#include "product.hpp"
+#include "search.hpp"
 
+#include <fmt/format.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace kavori::ui {
 

@@ -1,13 +1,14 @@
-#include "../resources.hpp"
-#include "../selftest.hpp"
+#include "app/ui.hpp"
 #include "model_index.hpp"
-#include "ui.hpp"
-
-#include <backends/imgui_impl_sdl.h>
-#include <imgui_internal.h>
+#include "product.hpp"
+#include "resources.hpp"
+#include "selftest.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <imgui_internal.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fmt/format.h>
 #include <future>
 #include <malloc.h>
 #include <optional>
@@ -24,13 +24,6 @@
 namespace kavori {
 
 // Command line and start-up
-
-std::string window_title() {
-    if (const IndexModel* m = find_model(catalogue(), kInstalledModel)) return fmt::format("KAVORI {}", m->display);
-    return "KAVORI";
-}
-
-std::string app_id() { return fmt::format("kavori-{}", "actuarial-science"); }
 
 std::string usage_text() {
     return fmt::format("usage: {} [--open <model>/<capability>] [--theme dark|light] [--ask \"question\"] | "

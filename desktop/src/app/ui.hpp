@@ -1,7 +1,7 @@
 #pragma once
-// What the files of the window share: drawing helpers, the contents of the panels, and the
-// capability page's entry points (page.cpp).
-#include "app/app.hpp"
+// What the files of the window share: drawing helpers, pastes and the contents of the panels.
+#include "app/look.hpp"
+#include "app/state.hpp"
 #include "paste.hpp"
 
 #include <imgui.h>
@@ -123,12 +123,5 @@ void about_shadow(bool dark, bool open);
 void about_window(const Palette& pal);
 void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
 void central_panel(DesktopApp& app, const Palette& pal);
-
-// The capability page (page.cpp)
-
-// The capability page's sections (header, reading, form, outcome, figures).
-void capability_sections(DesktopApp& app, const Palette& pal, float width);
-// The figure re-render after a theme switch (64 MiB detached worker).
-void start_figure_rerender(DesktopApp& app);
 
 } // namespace kavori::ui

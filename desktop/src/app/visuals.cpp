@@ -1,7 +1,8 @@
-#include "../resources.hpp"
-#include "qo/text/utext.hpp"
+#include "app/ui.hpp"
+#include "resources.hpp"
 #include "typeset.hpp"
-#include "ui.hpp"
+
+#include "qo/text/utext.hpp"
 
 #include <gio/gio.h>
 

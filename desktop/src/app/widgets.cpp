@@ -1,5 +1,5 @@
+#include "app/ui.hpp"
 #include "text_wrap.hpp"
-#include "ui.hpp"
 
 #include <cmath>
 

@@ -1,13 +1,14 @@
 #pragma once
-// The capability page: what its cards (header, reading of the question, form, outcome, explanation
-// and figures) show, and its figures' textures and theme re-render. The cards are drawn by
-// ui::capability_sections, the re-render started by ui::start_figure_rerender (app/ui.hpp).
-#include "app/app.hpp"
+// What the capability page's cards show (header, reading of the question, form, outcome and
+// figures), computed from the page's state without drawing: app/page.cpp draws it.
+#include "page_state.hpp"
+#include "search.hpp"
+
+#include <imgui.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,8 +68,6 @@ struct BannerView {
 };
 BannerView banner_view(const ComputeResult& result);
 
-// The header card's upper-case first line: the model's display name and the topic.
-std::string header_kicker(std::string_view model_display, std::string_view topic);
 // The catalogue's display name of a model, or its id when the catalogue lacks it.
 std::string model_display_name(std::string_view model);
 
@@ -133,17 +132,4 @@ int figure_columns(float available);
 // short, in the raster's proportions.
 ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, float available);
 
-// What the theme re-render worker owns.
-struct RerenderJob {
-    ResultSender sender;
-    std::vector<FigureView> figures;
-    std::uint64_t generation = 0;
-    std::uint64_t source_set = 0;
-    bool dark = false;
-};
-// The job for the page on show when its figures were drawn for the other scheme than the
-// window's and no re-render for the window's scheme is under way; none otherwise.
-std::optional<RerenderJob> rerender_job(const DesktopApp& app);
-// The re-render worker's body: rasterises every view again and sends one FiguresRedrawn.
-void rerender_figures(RerenderJob job);
 } // namespace kavori

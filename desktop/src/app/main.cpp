@@ -1,4 +1,4 @@
-#include "app/app.hpp"
+#include "app/launch.hpp"
 
 #include "qo/support/panic.hpp"
 

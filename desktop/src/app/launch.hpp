@@ -1,0 +1,60 @@
+#pragma once
+// The command line and the window: what the program says and reads on its command line, and the
+// window it opens.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavori {
+
+// What the command line hands the application creator; each value is the exact argument text.
+struct LaunchOptions {
+    std::optional<std::string> open = {};
+    std::optional<std::string> theme = {};
+    std::optional<std::string> ask = {};
+};
+
+std::string usage_text();
+// The usage line, then every option with what it does and an example.
+std::string help_text();
+std::string version_text();
+// What the program says on standard error when the window or its OpenGL context cannot be made.
+std::string window_failure_text(std::string_view error);
+
+// Each option is looked for among all arguments (the program's name first) by itself: the
+// argument after its first occurrence is its value, whatever it is.
+LaunchOptions read_launch_options(std::span<const std::string> args);
+
+// What the window will not do as the command line asks, one line each for standard error: an
+// argument that is no option, an option without its value, a --theme or an --open value that is
+// not understood, each with what is done instead.
+std::vector<std::string> launch_notes(std::span<const std::string> args);
+// Said after the window failure when no display is named: how to start the window, and that the
+// self-test needs none.
+inline constexpr std::string_view kNoDisplayHint =
+    "kavori: no display was found: start it in a desktop session (X11 or Wayland), or with DISPLAY or "
+    "WAYLAND_DISPLAY set; --selftest runs headless, without a window.\n";
+
+// The process entry: answers --version, --help and --selftest, else opens the window.
+int app_main(std::span<const std::string> args);
+
+// Opens the window and runs it until it is closed: 0, or 1 after the failure message.
+int run_window(LaunchOptions opts);
+
+// The --open value split at its first "/": (model part, capability part).
+std::pair<std::string_view, std::string_view> split_open_value(std::string_view value);
+
+// The window's size and its smallest size, in points.
+inline constexpr int kWindowWidth = 1320;
+inline constexpr int kWindowHeight = 860;
+inline constexpr int kWindowMinWidth = 760;
+inline constexpr int kWindowMinHeight = 520;
+
+// Wakes the window's loop from any thread so that the next frame runs at once. Requests that
+// arrive before the loop has woken are folded into one.
+void request_repaint();
+
+} // namespace kavori

@@ -1,0 +1,2 @@
+#pragma once
+// A header below the window.
