@@ -1,10 +1,13 @@
 // The model index: the embedded document, the reader's tolerances and what empties an index.
 #include "model_index.hpp"
 
+#include "qo/text/json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -57,6 +60,30 @@ TEST(ModelIndex, EmbeddedIndexDocumentsEveryCapability) {
 
     EXPECT_EQ(kavori::find_cap(*index, "ACT_ACCUMULATED_VALUE"), nullptr);
     EXPECT_EQ(kavori::model_index("physics"), nullptr);
+}
+
+// A node with both scripts takes its subscript before its superscript. Written the other way
+// round, Σ m_i² showed as m with a subscript 2 and a superscript i: a lone number in the subscript
+// of such a node is a power put in the wrong place.
+void expect_powers_in_superscripts(const json::Value& node, std::string_view key) {
+    if (!node.is_array()) return;
+    const json::Array& items = node.as_array();
+    if (items.size() == 4 && items[0] == json::Value("^_")) {
+        const json::Value& sub = items[2];
+        const bool lone_number = sub.is_array() && !sub.as_array().empty() && sub.as_array()[0] == json::Value("n");
+        EXPECT_FALSE(lone_number) << key << ": " << json::write(node);
+    }
+    for (const json::Value& item : items) expect_powers_in_superscripts(item, key);
+}
+
+TEST(ModelIndex, FormulasPutPowersInSuperscripts) {
+    const kavori::ModelIndex* index = kavori::model_index("actuarial_science");
+    ASSERT_NE(index, nullptr);
+    for (const auto& [key, cap] : index->caps) {
+        if (cap.math) expect_powers_in_superscripts(*cap.math, key);
+        for (const auto& tree : cap.cond_math)
+            if (tree) expect_powers_in_superscripts(*tree, key);
+    }
 }
 
 TEST(ModelIndex, ReadsWhatTheRecordsAllow) {
