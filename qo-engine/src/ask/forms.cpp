@@ -130,6 +130,27 @@ class Builder {
         return out;
     }
 
+    // A check whose question differs from the form's at exactly one token: its tokens, its inputs
+    // and that position. Any other check confirms and refutes nothing.
+    struct OneChange {
+        std::vector<Token> tokens;
+        const json::Value* inputs;
+        std::size_t at;
+    };
+    std::optional<OneChange> one_change(const json::Value& check) const {
+        if (!check.is_object()) return std::nullopt;
+        const json::Value* cq = check.find("q");
+        const json::Value* ci = check.find("inputs");
+        if (!cq || !cq->is_string() || !ci || !ci->is_object()) return std::nullopt;
+        auto ctoks = trimmed_tokens(cq->as_string());
+        if (ctoks.size() != form_.tokens.size()) return std::nullopt;
+        std::vector<std::size_t> differ;
+        for (std::size_t p = 0; p < ctoks.size(); ++p)
+            if (ctoks[p].raw != form_.tokens[p].raw) differ.push_back(p);
+        if (differ.size() != 1) return std::nullopt;
+        return OneChange{std::move(ctoks), ci, differ[0]};
+    }
+
     // Keeps the bindings that some check confirms and none refutes.
     void confirm(std::vector<Binding>& bindings, const json::Array& checks) const {
         std::vector<std::string> confirmed, refuted;
@@ -137,24 +158,16 @@ class Builder {
             if (std::find(set.begin(), set.end(), n) == set.end()) set.push_back(n);
         };
         for (std::size_t k = 0; k < checks.size() && k < max_checks; ++k) {
-            const json::Value& ch = checks[k];
-            if (!ch.is_object()) continue;
-            const json::Value* cq = ch.find("q");
-            const json::Value* ci = ch.find("inputs");
-            if (!cq || !cq->is_string() || !ci || !ci->is_object()) continue;
-            auto ctoks = trimmed_tokens(cq->as_string());
-            if (ctoks.size() != form_.tokens.size()) continue;
-            std::vector<std::size_t> differ;
-            for (std::size_t p = 0; p < ctoks.size(); ++p)
-                if (ctoks[p].raw != form_.tokens[p].raw) differ.push_back(p);
-            if (differ.size() != 1) continue;
+            const auto check = one_change(checks[k]);
+            if (!check) continue;
             std::vector<const Binding*> at;
             for (const auto& b : bindings)
-                if (b.slot.position == differ[0]) at.push_back(&b);
+                if (b.slot.position == check->at) at.push_back(&b);
             if (at.empty()) continue;
-            auto changed = changed_inputs(ci->as_object());
+            auto changed = changed_inputs(check->inputs->as_object());
             bool ok = at.size() == changed.size();
-            for (std::size_t j = 0; j < at.size() && ok; ++j) ok = confirm_by_check(*at[j], changed, ctoks, *ci);
+            for (std::size_t j = 0; j < at.size() && ok; ++j)
+                ok = confirm_by_check(*at[j], changed, check->tokens, *check->inputs);
             for (const Binding* b : at) add(ok ? confirmed : refuted, b->name);
         }
         auto has = [](const std::vector<std::string>& set, const std::string& n) {
@@ -170,23 +183,12 @@ class Builder {
                                            const json::Array& checks) const {
         struct Read {
             std::vector<std::string> changed;
-            std::vector<Token> tokens;
-            const json::Object* inputs;
-            std::size_t at;
+            OneChange check;
         };
         std::vector<Read> reads;
-        for (std::size_t k = 0; k < checks.size() && k < max_checks; ++k) {
-            const json::Value* cq = checks[k].is_object() ? checks[k].find("q") : nullptr;
-            const json::Value* ci = checks[k].is_object() ? checks[k].find("inputs") : nullptr;
-            if (!cq || !cq->is_string() || !ci || !ci->is_object()) continue;
-            auto ctoks = trimmed_tokens(cq->as_string());
-            if (ctoks.size() != form_.tokens.size()) continue;
-            std::vector<std::size_t> differ;
-            for (std::size_t p = 0; p < ctoks.size(); ++p)
-                if (ctoks[p].raw != form_.tokens[p].raw) differ.push_back(p);
-            if (differ.size() != 1) continue;
-            reads.push_back(Read{changed_inputs(ci->as_object()), std::move(ctoks), &ci->as_object(), differ[0]});
-        }
+        for (std::size_t k = 0; k < checks.size() && k < max_checks; ++k)
+            if (auto check = one_change(checks[k]))
+                reads.push_back(Read{changed_inputs(check->inputs->as_object()), std::move(*check)});
         auto taken = [&](const std::string& name, std::size_t position) {
             return std::any_of(bound.begin(), bound.end(),
                                [&](const Binding& b) { return b.name == name || b.slot.position == position; });
@@ -200,9 +202,9 @@ class Builder {
                 Binding b{c.name, SlotBinding{c.read, c.position}};
                 bool confirmed = false, refuted = false;
                 for (const Read& r : reads) {
-                    if (r.at != c.position) continue;
+                    if (r.check.at != c.position) continue;
                     if (r.changed.size() == 1 && r.changed[0] == name &&
-                        confirm_by_check(b, r.changed, r.tokens, json::Value(*r.inputs)))
+                        confirm_by_check(b, r.changed, r.check.tokens, *r.check.inputs))
                         confirmed = true;
                     else
                         refuted = true;
