@@ -16,6 +16,11 @@ void raise(ScriptError error) { throw std::move(error); }
 
 void raise_error_of(qo::Result<ScriptValue>& result) { raise(std::move(result.error())); }
 
+void detail::Steps::overrun() const {
+    store();
+    raise(qo::detail::work_limit_reached().error());
+}
+
 namespace {
 
 std::string must_text(qo::Result<std::string> text) {

@@ -97,6 +97,44 @@ TEST(Facade, EveryOperatorCountsOneStep) {
     }
 }
 
+// A formula counts on a copy of the thread's counter: what it counts, what a helper inside it
+// counts, and where the work limit stops it are as the runtime's own counting gives.
+TEST(Facade, AFormulaCountsItsStepsAsTheRuntimeDoes) {
+    Val a = 1.5, b = 2, big = INT64_MAX, xs = act::list_of(0.5, 4);
+    auto square = [](Val x) { return Val(x * x); };
+    const std::tuple<std::function<Val()>, std::string, std::uint64_t> cases[] = {
+        {[&] { return b + b * b - b; }, "4", 3},
+        {[&] { return big + b; }, "9223372036854775809", 1},
+        {[&] { return big * big - big; }, "85070591730234615838173535747377725442", 2},
+        {[&] { return -big - b; }, "-9223372036854775809", 1},
+        {[&] { return xs[b - 1] * a + xs[0]; }, "6.5", 3},
+        {[&] { return a + act::call(square, a) * a; }, "4.875", 3},
+        {[&] { return b / (b - b) + a; }, "ZeroDivisionError", 2},
+    };
+    for (const auto& [f, expected, steps] : cases) {
+        const std::uint64_t before = qo::read_step_counter();
+        EXPECT_EQ(outcome(f), expected);
+        EXPECT_EQ(qo::read_step_counter() - before, steps) << expected;
+    }
+
+    // The step that passes the budget is counted and ends the formula with the work limit, also
+    // when a helper counted part of the way there.
+    const std::pair<std::function<Val()>, std::uint64_t> limited[] = {
+        {[&] { return a + a + a + a; }, 3},
+        {[&] { return a + act::call(square, a) + a; }, 3},
+        {[&] { return act::call(square, a + a + a); }, 3},
+    };
+    const std::uint64_t budget = qo::read_step_budget();
+    for (const auto& [f, steps] : limited) {
+        const std::uint64_t before = qo::read_step_counter();
+        qo::set_step_budget(before + 2);
+        EXPECT_EQ(outcome(f), "Unsupported: work limit");
+        EXPECT_EQ(qo::read_step_counter() - before, steps);
+        EXPECT_TRUE(qo::take_budget_exceeded());
+        qo::set_step_budget(budget);
+    }
+}
+
 TEST(Facade, OperandsAreEvaluatedLeftToRight) {
     Val zero = 0, one = 1.0, negative = -1.0;
     // Whichever operand fails first decides the error.

@@ -179,10 +179,47 @@ template <class T> stored_t<T> store(T&& x) {
         return Val(std::forward<T>(x));
 }
 
+// The thread's step counter while one formula is evaluated: a local copy the compiler can keep in
+// a register across the formula's inline steps, where the thread's own counter would be stored and
+// read back around every one of them. It is written back before anything else counts or reads it
+// (every call out of the formula) and read again after, so steps, budget and errors are the ones
+// the runtime's own counting gives.
+class Steps {
+  public:
+    Steps() { load(); }
+    Steps(const Steps&) = delete;
+    Steps& operator=(const Steps&) = delete;
+    // One step, as qo::count_step counts it.
+    void count() {
+        if (++counter_ > budget_) [[unlikely]]
+            overrun();
+    }
+    void store() const { qo::detail::work_state.counter = counter_; }
+    void load() {
+        counter_ = qo::detail::work_state.counter;
+        budget_ = qo::detail::work_state.budget;
+    }
+    // Anything that counts on its own or may run other formulas: the counter is handed over for it.
+    // An error it throws leaves the formula, so nothing is read back then.
+    template <class Fn> auto outside(Fn&& fn) {
+        store();
+        auto result = std::forward<Fn>(fn)();
+        load();
+        return result;
+    }
+
+  private:
+    [[noreturn, gnu::cold, gnu::noinline]] void overrun() const;
+    std::uint64_t counter_ = 0;
+    std::uint64_t budget_ = 0;
+};
+
 // An operand as a step reads it: a stored or borrowed value in place, an inner expression evaluated.
-inline const Val& force(Val& v) { return v; }
-inline const Val& force(Borrowed& b) { return *b.v; }
-template <class L> Val force(Held<L>& h) { return std::move(h.expr).eval(); }
+inline const Val& force(Val& v, Steps&) { return v; }
+inline const Val& force(Borrowed& b, Steps&) { return *b.v; }
+template <class L> [[gnu::always_inline]] inline Val force(Held<L>& h, Steps& steps) {
+    return std::move(h.expr).eval(steps);
+}
 template <class T> struct forced { using type = Val; };
 template <> struct forced<Val> { using type = const Val&; };
 template <> struct forced<Borrowed> { using type = const Val&; };
@@ -200,11 +237,25 @@ template <class F, class... A> class [[nodiscard, gnu::warn_unused]] Lazy {
     Lazy& operator=(Lazy&&) = delete;
 
     Val eval()&& {
+        detail::Steps steps;
+        Val v = std::move(*this).eval(steps);
+        steps.store();
+        return v;
+    }
+    // Within an enclosing formula, on its step counter.
+    [[gnu::always_inline]] Val eval(detail::Steps & steps)&& {
         return std::apply(
-            [this](A&... args) {
+            [ this, &steps ](A & ... args) __attribute__((always_inline)) {
                 // A braced list is evaluated left to right, a constructor's arguments as well.
-                std::tuple<typename detail::forced<A>::type...> v{detail::force(args)...};
-                return [&]<std::size_t... I>(std::index_sequence<I...>) { return Val(f_(std::get<I>(v)...)); }
+                std::tuple<typename detail::forced<A>::type...> v{detail::force(args, steps)...};
+                return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+                    // A step with a path of its own counts on the formula's counter; any other
+                    // runs outside it.
+                    if constexpr (requires { f_.step(steps, std::get<I>(v)...); })
+                        return Val(f_.step(steps, std::get<I>(v)...));
+                    else
+                        return Val(steps.outside([&] { return Val(f_(std::get<I>(v)...)); }));
+                }
                 (std::index_sequence_for<A...>{});
             },
             args_);
@@ -250,6 +301,8 @@ inline bool float_pair(const ScriptValue& a, const ScriptValue& b, double& x, do
     y = b.is(qo::Kind::Float) ? b.as_float() : static_cast<double>(b.as_int());
     return true;
 }
+// Both operands ints of 64 bits (not bools): the runtime's first integer rule.
+inline bool int_pair(const ScriptValue& a, const ScriptValue& b) { return a.is(qo::Kind::Int) && b.is(qo::Kind::Int); }
 inline void count_float_step() {
     if (qo::Result<void> counted = qo::count_step(); !counted) [[unlikely]]
         raise(std::move(counted.error()));
@@ -257,41 +310,54 @@ inline void count_float_step() {
 } // namespace detail
 
 namespace ops {
+// + - *: the float rule and the rule of two 64-bit ints that do not overflow are taken here, on
+// the formula's counter; everything else (bools, big ints, fractions, an overflow) is the runtime's.
+template <class Floats, class Ints>
+[[gnu::always_inline]] inline ScriptValue
+arithmetic(detail::Steps& steps, const Val& a, const Val& b, Floats floats, Ints ints,
+           qo::Result<ScriptValue> (*runtime)(const ScriptValue&, const ScriptValue&)) {
+    if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
+        steps.count();
+        return qo::make_float(floats(x, y));
+    }
+    if (std::int64_t r; detail::int_pair(a.get(), b.get()) && !ints(a.get().as_int(), b.get().as_int(), r)) {
+        steps.count();
+        return qo::make_int(r);
+    }
+    return steps.outside([&] { return must(runtime(a.get(), b.get())); });
+}
 struct Add {
-    ScriptValue operator()(const Val& a, const Val& b) const {
-        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
-            detail::count_float_step();
-            return qo::make_float(x + y);
-        }
-        return must(qo::value_add(a.get(), b.get()));
+    [[gnu::always_inline]] ScriptValue step(detail::Steps& steps, const Val& a, const Val& b) const {
+        return arithmetic(
+            steps, a, b, [](double x, double y) { return x + y; },
+            [](std::int64_t x, std::int64_t y, std::int64_t& r) { return __builtin_add_overflow(x, y, &r); },
+            qo::value_add);
     }
 };
 struct Sub {
-    ScriptValue operator()(const Val& a, const Val& b) const {
-        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
-            detail::count_float_step();
-            return qo::make_float(x - y);
-        }
-        return must(qo::value_sub(a.get(), b.get()));
+    [[gnu::always_inline]] ScriptValue step(detail::Steps& steps, const Val& a, const Val& b) const {
+        return arithmetic(
+            steps, a, b, [](double x, double y) { return x - y; },
+            [](std::int64_t x, std::int64_t y, std::int64_t& r) { return __builtin_sub_overflow(x, y, &r); },
+            qo::value_sub);
     }
 };
 struct Mul {
-    ScriptValue operator()(const Val& a, const Val& b) const {
-        if (double x, y; detail::float_pair(a.get(), b.get(), x, y)) [[likely]] {
-            detail::count_float_step();
-            return qo::make_float(x * y);
-        }
-        return must(qo::value_mul(a.get(), b.get()));
+    [[gnu::always_inline]] ScriptValue step(detail::Steps& steps, const Val& a, const Val& b) const {
+        return arithmetic(
+            steps, a, b, [](double x, double y) { return x * y; },
+            [](std::int64_t x, std::int64_t y, std::int64_t& r) { return __builtin_mul_overflow(x, y, &r); },
+            qo::value_mul);
     }
 };
 // Two ints are divided as floats too; a zero divisor is left to the runtime's error.
 struct Div {
-    ScriptValue operator()(const Val& a, const Val& b) const {
+    [[gnu::always_inline]] ScriptValue step(detail::Steps& steps, const Val& a, const Val& b) const {
         if (double x, y; detail::float_pair(a.get(), b.get(), x, y) && y != 0.0) [[likely]] {
-            detail::count_float_step();
+            steps.count();
             return qo::make_float(x / y);
         }
-        return must(qo::value_truediv(a.get(), b.get()));
+        return steps.outside([&] { return must(qo::value_truediv(a.get(), b.get())); });
     }
 };
 struct Pow {
@@ -371,7 +437,7 @@ struct Sorted {
 struct GetItem {
     // An item of a list or tuple at a 64-bit index in range is read here; everything else, the
     // errors included, is the runtime's.
-    ScriptValue operator()(const Val& container, const Val& key) const {
+    [[gnu::always_inline]] ScriptValue step(detail::Steps& steps, const Val& container, const Val& key) const {
         const ScriptValue& c = container.get();
         const ScriptValue& k = key.get();
         if ((c.is(qo::Kind::List) || c.is(qo::Kind::Tuple)) && k.is_small_int()) [[likely]] {
@@ -380,7 +446,7 @@ struct GetItem {
             if (i < 0) i += static_cast<std::int64_t>(items.size());
             if (i >= 0 && static_cast<std::uint64_t>(i) < items.size()) return items[static_cast<std::size_t>(i)];
         }
-        return slow(container, key);
+        return steps.outside([&] { return slow(container, key); });
     }
     ScriptValue slow(const Val& container, const Val& key) const;
 };
