@@ -28,15 +28,33 @@ std::string window_failure_text(std::string_view error);
 // argument after its first occurrence is its value, whatever it is.
 LaunchOptions read_launch_options(std::span<const std::string> args);
 
+// Each argument that is no option, one line each for standard error, saying it is ignored. Said
+// whatever the other options do.
+std::vector<std::string> unknown_argument_notes(std::span<const std::string> args);
 // What the window will not do as the command line asks, one line each for standard error: an
-// argument that is no option, an option without its value, a --theme or an --open value that is
-// not understood, each with what is done instead.
+// option without its value, a --theme or an --open value that is not understood, each with what
+// is done instead.
 std::vector<std::string> launch_notes(std::span<const std::string> args);
 // Said after the window failure when no display is named: how to start the window, and that the
 // self-test needs none.
 inline constexpr std::string_view kNoDisplayHint =
     "kavori: no display was found: start it in a desktop session (X11 or Wayland), or with DISPLAY or "
     "WAYLAND_DISPLAY set; --selftest runs headless, without a window.\n";
+
+// Where the window's start failed.
+enum class WindowFailure {
+    display, // no window system answered
+    drawing, // the window system answered, but gave no window that OpenGL 2.0 can draw in
+};
+// The environment's names for the display, each empty when unset.
+struct DisplayNames {
+    std::string_view display;         // DISPLAY (X11)
+    std::string_view wayland_display; // WAYLAND_DISPLAY
+    std::string_view runtime_dir;     // XDG_RUNTIME_DIR, where a Wayland socket lies
+};
+// The sentence said after every window failure: what failed (the displays tried, by the names the
+// environment gives them), how to start the window, and that the self-test needs none.
+std::string window_failure_hint(WindowFailure failure, const DisplayNames& names);
 
 // The process entry: answers --version, --help and --selftest, else opens the window.
 int app_main(std::span<const std::string> args);
