@@ -71,6 +71,27 @@ inline constexpr int kWindowHeight = 860;
 inline constexpr int kWindowMinWidth = 760;
 inline constexpr int kWindowMinHeight = 520;
 
+// A rectangle of the screen, in points.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+// The room kept free across and down for what the window system adds around the window's content,
+// which none reports before the window is shown: borders and a title bar (a window manager's on
+// X11, the one SDL draws on Wayland). Wayland tells a program nothing of panels, so there the usable
+// area is the whole output, and the room holds a panel as well.
+struct DecorationRoom {
+    int width = 0, height = 0;
+};
+inline constexpr DecorationRoom kX11DecorationRoom{16, 40};
+inline constexpr DecorationRoom kWaylandDecorationRoom{16, 72};
+// Where the window's content opens within the display's usable area (panels left out): the
+// default size or what fits with the room for its decoration, whichever is smaller across and
+// down, never below the minimum. The window and its room are centred in the area; a window larger
+// than the area starts at its top left corner, where the title bar stays within reach. The
+// position is the decoration's top left corner, as window managers place a new window.
+ScreenRect window_placement(ScreenRect usable, DecorationRoom room);
+
 // Wakes the window's loop from any thread so that the next frame runs at once. Requests that
 // arrive before the loop has woken are folded into one.
 void request_repaint();

@@ -151,6 +151,16 @@ std::string window_failure_hint(WindowFailure failure, const DisplayNames& names
                        reason, tried.empty() ? "set" : "naming a running one", headless);
 }
 
+ScreenRect window_placement(ScreenRect usable, DecorationRoom room) {
+    auto fit = [](int preferred, int minimum, int available) {
+        return std::max(minimum, std::min(preferred, available));
+    };
+    const int width = fit(kWindowWidth, kWindowMinWidth, usable.width - room.width);
+    const int height = fit(kWindowHeight, kWindowMinHeight, usable.height - room.height);
+    return {usable.x + std::max(0, (usable.width - room.width - width) / 2),
+            usable.y + std::max(0, (usable.height - room.height - height) / 2), width, height};
+}
+
 int app_main(std::span<const std::string> args) {
     // What the command line holds that is no option is said whatever the options do.
     for (const std::string& note : unknown_argument_notes(args)) std::fputs(note.c_str(), stderr);
@@ -441,8 +451,17 @@ int run_window(LaunchOptions opts) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // A screen smaller than the default size gets a window that fits it: no window system shrinks
+    // a new window to the screen, and a compositor leaves it cut off at the edges.
+    ScreenRect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight};
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool wayland = driver != nullptr && std::string_view(driver) == "wayland";
+        place = window_placement({usable.x, usable.y, usable.w, usable.h},
+                                 wayland ? kWaylandDecorationRoom : kX11DecorationRoom);
+    }
     SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+        SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         const std::string error = SDL_GetError();
