@@ -1,6 +1,7 @@
 #include "text_wrap.hpp"
 
-#include <algorithm>
+#include "qo/text/utext.hpp"
+
 #include <cfloat>
 
 namespace kavori {
@@ -9,12 +10,39 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The length of the UTF-8 sequence that starts with `c` (1 for a stray continuation byte).
-std::size_t sequence_length(unsigned char c) {
-    if (c >= 0xF0) return 4;
-    if (c >= 0xE0) return 3;
-    if (c >= 0xC0) return 2;
-    return 1;
+// A run of the paragraph that a line break does not split: a word, or words joined by "=".
+struct Piece {
+    std::size_t begin, end;
+};
+
+// The paragraph's pieces in order. A name and its value ("P = 1000", "total_se = 974.4", also
+// written "P= 1000" or "P =1000") read as one: the words on either side of a sign stay together
+// as long as they fit on one line; a pair wider than the line breaks as separate words.
+std::vector<Piece> pieces_of(std::string_view para, float width,
+                             const std::function<float(std::string_view)>& width_of) {
+    std::vector<Piece> words;
+    for (std::size_t pos = 0; pos < para.size();) {
+        while (pos < para.size() && is_blank(para[pos])) ++pos;
+        if (pos == para.size()) break;
+        const std::size_t begin = pos;
+        while (pos < para.size() && !is_blank(para[pos])) ++pos;
+        words.push_back({begin, pos});
+    }
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t last = i;
+        while (last + 1 < words.size() && (para[words[last].end - 1] == '=' || para[words[last + 1].begin] == '='))
+            ++last;
+        const Piece joined{words[i].begin, words[last].end};
+        if (last == i || width_of(para.substr(joined.begin, joined.end - joined.begin)) <= width) {
+            pieces.push_back(joined);
+        } else {
+            pieces.insert(pieces.end(), words.begin() + static_cast<std::ptrdiff_t>(i),
+                          words.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        }
+        i = last + 1;
+    }
+    return pieces;
 }
 
 void wrap_paragraph(std::string_view para, float width, const std::function<float(std::string_view)>& width_of,
@@ -24,12 +52,8 @@ void wrap_paragraph(std::string_view para, float width, const std::function<floa
     float line_w = 0;
     bool open = false; // a line holds at least one word
     std::size_t pos = 0;
-    while (pos < para.size()) {
-        std::size_t word = pos;
-        while (word < para.size() && is_blank(para[word])) ++word;
-        if (word == para.size()) break;
-        std::size_t word_end = word;
-        while (word_end < para.size() && !is_blank(para[word_end])) ++word_end;
+    for (const Piece& piece : pieces_of(para, width, width_of)) {
+        const std::size_t word = piece.begin, word_end = piece.end;
         // Spaces before the paragraph's first word stay with it; elsewhere they join two words.
         const std::size_t from = open || first_out != out.size() ? word : pos;
         const float blank_w = open ? width_of(para.substr(pos, word - pos)) : 0.0f;
@@ -52,7 +76,7 @@ void wrap_paragraph(std::string_view para, float width, const std::function<floa
             line_start = from;
             line_w = from < word ? width_of(para.substr(from, word - from)) : 0.0f;
             while (c < word_end) {
-                const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(para[c])), word_end - c);
+                const std::size_t n = qo::utext::lead_byte_length(para, c);
                 const float w = width_of(para.substr(c, n));
                 if (c > line_start && line_w + w > width) {
                     out.push_back(para.substr(line_start, c - line_start));

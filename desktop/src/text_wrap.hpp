@@ -1,7 +1,8 @@
 #pragma once
 // Word wrap for the window's texts. The toolkit's own wrap also breaks after "." and ",", which
 // splits a number such as 0.05 across two lines; this one breaks only at spaces and tabs, and
-// inside a word only when the word alone is wider than the line.
+// inside a word only when the word alone is wider than the line. A name and its value
+// ("P = 1000") stay on one line unless together they are wider than it.
 #include <imgui.h>
 
 #include <functional>
@@ -12,7 +13,8 @@
 namespace kavori {
 
 // The lines of `text` no wider than `width` as `width_of` measures them (a word wider than the
-// line fills lines of its own, at least one character each). A line feed always ends a line; the
+// line fills lines of its own, at least one character each). No line ends next to a word that
+// ends or starts with "=" unless that run of words alone is wider than the line. A line feed always ends a line; the
 // spaces at a break are dropped. An empty text is one empty line.
 std::vector<std::string_view> wrap_lines(std::string_view text, float width,
                                          const std::function<float(std::string_view)>& width_of);

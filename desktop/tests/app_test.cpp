@@ -169,6 +169,32 @@ TEST(Options, OpenValueSplitsAtTheFirstSlash) {
     }
 }
 
+TEST(Options, TheWindowFitsTheUsableArea) {
+    struct Case {
+        const char* what;
+        ScreenRect usable;
+        DecorationRoom room;
+        ScreenRect window;
+    };
+    const Case cases[] = {
+        {"a large screen: the default size, centred", {0, 0, 1920, 1040}, kX11DecorationRoom, {292, 70, 1320, 860}},
+        {"a netbook", {0, 0, 1024, 600}, kX11DecorationRoom, {0, 0, 1008, 560}},
+        {"a laptop below its top panel", {0, 32, 1366, 736}, kX11DecorationRoom, {15, 32, 1320, 696}},
+        {"a netbook's Wayland output, a panel's room kept",
+         {0, 0, 1024, 600},
+         kWaylandDecorationRoom,
+         {0, 0, 1008, 528}},
+        {"a second screen", {1920, 0, 1024, 600}, kX11DecorationRoom, {1920, 0, 1008, 560}},
+        {"narrower than the minimum", {0, 0, 640, 900}, kX11DecorationRoom, {0, 0, 760, 860}},
+        {"lower than the minimum", {0, 24, 1920, 480}, kX11DecorationRoom, {292, 24, 1320, 520}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenRect got = window_placement(c.usable, c.room);
+        EXPECT_EQ(got, c.window) << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+}
+
 // Events
 
 SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) {

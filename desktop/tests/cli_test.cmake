@@ -67,3 +67,51 @@ expect_notes("--theme;Dark;--open" "kavori: --open has no value (e.g. --open act
 it is ignored.\nkavori: --theme \"Dark\" is not understood (dark or light): the theme follows the desktop.\n")
 expect_notes("--them;light" "kavori: \"--them\" is not an option (see --help): it is ignored.\n\
 kavori: \"light\" is not an option (see --help): it is ignored.\n")
+
+# An argument that is no option is said on standard error whatever the other options do, before
+# what they print.
+set(frobnicate "kavori: \"--frobnicate\" is not an option (see --help): it is ignored.\n")
+function(expect_reported args out_pattern)
+  execute_process(COMMAND ${KAVORI} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "${frobnicate}" OR NOT out MATCHES "${out_pattern}")
+    message(FATAL_ERROR "kavori ${args}: status ${rc}, stdout [${out}], stderr [${err}]")
+  endif()
+endfunction()
+expect_reported("--version;--frobnicate" "^KAVORI Actuarial Science and Insurance 1\\.2\\.0 \\(model actuarial_science\\)\n$")
+expect_reported("--frobnicate;-V" "^KAVORI Actuarial Science and Insurance 1\\.2\\.0 \\(model actuarial_science\\)\n$")
+expect_reported("--help;--frobnicate" "^usage: kavori-actuarial-science ")
+expect_reported("--frobnicate;--selftest" "=> PASS\n$")
+
+# A display that is named but does not answer: the failure, then what was tried and how to start
+# the window or go without it. Wayland is tried only where its runtime directory is set.
+set(nothing_here "")
+foreach(n RANGE 900 999)
+  if(NOT EXISTS "/tmp/.X11-unix/X${n}" AND NOT EXISTS "/tmp/.X${n}-lock")
+    set(nothing_here ":${n}")
+    break()
+  endif()
+endforeach()
+set(runtime "${CMAKE_CURRENT_BINARY_DIR}/kavori-cli-runtime")
+file(REMOVE_RECURSE "${runtime}")
+file(MAKE_DIRECTORY "${runtime}")
+set(start_it "start it in a desktop session (X11 or Wayland), or with DISPLAY or WAYLAND_DISPLAY")
+set(headless "; --selftest runs headless, without a window.\n")
+function(expect_failure environment hint)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=XDG_RUNTIME_DIR
+                          --unset=SDL_VIDEODRIVER ${environment} ${KAVORI}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  string(REGEX REPLACE "^KAVORI could not open its window: [^\n]+\n" "" rest "${err}")
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR rest STREQUAL err OR NOT rest STREQUAL hint)
+    message(FATAL_ERROR "kavori with ${environment}: status ${rc}, stdout [${out}], stderr [${err}]\nwant [${hint}]")
+  endif()
+endfunction()
+expect_failure("DISPLAY=${nothing_here}"
+               "kavori: no display answered at DISPLAY \"${nothing_here}\": ${start_it} naming a running one${headless}")
+expect_failure("XDG_RUNTIME_DIR=${runtime};WAYLAND_DISPLAY=kavori-no-socket" "kavori: no display answered at \
+WAYLAND_DISPLAY \"kavori-no-socket\": ${start_it} naming a running one${headless}")
+expect_failure("XDG_RUNTIME_DIR=${runtime};WAYLAND_DISPLAY=kavori-no-socket;DISPLAY=${nothing_here}" "kavori: no \
+display answered at WAYLAND_DISPLAY \"kavori-no-socket\" or DISPLAY \"${nothing_here}\": ${start_it} naming a running \
+one${headless}")
+expect_failure("WAYLAND_DISPLAY=kavori-no-socket" "kavori: no display was found (WAYLAND_DISPLAY \"kavori-no-socket\" \
+is set, but not XDG_RUNTIME_DIR, where its socket lies): ${start_it} set${headless}")
+file(REMOVE_RECURSE "${runtime}")

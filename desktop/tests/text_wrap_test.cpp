@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,22 @@ float characters(std::string_view s) {
     return n;
 }
 
+struct Case {
+    const char* what;
+    const char* text;
+    float width;
+    std::vector<std::string> lines;
+};
+
+void expect_lines(std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string_view> got = kavori::wrap_lines(c.text, c.width, characters);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.lines);
+    }
+}
+
 TEST(TextWrap, BreaksOnlyAtWhiteSpaceAndInsideAWordOnlyWhenItMust) {
-    struct Case {
-        const char* what;
-        const char* text;
-        float width;
-        std::vector<std::string> lines;
-    };
     const Case cases[] = {
         {"a number at the edge moves whole", "i = 0.05", 6, {"i =", "0.05"}},
         {"a number that fits stays", "i = 0.05", 8, {"i = 0.05"}},
@@ -33,16 +43,29 @@ TEST(TextWrap, BreaksOnlyAtWhiteSpaceAndInsideAWordOnlyWhenItMust) {
         {"its rest is joined by the next word", "ab abcdefghij k", 4, {"ab", "abcd", "efgh", "ij k"}},
         {"a line narrower than a character", "abc", 0.5f, {"a", "b", "c"}},
         {"characters are not cut", "\u00e4\u00f6\u00fc\u00df", 2, {"\u00e4\u00f6", "\u00fc\u00df"}},
+        {"a broken sequence does not take the next letter", "\xe4\xb8" "ab", 1, {"\xe4\xb8", "a", "b"}},
         {"line feeds end lines", "one\ntwo three", 20, {"one", "two three"}},
         {"an empty line stays", "a\n\nb", 20, {"a", "", "b"}},
         {"leading spaces stay", "  ab cd", 10, {"  ab cd"}},
         {"an empty text is one empty line", "", 10, {""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::string_view> got = kavori::wrap_lines(c.text, c.width, characters);
-        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.lines);
-    }
+    expect_lines(cases);
+}
+
+// "P = 1000" and "total_se = 974.4" are read as one: a line does not end between a name and its
+// value unless the pair alone is wider than the line.
+TEST(TextWrap, KeepsANameWithItsValue) {
+    const Case cases[] = {
+        {"a name keeps its value", "so P = 1000", 8, {"so", "P = 1000"}},
+        {"a long name keeps its value", "the total_se = 974.4", 17, {"the", "total_se = 974.4"}},
+        {"each value stays with its name", "P = 1000, i = 0.05, t = 10", 12, {"P = 1000,", "i = 0.05,", "t = 10"}},
+        {"a sign written against the name", "so P= 1000", 7, {"so", "P= 1000"}},
+        {"a sign written against the value", "so P =1000", 7, {"so", "P =1000"}},
+        {"a pair wider than the line breaks as words", "P = 1000", 5, {"P =", "1000"}},
+        {"a pair's words wider than the line", "abcdef = 1", 4, {"abcd", "ef =", "1"}},
+        {"words around a pair", "at t = 10 the AV", 8, {"at", "t = 10", "the AV"}},
+    };
+    expect_lines(cases);
 }
 
 } // namespace

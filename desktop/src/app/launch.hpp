@@ -28,15 +28,33 @@ std::string window_failure_text(std::string_view error);
 // argument after its first occurrence is its value, whatever it is.
 LaunchOptions read_launch_options(std::span<const std::string> args);
 
+// Each argument that is no option, one line each for standard error, saying it is ignored. Said
+// whatever the other options do.
+std::vector<std::string> unknown_argument_notes(std::span<const std::string> args);
 // What the window will not do as the command line asks, one line each for standard error: an
-// argument that is no option, an option without its value, a --theme or an --open value that is
-// not understood, each with what is done instead.
+// option without its value, a --theme or an --open value that is not understood, each with what
+// is done instead.
 std::vector<std::string> launch_notes(std::span<const std::string> args);
 // Said after the window failure when no display is named: how to start the window, and that the
 // self-test needs none.
 inline constexpr std::string_view kNoDisplayHint =
     "kavori: no display was found: start it in a desktop session (X11 or Wayland), or with DISPLAY or "
     "WAYLAND_DISPLAY set; --selftest runs headless, without a window.\n";
+
+// Where the window's start failed.
+enum class WindowFailure {
+    display, // no window system answered
+    drawing, // the window system answered, but gave no window that OpenGL 2.0 can draw in
+};
+// The environment's names for the display, each empty when unset.
+struct DisplayNames {
+    std::string_view display;         // DISPLAY (X11)
+    std::string_view wayland_display; // WAYLAND_DISPLAY
+    std::string_view runtime_dir;     // XDG_RUNTIME_DIR, where a Wayland socket lies
+};
+// The sentence said after every window failure: what failed (the displays tried, by the names the
+// environment gives them), how to start the window, and that the self-test needs none.
+std::string window_failure_hint(WindowFailure failure, const DisplayNames& names);
 
 // The process entry: answers --version, --help and --selftest, else opens the window.
 int app_main(std::span<const std::string> args);
@@ -52,6 +70,27 @@ inline constexpr int kWindowWidth = 1320;
 inline constexpr int kWindowHeight = 860;
 inline constexpr int kWindowMinWidth = 760;
 inline constexpr int kWindowMinHeight = 520;
+
+// A rectangle of the screen, in points.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+// The room kept free across and down for what the window system adds around the window's content,
+// which none reports before the window is shown: borders and a title bar (a window manager's on
+// X11, the one SDL draws on Wayland). Wayland tells a program nothing of panels, so there the usable
+// area is the whole output, and the room holds a panel as well.
+struct DecorationRoom {
+    int width = 0, height = 0;
+};
+inline constexpr DecorationRoom kX11DecorationRoom{16, 40};
+inline constexpr DecorationRoom kWaylandDecorationRoom{16, 72};
+// Where the window's content opens within the display's usable area (panels left out): the
+// default size or what fits with the room for its decoration, whichever is smaller across and
+// down, never below the minimum. The window and its room are centred in the area; a window larger
+// than the area starts at its top left corner, where the title bar stays within reach. The
+// position is the decoration's top left corner, as window managers place a new window.
+ScreenRect window_placement(ScreenRect usable, DecorationRoom room);
 
 // Wakes the window's loop from any thread so that the next frame runs at once. Requests that
 // arrive before the loop has woken are folded into one.

@@ -79,7 +79,7 @@ std::pair<std::string_view, std::string_view> split_open_value(std::string_view 
     return {value.substr(0, slash), value.substr(slash + 1)};
 }
 
-std::vector<std::string> launch_notes(std::span<const std::string> args) {
+std::vector<std::string> unknown_argument_notes(std::span<const std::string> args) {
     std::vector<std::string> notes;
     constexpr std::string_view valued[] = {"--open", "--theme", "--ask"};
     constexpr std::string_view flags[] = {"-V", "--version", "-h", "--help", "--selftest"};
@@ -93,6 +93,11 @@ std::vector<std::string> launch_notes(std::span<const std::string> args) {
         if (is_value || is_one_of(args[i], valued) || is_one_of(args[i], flags)) continue;
         notes.push_back(fmt::format("kavori: \"{}\" is not an option (see --help): it is ignored.\n", args[i]));
     }
+    return notes;
+}
+
+std::vector<std::string> launch_notes(std::span<const std::string> args) {
+    std::vector<std::string> notes;
     const LaunchOptions opts = read_launch_options(args);
     constexpr std::pair<std::string_view, std::string_view> examples[] = {
         {"--open", "--open actuarial_science/act_annuity_certain"},
@@ -125,7 +130,40 @@ std::vector<std::string> launch_notes(std::span<const std::string> args) {
     return notes;
 }
 
+std::string window_failure_hint(WindowFailure failure, const DisplayNames& names) {
+    constexpr std::string_view headless = "; --selftest runs headless, without a window.\n";
+    if (failure == WindowFailure::drawing)
+        return fmt::format("kavori: the display gave no window that OpenGL 2.0 can draw in: start it in a desktop "
+                           "session with OpenGL (the Mesa software renderer will do){}",
+                           headless);
+    if (names.display.empty() && names.wayland_display.empty()) return std::string(kNoDisplayHint);
+    // Wayland is tried only where its runtime directory is named (start-up chooses the drivers).
+    const bool wayland_tried = !names.wayland_display.empty() && !names.runtime_dir.empty();
+    std::string tried;
+    if (wayland_tried) tried = fmt::format("WAYLAND_DISPLAY \"{}\"", names.wayland_display);
+    if (!names.display.empty()) tried += fmt::format("{}DISPLAY \"{}\"", tried.empty() ? "" : " or ", names.display);
+    std::string reason = tried.empty() ? "no display was found" : "no display answered at " + tried;
+    if (!names.wayland_display.empty() && !wayland_tried)
+        reason += fmt::format(" (WAYLAND_DISPLAY \"{}\" is set, but not XDG_RUNTIME_DIR, where its socket lies)",
+                              names.wayland_display);
+    return fmt::format("kavori: {}: start it in a desktop session (X11 or Wayland), or with DISPLAY or "
+                       "WAYLAND_DISPLAY {}{}",
+                       reason, tried.empty() ? "set" : "naming a running one", headless);
+}
+
+ScreenRect window_placement(ScreenRect usable, DecorationRoom room) {
+    auto fit = [](int preferred, int minimum, int available) {
+        return std::max(minimum, std::min(preferred, available));
+    };
+    const int width = fit(kWindowWidth, kWindowMinWidth, usable.width - room.width);
+    const int height = fit(kWindowHeight, kWindowMinHeight, usable.height - room.height);
+    return {usable.x + std::max(0, (usable.width - room.width - width) / 2),
+            usable.y + std::max(0, (usable.height - room.height - height) / 2), width, height};
+}
+
 int app_main(std::span<const std::string> args) {
+    // What the command line holds that is no option is said whatever the options do.
+    for (const std::string& note : unknown_argument_notes(args)) std::fputs(note.c_str(), stderr);
     if (has_arg(args, "-V") || has_arg(args, "--version")) {
         std::fputs(version_text().c_str(), stdout);
         return 0;
@@ -244,13 +282,14 @@ void set_window_icon(SDL_Window* window) {
     stbi_image_free(pixels);
 }
 
-int window_failed(std::string_view error) {
+int window_failed(WindowFailure failure, std::string_view error) {
     std::fputs(window_failure_text(error).c_str(), stderr);
     auto named = [](const char* var) {
         const char* v = std::getenv(var);
-        return v != nullptr && *v != 0;
+        return std::string_view(v != nullptr ? v : "");
     };
-    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) std::fputs(kNoDisplayHint.data(), stderr);
+    const DisplayNames names{named("DISPLAY"), named("WAYLAND_DISPLAY"), named("XDG_RUNTIME_DIR")};
+    std::fputs(window_failure_hint(failure, names).c_str(), stderr);
     return 1;
 }
 
@@ -406,19 +445,28 @@ int run_window(LaunchOptions opts) {
             warm_up();
         });
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return window_failed(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return window_failed(WindowFailure::display, SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // A screen smaller than the default size gets a window that fits it: no window system shrinks
+    // a new window to the screen, and a compositor leaves it cut off at the edges.
+    ScreenRect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight};
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool wayland = driver != nullptr && std::string_view(driver) == "wayland";
+        place = window_placement({usable.x, usable.y, usable.w, usable.h},
+                                 wayland ? kWaylandDecorationRoom : kX11DecorationRoom);
+    }
     SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+        SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         const std::string error = SDL_GetError();
         SDL_Quit();
-        return window_failed(error);
+        return window_failed(WindowFailure::drawing, error);
     }
     SDL_SetWindowMinimumSize(window, kWindowMinWidth, kWindowMinHeight);
     set_window_icon(window);
@@ -427,7 +475,7 @@ int run_window(LaunchOptions opts) {
         const std::string error = SDL_GetError();
         SDL_DestroyWindow(window);
         SDL_Quit();
-        return window_failed(error);
+        return window_failed(WindowFailure::drawing, error);
     }
     SDL_GL_MakeCurrent(window, gl);
     SDL_GL_SetSwapInterval(1);
