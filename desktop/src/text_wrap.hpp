@@ -14,8 +14,8 @@ namespace kavori {
 
 // The lines of `text` no wider than `width` as `width_of` measures them (a word wider than the
 // line fills lines of its own, at least one character each). No line ends next to a word that
-// ends or starts with "=" unless that run of words alone is wider than the line. A line feed always ends a line; the
-// spaces at a break are dropped. An empty text is one empty line.
+// ends or starts with "=" unless that run of words alone is wider than the line. A line feed
+// always ends a line; the spaces at a break are dropped. An empty text is one empty line.
 std::vector<std::string_view> wrap_lines(std::string_view text, float width,
                                          const std::function<float(std::string_view)>& width_of);
 
