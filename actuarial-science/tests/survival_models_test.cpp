@@ -1,8 +1,10 @@
 // Central death rates, fractional ages, the laws of mortality and multiple decrements through the
 // field's dispatcher, and Makeham's routines on their own.
+#include "act/lib.hpp"
 #include "act/makeham.hpp"
 #include "act/procedures.hpp"
 #include "qo/runtime/builtins.hpp"
+#include "qo/solve/solve.hpp"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,52 @@ TEST(GaussLegendreIntegral, StopsAtTheStepLimit) {
     }
     EXPECT_NE(errors[0], "none");
     EXPECT_EQ(errors[0], errors[1]);
+}
+
+// The panel guard is never reached by a law the checks accept; reaching it is a defect, and the
+// procedure ends with no answer rather than with the sums of the panels done so far.
+TEST(GaussLegendreIntegral, ReachingThePanelGuardIsAnInternalError) {
+    const std::string requests[] = {
+        R"({"key": "act_makeham_law", "inputs": {"A": 0.00022, "B": 2.7e-06, "c": 1.124, "x": 60, "t": 10}})",
+        R"({"key": "act_gompertz_law", "inputs": {"B": 0.0003, "c": 1.07, "x": 50, "t": 10}})",
+        R"({"key": "act_makeham_continuous_whole_life", "inputs": {"A": 0.00022, "B": 2.7e-06, "c": 1.124,
+            "x": 50, "i": 0.05, "S": 1000, "t": 10}})",
+    };
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        const qo::Model& model = act::shared_model();
+        auto answered = [&] { return *qo::json::parse(qo::answer_solve_request(model, request)); };
+        EXPECT_EQ(answered().find("outcome")->as_string(), qo::kSolved);
+        act::set_panel_guard_for_tests(2);
+        const qo::json::Value guarded = answered();
+        act::set_panel_guard_for_tests(0);
+        EXPECT_EQ(guarded.find("outcome")->as_string(), qo::kInternalError);
+        EXPECT_EQ(guarded.find("value")->is_null(), true);
+        EXPECT_EQ(answered().find("outcome")->as_string(), qo::kSolved);
+    }
+}
+
+// The routines trust the checks that run before them; a parameter they would have refused is a
+// defect, found before the loop (a NaN never passes an end test, so it would run to the guard).
+TEST(GaussLegendreIntegral, AParameterTheChecksRefuseNeverReachesTheLoop) {
+    struct Case {
+        const char* name;
+        double A, B, c, x, delta;
+    } cases[] = {
+        {"NaN A", kNaN, 2.7e-06, 1.124, 60, 0.0},         {"NaN B", 0.00022, kNaN, 1.124, 60, 0.0},
+        {"NaN c", 0.00022, 2.7e-06, kNaN, 60, 0.0},       {"NaN x", 0.00022, 2.7e-06, 1.124, kNaN, 0.0},
+        {"NaN delta", 0.00022, 2.7e-06, 1.124, 60, kNaN}, {"infinite delta", 0.00022, 2.7e-06, 1.124, 60, kInf},
+        {"c of 1", 0.00022, 2.7e-06, 1.0, 60, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = qo::read_step_counter();
+        EXPECT_EQ(error_of([&] { act::gauss_legendre_integral(c.A, c.B, c.c, c.x, c.delta); }),
+                  "Error: the Makeham integrals were given parameters their checks refuse");
+        EXPECT_EQ(error_of([&] { act::makeham_whole_life_integrals(c.A, c.B, c.c, c.x, 10.0, c.delta); }),
+                  "Error: the Makeham integrals were given parameters their checks refuse");
+        EXPECT_EQ(qo::read_step_counter(), before);
+    }
 }
 
 TEST(GaussLegendreIntegral, DiscountsAtTheForceDelta) {

@@ -239,6 +239,30 @@ TEST(StripWhiteSpace, RemovesUnicodeWhiteSpace) {
     EXPECT_EQ(qo::strip_white_space(" [1,\t2]\u00a0\u3000x "), "[1,2]x");
 }
 
+// Between two digits white space joins digit groups of three and separates anything else: "1 2"
+// is two numbers, never 12.
+TEST(StripWhiteSpace, KeepsNumbersApart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1 000, 2]", "[1000,2]"},
+        {"[12 345 678.25]", "[12345678.25]"},
+        {"[0.123 456]", "[0.123456]"},
+        {"[1\u00a0000]", "[1000]"},
+        {"[1 2, 3]", "[1 2,3]"},
+        {"[1 \t 2]", "[1 2]"},
+        {"[1 0000]", "[1 0000]"},
+        {"[1e3 000]", "[1e3 000]"},
+        {"[1, 2 000 3]", "[1,2 000 3]"},
+        {"x 1 y", "x1y"},
+        {"[.5 5]", "[.5 5]"},
+        {"[5 .5]", "[5 .5]"},
+        {"[5. 5]", "[5. 5]"},
+    };
+    for (const auto& [text, stripped] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::strip_white_space(text), stripped);
+    }
+}
+
 // Number lists.
 
 std::string list_text(const char* text) {
@@ -858,6 +882,7 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
     auto element = *build(R"({"q": "Flows: c = [100, 150, 175]", "outcome": "SOLVED", "key": "k",
                               "inputs": {"c": 150}})");
     auto needs = *build(R"({"q": "Cash flows: times = [1, 2, 3]", "outcome": "NEEDS_INPUT"})");
+    auto large = *build(R"({"q": "Cash flows: times = [1000, 12, 3]", "outcome": "NEEDS_INPUT"})");
 
     struct Case {
         const qo::FormTemplate* form;
@@ -908,6 +933,14 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
         {&needs, "cash flows: times = [1, 2, 3].", ""},
         {&needs, "Cash flows: TIMES = [1, 2, 3]", "none"},
         {&needs, "Cash flows: times = [1, 2, 4]", "none"},
+        // Digit groups join in a list written as the form writes it; other white space does not.
+        {&large, "Cash flows: times = [1 000, 12, 3]", ""},
+        {&large, "Cash flows: times = [1000, 1 2, 3]", "none"},
+        {&large, "Cash flows: times = [1 000, 1 2, 3]", "none"},
+        // A percent is the double of its text with the exponent moved: 1.1% is 0.011.
+        {&annuity, "Annuity certain: n = 10, i = 1.1%", "i=0.011 n=\"10\""},
+        {&annuity, "Annuity certain: n = 10, i = 0.07%", "i=0.0007 n=\"10\""},
+        {&annuity, "Annuity certain: n = 10, i = 7\u2030", "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question);

@@ -129,6 +129,73 @@ TEST(CoerceInput, Integer) {
     });
 }
 
+// A whole number's marks group its digits in threes ("1,000", "1 000") or stand between two digits
+// ("1_000"); any other comma or white space is refused, never read as digits run together: a
+// reader of 1,5 as one and a half must not get 15.
+TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
+    const Spec n{"n", "integer"};
+    auto whole = [](std::int64_t v) { return ArgValue{v}; };
+    run({
+        {n, text("1,000"), whole(1000)},
+        {n, text("12,345,678"), whole(12345678)},
+        {n, text("-1,000"), whole(-1000)},
+        {n, text("\u22121,000,000"), whole(-1000000)},
+        {n, text("1_000"), whole(1000)},
+        {n, text("1_0"), whole(10)},
+        {n, text("1,000_000"), whole(1000000)},
+        {n, text("1 000"), whole(1000)},
+        {n, text("1,000.0"), whole(1000)},
+        {n, text("1,5"), "n: expected a whole number written exactly, got '1,5'"},
+        {n, text("2,0"), "n: expected a whole number written exactly, got '2,0'"},
+        {n, text("5,,,"), "n: expected a whole number written exactly, got '5,,,'"},
+        {n, text("1,0000"), "n: expected a whole number written exactly, got '1,0000'"},
+        {n, text("1000,000"), "n: expected a whole number written exactly, got '1000,000'"},
+        {n, text("1,000,00"), "n: expected a whole number written exactly, got '1,000,00'"},
+        {n, text("1__0"), "n: expected a whole number written exactly, got '1__0'"},
+        {n, text("1_"), "n: expected a whole number written exactly, got '1_'"},
+        {n, text(",5"), "n: ',5' is not a number"},
+        {n, text("1 5"), "n: '1 5' is not a number"},
+        {n, text("2 1 3"), "n: '2 1 3' is not a number"},
+        {n, text("1,5.0"), "n: '1,5.0' is not a number"},
+    });
+}
+
+// One entry read as one number follows the same rules: commas and white space between digit
+// groups only.
+TEST(InputToNumber, MarksOnlyBetweenDigitGroups) {
+    const std::pair<const char*, std::variant<double, const char*>> cases[] = {
+        {"1,000", 1000.0},
+        {"1,000.5", 1000.5},
+        {"12,345,678.25", 12345678.25},
+        {"1 000", 1000.0},
+        {"0.123 456", 0.123456},
+        {"\u22121,000", -1000.0},
+        {"1,5", "q: '1,5' is not a number"},
+        {"0.5,5", "q: '0.5,5' is not a number"},
+        {"5,,,", "q: '5,,,' is not a number"},
+        {",5", "q: ',5' is not a number"},
+        {"1 2", "q: '1 2' is not a number"},
+        {"1,000 000", "q: '1,000 000' is not a number"},
+        {"1,5%", "q: '1,5%' is not a number"},
+    };
+    for (const auto& [t, want] : cases) {
+        SCOPED_TRACE(t);
+        auto got = qo::input_to_number(text(t), "q");
+        if (const double* x = std::get_if<double>(&want)) {
+            ASSERT_TRUE(got.has_value()) << got.error();
+            EXPECT_EQ(*got, *x);
+        } else {
+            ASSERT_FALSE(got.has_value()) << *got;
+            EXPECT_EQ(got.error(), std::get<const char*>(want));
+        }
+    }
+    // Entries of a JSON list as of a text.
+    run({
+        {Spec{"q", "vector"}, in(R"(["1,000", "2 000", 3])"), ArgValue{std::vector<double>{1000, 2000, 3}}},
+        {Spec{"q", "vector"}, in(R"(["1,5", "2"])"), "q: '1,5' is not a number"},
+    });
+}
+
 TEST(CoerceInput, Boolean) {
     const Spec x{"x", "boolean"};
     run({
@@ -290,8 +357,9 @@ TEST(ParseFloatText, PythonFloatReading) {
     }
 }
 
-// A number followed by "%" is that number divided by 100, as the question reader takes "i = 5%":
-// 0.07% is 0.07 / 100, one unit in the last place above the double nearest 0.0007.
+// A number followed by "%" is that number's hundredths, read by moving the decimal exponent of its
+// text as the question reader reads "i = 5%": 0.07% is the double of 0.0007, where 0.07 / 100 would
+// be one unit in the last place above it.
 TEST(InputToNumber, PercentagesAreHundredths) {
     const std::pair<const char*, std::variant<double, const char*>> cases[] = {
         {"5%", 0.05},
@@ -302,8 +370,10 @@ TEST(InputToNumber, PercentagesAreHundredths) {
         {"\u22122%", -0.02},
         {"1,000%", 10.0},
         {"1e2%", 1.0},
-        {"1.1%", 0.011000000000000001},
-        {"0.07%", 0.0007000000000000001},
+        {"1.1%", 0.011},
+        {"0.07%", 0.0007},
+        {"1 000%", 10.0},
+        {"5 5%", "i: '5 5%' is not a number"},
         {"%5", "i: '%5' is not a number"},
         {"5%%", "i: '5%%' is not a number"},
         {"5 % 3", "i: '5 % 3' is not a number"},
@@ -361,8 +431,11 @@ TEST(Shapes, SplittersAndIntegerTexts) {
     EXPECT_EQ(qo::split_matrix_rows("[[1, 2], x] [3]]"), (V{"1, 2], x", "3"}));
     EXPECT_EQ(qo::split_matrix_rows("[[1],,[2]]"), (V{"1],,[2"}));
     EXPECT_EQ(qo::split_nonblank("a; ;b ;", ";"), (V{"a", "b "}));
-    for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", " +7 "}) EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
-    for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1 000"}) EXPECT_FALSE(qo::is_integer_text(no)) << no;
+    for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", " +7 ", "12,345,678", "1_0", "123,456"})
+        EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
+    for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1 000", "1,5", "2,0", "5,,,", "1,0000", "1000,000",
+                           "1,000,00", "1__0", "1_", "5,"})
+        EXPECT_FALSE(qo::is_integer_text(no)) << no;
     EXPECT_EQ(qo::drop_grouping_marks("1,000_000"), "1000000");
 }
 

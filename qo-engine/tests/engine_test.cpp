@@ -276,7 +276,7 @@ TEST(Solve, ReadsNumbersIntoSiAndHandsTheArgumentsToTheField) {
         {"T", txt("20 °C"), 293.15}, // offset counts for an absolute temperature
         {"dT", txt("20 °C"), 20.0},  // but not for a difference
         {"T", integer(300), 300.0},  // a bare number takes the kind's SI unit
-        {"r", txt("1 000"), 1000.0}, // plain numbers lose their white space
+        {"r", txt("1 000"), 1000.0}, // digit groups of a plain number join
         {"r", txt("1/4"), 0.25},      {"r", txt("-3e2"), -300.0},    {"r", InputValue::json(Value(true)), 1.0},
         {"k", txt("1e999"), kInf}, // infinite values pass the whole-number test
     };
@@ -461,6 +461,112 @@ TEST(ReadPlainNumber, RefusesLettersAndZeroDenominatorsAndReadsPercentages) {
     }
 }
 
+// White space inside a number stands only between digit groups of three, counted from the decimal
+// point (or the end) and from the point in the fraction; anywhere else it makes the number unreadable,
+// so a pasted column or a mistyped digit is never read as one number run together.
+TEST(ReadPlainNumber, WhiteSpaceOnlyBetweenDigitGroups) {
+    struct Case {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"1 000", 1000.0},
+        {"12 345 678.25", 12345678.25},
+        {"1 000 000", 1000000.0},
+        {"-1 000", -1000.0},
+        {"1\u00a0000", 1000.0},             // no-break space
+        {"1\u202f000\u2009000", 1000000.0}, // narrow no-break and thin spaces
+        {"1  000", 1000.0},                 // a run of white space is one mark
+        {"0.123 456", 0.123456},
+        {"1 000.123 45", 1000.12345},
+        {"1 000e3", 1000000.0},
+        {"3 / 4", 0.75},
+        {"1 000/8", 125.0},
+        {"1 000 %", 10.0},
+        {"12 5", std::nullopt},
+        {"1 2", std::nullopt},
+        {"2 1 3", std::nullopt},
+        {"2\n1\n3", std::nullopt},
+        {"5 5%", std::nullopt},
+        {"1 0000", std::nullopt},
+        {"1000 000", std::nullopt},
+        {"1 00", std::nullopt},
+        {"0.12 345", std::nullopt},
+        {"0.123 4567", std::nullopt},
+        {"1 000 .5", std::nullopt},
+        {"1 000. 5", std::nullopt},
+        {"- 5", std::nullopt},
+        {"1 e3", std::nullopt},
+        {"1e 3", std::nullopt},
+        {"1e3 000", std::nullopt},
+        {"1 2/4", std::nullopt},
+        {"1/2 000", 0.0005},
+        {"1/20 00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qo::read_plain_number(txt(c.text)), c.expected);
+    }
+    FakeField field;
+    const qo::Model m = fixture_model(&field);
+    EXPECT_EQ(qo::solve(m, "t_move", in({{"d", integer(1)}, {"r", txt("2 1 3")}}), std::nullopt).message,
+              "r='2 1 3' is not a number.");
+    EXPECT_EQ(field.calls, 0);
+}
+
+// A percent is read by moving the decimal exponent of its text: "1.1%" is the double of "0.011"
+// (float("0.011") in Python), not 1.1 / 100, which is one unit in the last place above it.
+TEST(ReadPlainNumber, APercentIsTheDoubleOfTheShiftedText) {
+    const std::pair<const char*, double> cases[] = {
+        {"1.1%", 0.011},      {"0.07%", 0.0007},   {"7%", 0.07},
+        {"57%", 0.57},        {"0.3%", 0.003},     {"2.675%", 0.02675},
+        {"-1.1%", -0.011},    {"1.1e1%", 0.11},    {"110e-2%", 0.011},
+        {"1_000.5%", 10.005}, {"1e-320%", 1e-322}, {"1.7976931348623157e308%", 1.7976931348623157e306},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::read_plain_number(txt(text)), expected);
+    }
+}
+
+// A refusal quotes a long text by its first 60 characters and says how long it is; a short text
+// is quoted whole, as before.
+TEST(Solve, ARefusalQuotesALongTextByItsStart) {
+    const qo::Model m = fixture_model(nullptr);
+    const std::string x60(60, 'x'), a59(59, 'a'), newlines(30, '\n');
+    std::string escaped;
+    for (int k = 0; k < 30; ++k) escaped += "\\n";
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"1.5.5", "'1.5.5'"},
+        {x60, "'" + x60 + "'"},
+        {x60 + "y", "'" + x60 + "' \u2026 (61 characters)"},
+        {std::string(700000, '1') + "x", "'" + std::string(60, '1') + "' \u2026 (700001 characters)"},
+        // Whole characters ("é" is two bytes), each escape one character.
+        {a59 + "\u00e9\u00e9", "'" + a59 + "\u00e9' \u2026 (61 characters)"},
+        {newlines + std::string(30, 'a') + "\u00e9", "'" + escaped + std::string(30, 'a') + "' \u2026 (61 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const auto o = qo::solve(m, "t_move", in({{"d", integer(1)}, {"r", txt(c.text.c_str())}}), std::nullopt);
+        EXPECT_EQ(o.message, "r=" + c.quoted + " is not a number.");
+    }
+    // A list given where a number is wanted, and a name of no input, the same way.
+    std::string list = "[";
+    for (int k = 0; k < 1000; ++k) list += (k ? "," : "") + std::to_string(k);
+    list += "]";
+    EXPECT_EQ(qo::input_value_repr(InputValue::json(js(list.c_str()))),
+              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1 \u2026 (4890 characters)");
+    const std::string name(100, 'n');
+    const std::string message = qo::solve(m, "t_move", in({{name.c_str(), integer(1)}}), std::nullopt).message;
+    EXPECT_TRUE(
+        message.starts_with("'" + std::string(60, 'n') + " \u2026 (100 characters)' is not an input of t_move."))
+        << message;
+}
+
 TEST(OutcomeJson, PresenceRulesAndKeyOrder) {
     // An input-loop failure has exactly four members.
     auto four = qo::outcome_new(qo::kInvalidInput, "bad");
@@ -596,6 +702,21 @@ TEST(SolveRequest, TheSolvedHookSeesRequestOutcomeAndSteps) {
     EXPECT_EQ(seen[0].outcome, qo::kSolved);
     EXPECT_EQ(seen[0].steps, solve_steps);
     EXPECT_EQ(seen[1].outcome, qo::kInvalidInput);
+}
+
+// One reader serves every caller: the size limit holds for the tests' and benchmarks' reading too.
+TEST(SolveRequest, TheReaderRefusesWhatTheComputePathRefuses) {
+    const std::string head = R"({"key":"t_move","inputs":{"d":"2 km"}})";
+    const std::string at_limit = head + std::string(qo::kMaxRequestBytes - head.size(), ' ');
+    EXPECT_TRUE(qo::read_solve_request(at_limit).has_value());
+    const auto too_long = qo::read_solve_request(at_limit + " ");
+    ASSERT_FALSE(too_long.has_value());
+    EXPECT_EQ(too_long.error().outcome, qo::kInvalidInput);
+    EXPECT_EQ(too_long.error().message, "A request allows at most 2000000 bytes, got 2000001.");
+    const auto not_json = qo::read_solve_request("{\"key\": ");
+    ASSERT_FALSE(not_json.has_value());
+    EXPECT_EQ(not_json.error().outcome, qo::kUnrecognizedFormat);
+    EXPECT_EQ(not_json.error().message, "not a JSON request: " + qo::json::parse("{\"key\": ").error().to_string());
 }
 
 TEST(SolveRequest, TextThatIsNotJsonIsAnsweredWithoutSolving) {

@@ -421,4 +421,94 @@ TEST(ParseDecimalText, NearestDoubleWithOverflowAndUnderflow) {
     EXPECT_TRUE(std::signbit(*qo::parse_decimal_text("-1e-400")));
 }
 
+TEST(JoinDigitGroups, MarksOnlyBetweenGroupsOfThree) {
+    using qo::DigitGroupMark;
+    struct Case {
+        const char* text;
+        DigitGroupMark mark;
+        std::optional<std::string> joined;
+    };
+    const auto white = DigitGroupMark::white_space;
+    const auto comma = DigitGroupMark::comma;
+    const Case cases[] = {
+        {"1 000", white, "1000"},
+        {"-12 345 678.25", white, "-12345678.25"},
+        {"+1\u3000000", white, "+1000"},
+        {"0.123 456 78", white, "0.12345678"},
+        {".123 4", white, ".1234"},
+        {"1 000e-3", white, "1000e-3"},
+        {"1000", white, "1000"},
+        {"1 2", white, std::nullopt},
+        {" 1000", white, std::nullopt},
+        {"1000 ", white, std::nullopt},
+        {"1 000 ", white, std::nullopt},
+        {"- 1", white, std::nullopt},
+        {"1234 567", white, std::nullopt},
+        {"1 0000", white, std::nullopt},
+        {"1 000. 5", white, std::nullopt},
+        {"0.1234 5", white, std::nullopt},
+        {"0.123 4567", white, std::nullopt},
+        {"0.123 ", white, std::nullopt},
+        {"1e3 000", white, std::nullopt},
+        {"1,000", white, "1,000"}, // not its mark: the caller's reader judges the comma
+        {"1,000", comma, "1000"},
+        {"12,345,678", comma, "12345678"},
+        {"1,000.5", comma, "1000.5"},
+        {"1,000_000", comma, "1000_000"},
+        {"1,5", comma, std::nullopt},
+        {"5,,,", comma, std::nullopt},
+        {",5", comma, std::nullopt},
+        {"5,", comma, std::nullopt},
+        {"0.123,456", comma, std::nullopt},
+        {"1 000", comma, "1 000"},
+        {"", white, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qo::join_digit_groups(c.text, c.mark), c.joined);
+    }
+}
+
+// The percent's value is the double of its text with the exponent lowered by 2: the values are
+// Python's float() of the shifted texts.
+TEST(ParsePercentText, ShiftsTheDecimalExponent) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"1.1", 0.011},
+        {"0.07", 0.0007},
+        {"-1.1", -0.011},
+        {" 5 ", 0.05},
+        {"1_000.5", 10.005},
+        {"1.1e1", 0.11},
+        {"110E-2", 0.011},
+        {"1.1e+0", 0.011},
+        {"5.", 0.05},
+        {".5", 0.005},
+        {"1e-999999999999999999999", 0.0},
+        {"1e308", 1e306},
+        {"1e310", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1,1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::parse_percent_text(text), value);
+    }
+    EXPECT_TRUE(std::signbit(*qo::parse_percent_text("-0")));
+}
+
+TEST(QuoteExcerpt, LongTextsByTheirFirstSixtyCharacters) {
+    const std::string a60(60, 'a');
+    EXPECT_EQ(qo::quote_excerpt("it's"), "\"it's\"");
+    EXPECT_EQ(qo::quote_excerpt(a60), "'" + a60 + "'");
+    EXPECT_EQ(qo::quote_excerpt(a60 + "bc"), "'" + a60 + "' \u2026 (62 characters)");
+    // A broken byte counts as one character and is cut whole, as is every sequence.
+    EXPECT_EQ(qo::quote_excerpt(std::string(59, 'a') + "\xff\u00e9"),
+              "'" + std::string(59, 'a') + "\xff' \u2026 (61 characters)");
+    EXPECT_EQ(qo::clip_excerpt(a60), a60);
+    EXPECT_EQ(qo::clip_excerpt(a60 + "\u00e9"), a60 + " \u2026 (61 characters)");
+    EXPECT_EQ(qo::clip_excerpt(""), "");
+}
+
 } // namespace

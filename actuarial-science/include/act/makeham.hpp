@@ -27,6 +27,10 @@ Val gauss_legendre_integral(Arg A, Arg B, Arg c, Arg x, Arg delta);
 // as such (exactly 0 at t = 0).
 Val makeham_whole_life_integrals(Arg A, Arg B, Arg c, Arg x, Arg t, Arg delta);
 
+// The most panels the two integrals take on the calling thread: a guard their panels never reach.
+// Tests lower it to drive the loop to the guard; 0 restores it.
+void set_panel_guard_for_tests(int panels);
+
 // The calling thread's 10 nodes on [-1, 1] in ascending order and their weights, as tuples of
 // the floats nearest the exact values; built on the thread's first use.
 Val gl_nodes();

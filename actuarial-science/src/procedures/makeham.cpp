@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <utility>
 
 namespace act {
 
@@ -112,8 +114,16 @@ double panel_width(const Integrand& f, double ln_beta, double rate) {
 constexpr double kNegligible = 1e-17;
 // A total this far below the annuity cannot show in a result.
 constexpr double kInvisible = 1e-290;
-// A guard only: the panels reach the end in a few hundred at most.
+// A guard only: the panels reach the end in a few hundred at most. Reaching it is a defect, and
+// the procedure ends without an answer (INTERNAL_ERROR), never with the sums of the panels done so
+// far. Tests lower it on their thread.
 constexpr int kMaxPanels = 20000;
+thread_local int panel_guard = kMaxPanels;
+
+// Errors of kind Other are no refusal: the runner gives no answer for them.
+[[noreturn]] void internal_fault(std::string message) {
+    raise(qo::ScriptError{qo::ErrorKind::Other, std::move(message)});
+}
 
 // The steps of a panel, about the runtime's operations for the same work: the width, per node the
 // point, the integrand and its weighted sum, then the totals and the end test; the whole-life
@@ -136,12 +146,18 @@ struct Totals {
 // age x + t, e^(-a s) s_p_x (1 - e^(-et b (c^s - 1))) with et = c^t - 1, on panels that follow
 // the steeper law at x + t until its survival is negligible beside the one at x.
 Totals integrate(const Integrand& f, bool whole_life, double t) {
+    // What check_makeham_params and the rate checks let through: finite, A and a = A + delta at
+    // least 0, c above 1. Anything else is a defect; a NaN above all would pass no end test.
+    const bool checked = std::isfinite(f.A) && f.A >= 0 && std::isfinite(f.a) && f.a >= 0 && std::isfinite(f.L) &&
+                         f.L > 0 && std::isfinite(f.ln_b) && std::isfinite(t) && t >= 0;
+    if (!checked) internal_fault("the Makeham integrals were given parameters their checks refuse");
     Totals total;
     const double shift = f.L * t;
     const double et = qo::libm::expm1(shift);
     const double rate = whole_life ? std::max(f.a, std::fabs(f.L - f.a)) : f.a;
     double s0 = 0.0;
-    for (int panels = 0; panels < kMaxPanels; ++panels) {
+    for (int panels = 0;; ++panels) {
+        if (panels == panel_guard) internal_fault("the Makeham integrals reached their panel guard");
         count_steps(whole_life ? kStepsPerWholeLifePanel : kStepsPerPanel);
         const bool follow_older = whole_life && et * f.hazard(s0) < 46.0; // e^-46: 1e-20
         const double h = panel_width(f, f.ln_b + f.L * s0 + (follow_older ? shift : 0.0), rate);
@@ -168,9 +184,8 @@ Totals integrate(const Integrand& f, bool whole_life, double t) {
             done =
                 done && end <= kNegligible * (f.A * total.annuity + total.deaths) &&
                 std::min(end / force, end * et / f.L) <= kNegligible * std::max(total.drop, kInvisible * total.annuity);
-        if (done) break;
+        if (done) return total;
     }
-    return total;
 }
 
 double as_float(const Val& v) {
@@ -180,6 +195,8 @@ double as_float(const Val& v) {
 }
 
 } // namespace
+
+void set_panel_guard_for_tests(int panels) { panel_guard = panels > 0 ? panels : kMaxPanels; }
 
 Val gauss_legendre_integral(Arg A, Arg B, Arg c, Arg x, Arg delta) {
     const Integrand f(as_float(A), as_float(B), as_float(c), as_float(x), as_float(delta));

@@ -234,7 +234,7 @@ class Builder {
                 double v = value.as_double();
                 if (close(t, v)) {
                     out.push_back({name, i, std::nullopt, slot_read::Plain{integer_text(value)}});
-                } else if (i + 1 < tokens.size() && tokens[i + 1].raw == "%" && close(t / 100, v)) {
+                } else if (i + 1 < tokens.size() && tokens[i + 1].raw == "%" && close(percent_value(tok), v)) {
                     out.push_back({name, i, std::nullopt, slot_read::Percent{}});
                 } else if (auto u = read_unit_after(tokens, i); u && close(t * u->unit.factor + u->unit.offset, v)) {
                     out.push_back({name, i, std::nullopt, slot_read::ToSi{u->text}});

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <type_traits>
 
-#include "ask/text.hpp"
 #include "ask/reader.hpp"
+#include "ask/text.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 
@@ -64,7 +64,7 @@ std::optional<InputValue> read_slot(const SlotBinding& b, const Token& documente
             if constexpr (std::is_same_v<R, slot_read::Plain>) {
                 return read_plain(t, read.integer);
             } else if constexpr (std::is_same_v<R, slot_read::Percent>) {
-                return InputValue::number(t / 100);
+                return InputValue::number(percent_value(asked));
             } else if constexpr (std::is_same_v<R, slot_read::WithUnit>) {
                 std::string s = asked.raw;
                 if (read.negate) s = "-" + s.substr(std::min(s.find_first_not_of('+'), s.size()));

@@ -55,6 +55,20 @@ std::string normalize_word(std::string_view word);
 // The core of a question: [start, end) without leading polite phrases and closing punctuation.
 std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens);
 
+// The value of a number token written before "%": its text read with the decimal exponent
+// lowered by 2 (parse_percent_text), so "1.1%" is the double of "0.011", not 1.1 / 100.
+double percent_value(const Token& number);
+
+// The sign written right after the number token at `position` (no white space between) that the
+// reader reads neither as part of the number nor after it: "‰", "‱", "٪", "％", "﹪", "²", "½",
+// "$", "#", the "_" of "5_000", the "'" of "1'000". The reader's own signs are not such signs:
+// "%", "°" (units), list and sentence punctuation, brackets, quotes that close a phrase and the
+// operators. Nothing when no such sign stands there.
+std::optional<std::string> unread_sign_after(std::span<const Token> tokens, std::size_t position);
+// The note on such a sign after the number written `number`: "the sign '‰' (U+2030) right after 5
+// is not read".
+std::string unread_sign_note(std::string_view sign, std::string_view number);
+
 extern const std::array<std::string_view, 110> StopWords;
 bool is_stop_word(std::string_view word);
 
@@ -158,6 +172,9 @@ bool token_lists_agree(std::span<const Token> a, std::span<const Token> b);
 // A word that reads as a symbol (short, or with an inner capital): matched exactly as written.
 bool is_symbol_like(const Token& token);
 
+// The text without its white space, but where white space stands between a number and the digits
+// after it: between digit groups ("1 000") it goes as well; otherwise it stays as one blank, as the
+// separator of two numbers, so "[1 2]" never reads as "[12]" nor "[5 .5]" as "[5.5]".
 std::string strip_white_space(std::string_view text);
 
 } // namespace qo
@@ -421,6 +438,8 @@ inline constexpr std::string_view AskedSymbol = "the asked quantity is written a
 inline constexpr std::string_view AskedNotWord = "the asked '{}' is not a word of this capability";
 inline constexpr std::string_view OfPhrase =
     "the question asks about a result of '{}', which this capability does not name";
+// The sign as written, then its code point when it is not ASCII: a font may lack it.
+inline constexpr std::string_view UnreadSign = "the sign '{}'{} right after {} is not read";
 } // namespace note
 
 // Reads one capability from all tokens of a question. Never fails: what it cannot read becomes a

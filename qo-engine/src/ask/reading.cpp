@@ -175,6 +175,10 @@ class ProcedureReader {
                 }
                 continue;
             }
+            if (unread_sign(i + 2)) {
+                used_[i] = used_[i + 1] = true;
+                continue;
+            }
             Dimension kind = kind_dimension(input->kind);
             auto unit = read_unit_after(tokens_, i + 2);
             std::optional<InputValue> value;
@@ -206,7 +210,7 @@ class ProcedureReader {
                     if (i + 3 < n && is_raw(tokens_[i + 3], "%")) {
                         used_[i + 3] = true;
                         // As for unnamed numbers: an input measured in percent keeps the number.
-                        if (!meaning_says_percent(*input)) x /= 100.0;
+                        if (!meaning_says_percent(*input)) x = percent_value(val);
                     }
                     value = InputValue::number(x);
                 } else {
@@ -226,8 +230,20 @@ class ProcedureReader {
         }
     }
 
+    // A number with a sign right after it that the reader does not read is not read as the bare
+    // number ("5‰" is not 5): the note names the sign, and the number is used up.
+    bool unread_sign(std::size_t k) {
+        auto sign = unread_sign_after(tokens_, k);
+        if (!sign) return false;
+        reading_.notes.push_back(unread_sign_note(*sign, tokens_[k].raw));
+        used_[k] = true;
+        if (tokens_[k + 1].kind == TokenKind::Symbol) used_[k + 1] = true;
+        return true;
+    }
+
     bool free_number(std::size_t k) const {
-        return k < tokens_.size() && !used_[k] && tokens_[k].kind == TokenKind::Number;
+        return k < tokens_.size() && !used_[k] && tokens_[k].kind == TokenKind::Number &&
+               !unread_sign_after(tokens_, k);
     }
 
     // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at `first`.
@@ -272,7 +288,7 @@ class ProcedureReader {
                 else
                     add_note(note::NotAList);
                 used_[j] = true;
-            } else if (t.kind == TokenKind::Number && takes_lists) {
+            } else if (takes_lists && free_number(j)) {
                 auto run = number_run(j);
                 if (run.size() < 3) continue;
                 json::Array items;
@@ -368,6 +384,7 @@ class ProcedureReader {
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
+            if (unread_sign(p)) continue;
             NumberCandidate c{
                 p, read_unit_after(tokens_, p), p + 1 < tokens_.size() && is_raw(tokens_[p + 1], "%"), {}};
             std::size_t span = c.percent ? 1 : (c.unit ? c.unit->span : 0);
@@ -428,7 +445,7 @@ class ProcedureReader {
                 continue;
             }
             double x = number.value;
-            if (cand.percent && !meaning_says_percent(in)) x /= 100.0;
+            if (cand.percent && !meaning_says_percent(in)) x = percent_value(number);
             bind(in, in.type == "integer" ? InputValue::integer(saturating_int(x)) : InputValue::number(x));
         }
         reading_.unplaced += assigned.open_rows.size();

@@ -125,6 +125,12 @@ void read_values(std::span<const Token> tokens, Question& q) {
             ++i;
             continue;
         }
+        if (auto sign = unread_sign_after(tokens, i)) {
+            // "5‰" is not the value 5: the number is left unread, and the note says why.
+            q.notes.push_back(unread_sign_note(*sign, t.raw));
+            i += 2;
+            continue;
+        }
         StatedValue v{t.raw, {}, {}};
         std::size_t span = 0;
         if (auto unit = read_unit_after(tokens, i)) {

@@ -2,8 +2,11 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
+#include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
@@ -305,10 +308,80 @@ bool is_symbol_like(const Token& token) {
 }
 
 std::string strip_white_space(std::string_view text) {
+    const std::u32string chars = decode_utf8(text);
+    const std::size_t n = chars.size();
+    auto digit = [&](std::size_t k) { return k < n && utext::is_ascii_digit(chars[k]); };
     std::string out;
-    for (char32_t c : decode_utf8(text))
-        if (!utext::is_white(c)) utext::append(out, c);
+    for (std::size_t k = 0; k < n;) {
+        if (!digit(k) && !(chars[k] == U'.' && digit(k + 1))) {
+            if (!utext::is_white(chars[k])) utext::append(out, chars[k]);
+            ++k;
+            continue;
+        }
+        // A number, with the white space that stands between it and a digit: digit groups ("1 000")
+        // join, and other white space separates two numbers ("1 2" is not 12, "5 .5" not 5.5).
+        std::size_t end = k;
+        while (end < n) {
+            const char32_t c = chars[end];
+            if (utext::is_ascii_digit(c) || c == U'.') {
+                ++end;
+            } else if ((c == U'e' || c == U'E') &&
+                       (digit(end + 1) ||
+                        (end + 1 < n && digit(end + 2) && (chars[end + 1] == U'+' || chars[end + 1] == U'-')))) {
+                end += digit(end + 1) ? 1 : 2;
+            } else if (utext::is_white(c)) {
+                std::size_t next = end;
+                while (next < n && utext::is_white(chars[next])) ++next;
+                if (!digit(next) && !(next < n && chars[next] == U'.' && digit(next + 1))) break;
+                end = next;
+            } else {
+                break;
+            }
+        }
+        const std::string number = encode_utf8(std::u32string_view(chars).substr(k, end - k));
+        if (auto joined = join_digit_groups(number, DigitGroupMark::white_space)) {
+            out += *joined;
+        } else {
+            bool white = false;
+            for (char32_t c : std::u32string_view(chars).substr(k, end - k)) {
+                if (!utext::is_white(c)) utext::append(out, c);
+                if (utext::is_white(c) && !white) out += ' ';
+                white = utext::is_white(c);
+            }
+        }
+        k = end;
+    }
     return out;
+}
+
+double percent_value(const Token& number) { return parse_percent_text(number.raw).value_or(number.value / 100.0); }
+
+std::optional<std::string> unread_sign_after(std::span<const Token> tokens, std::size_t position) {
+    if (position + 1 >= tokens.size() || tokens[position].kind != TokenKind::Number) return std::nullopt;
+    const Token& next = tokens[position + 1];
+    if (next.spaced) return std::nullopt;
+    // "5_000": the tokeniser starts a word at "_".
+    if (next.kind == TokenKind::Word) return next.raw.starts_with('_') ? std::optional<std::string>("_") : std::nullopt;
+    if (next.kind != TokenKind::Symbol) return std::nullopt;
+    if (next.raw == "'" || next.raw == "\"") {
+        // A quote closes a phrase; one with digits right after it groups them ("1'000").
+        const bool digits_follow = position + 2 < tokens.size() && !tokens[position + 2].spaced &&
+                                   tokens[position + 2].kind == TokenKind::Number;
+        return digits_follow ? std::optional<std::string>(next.raw) : std::nullopt;
+    }
+    static constexpr std::string_view own[] = {"%", ",", ";", ":", ".", "!", "?", "(", ")", "[", "]",      "{",
+                                               "}", "=", "<", ">", "+", "-", "*", "/", "^", "|", "\u00b0", "\u2026"};
+    if (std::find(std::begin(own), std::end(own), next.raw) != std::end(own)) return std::nullopt;
+    return next.raw;
+}
+
+std::string unread_sign_note(std::string_view sign, std::string_view number) {
+    std::string code_point;
+    if (!sign.empty() && static_cast<unsigned char>(sign[0]) >= 0x80) {
+        std::size_t i = 0;
+        code_point = fmt::format(" (U+{:04X})", static_cast<std::uint32_t>(utext::next(sign, i)));
+    }
+    return fmt::format(fmt::runtime(note::UnreadSign), sign, code_point, clip_excerpt(number));
 }
 
 } // namespace qo

@@ -35,6 +35,32 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 
 std::string lowered_trimmed(std::string_view s) { return utext::lower(utext::trim_white(s)); }
 
+// After trimming, an optional "+", "-" or "−", then an ASCII digit, then only ASCII digits, "," and
+// "_": the shape of a whole number, whether or not its marks group it.
+bool is_marked_digit_text(std::string_view text) {
+    std::string_view t = utext::trim_white(text);
+    if (t.starts_with(kMinus))
+        t.remove_prefix(kMinus.size());
+    else if (!t.empty() && (t[0] == '+' || t[0] == '-'))
+        t.remove_prefix(1);
+    if (t.empty() || !utext::is_ascii_digit(t[0])) return false;
+    for (char c : t)
+        if (!utext::is_ascii_digit(c) && c != ',' && c != '_') return false;
+    return true;
+}
+
+// One entry read as one number: "−" read as "-", "," and white space only between digit groups
+// ("1,000", "1 000"), and a "%" after it read by the exponent shift.
+std::optional<double> read_entry_text(std::string_view text) {
+    const std::string minus_read = replace_all(utext::trim_white(text), kMinus, "-");
+    const auto percent = percent_number_part(minus_read);
+    auto commas = join_digit_groups(percent ? *percent : std::string_view(minus_read), DigitGroupMark::comma);
+    if (!commas) return std::nullopt;
+    auto joined = join_digit_groups(*commas, DigitGroupMark::white_space);
+    if (!joined) return std::nullopt;
+    return percent ? parse_percent_text(*joined) : parse_float_text(*joined);
+}
+
 // The count against min_length and max_length: characters of a text, numbers, edges.
 std::optional<CoerceFailure> check_length(const InputSpec& spec, std::uint64_t count) {
     if (spec.min_length && count < *spec.min_length)
@@ -80,6 +106,10 @@ Coerced coerce_integer(const InputSpec& spec, const InputValue& value) {
         auto parsed = parse_int64_text(digits);
         if (!parsed) return std::unexpected(not_exact());
         n = *parsed;
+    } else if (t && is_marked_digit_text(*t)) {
+        // "1,5" or "5,,,": digits and marks that are no grouping; read as a decimal comma or as
+        // digits run together, either would be a number the user did not write.
+        return std::unexpected(not_exact());
     } else {
         auto x = input_to_number(value, spec.symbol);
         if (!x) return std::unexpected(fail(x.error()));
@@ -176,7 +206,7 @@ Coerced coerce_edges(const InputSpec& spec, const InputValue& value) {
         for (const auto& piece : *pieces) {
             if (const auto* unreadable = std::get_if<UnreadableEdge>(&piece))
                 return std::unexpected(fail(fmt::format("{}: cannot read the edge {}; write 'A-B 4' or 'A B 4'",
-                                                        spec.symbol, str_repr(unreadable->trimmed))));
+                                                        spec.symbol, quote_excerpt(unreadable->trimmed))));
             edges.push_back(as_texts(std::get<std::vector<std::string>>(piece)));
         }
     } else {
@@ -236,25 +266,16 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* d = value.as_number()) {
         x = *d;
     } else if (const auto* t = value.as_text()) {
-        // Most texts hold neither a minus sign nor a comma: read them in place.
-        const bool plain = t->find(kMinus) == std::string::npos && t->find(',') == std::string::npos;
-        const std::string cleaned = plain ? std::string() : replace_all(replace_all(*t, kMinus, "-"), ",", "");
-        const std::string_view read = plain ? std::string_view(*t) : std::string_view(cleaned);
-        auto parsed = parse_float_text(read);
-        if (!parsed) {
-            // "5%" is 5 divided by 100, as the question reader takes "i = 5%".
-            if (auto part = percent_number_part(read)) {
-                auto number = parse_float_text(*part);
-                if (number && std::isfinite(*number)) parsed = *number / 100.0;
-            }
-        }
+        // Most entries are plain numbers: read them in place, and only what that refuses again.
+        auto parsed = parse_float_text(*t);
+        if (!parsed) parsed = read_entry_text(*t);
         if (!parsed) return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
         x = *parsed;
     } else {
         const json::Value& j = *value.as_json();
         if (j.is_bool())
             return std::unexpected(fmt::format("{}: expected a number, got {}", symbol, json_value_repr(j)));
-        return std::unexpected(fmt::format("{}: {} is not a number", symbol, json_value_repr(j)));
+        return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
     }
     if (!std::isfinite(x))
         return std::unexpected(fmt::format("{}: {} is not a finite number", symbol, input_value_repr(value)));
@@ -292,7 +313,9 @@ std::string json_value_repr(const json::Value& v) {
 }
 
 std::string input_value_repr(const InputValue& v) {
-    if (const auto* t = v.as_text()) return str_repr(*t);
+    // Messages quote what the user gave: a huge text or list by its start and its length.
+    if (const auto* t = v.as_text()) return quote_excerpt(*t);
+    if (const auto* j = v.as_json()) return clip_excerpt(json_value_repr(*j));
     return input_plain_text(v);
 }
 
@@ -309,7 +332,7 @@ std::string input_list_repr(const std::vector<InputValue>& items) {
         if (k) out += ", ";
         out += input_value_repr(items[k]);
     }
-    return out + "]";
+    return clip_excerpt(out + "]");
 }
 
 std::optional<std::vector<InputValue>> input_items(const InputValue& v) {
@@ -405,15 +428,15 @@ std::vector<std::string> split_nonblank(std::string_view text, std::string_view 
 }
 
 bool is_integer_text(std::string_view text) {
+    if (!is_marked_digit_text(text)) return false;
     std::string_view t = utext::trim_white(text);
-    if (t.starts_with(kMinus))
-        t.remove_prefix(kMinus.size());
-    else if (!t.empty() && (t[0] == '+' || t[0] == '-'))
-        t.remove_prefix(1);
-    if (t.empty() || !utext::is_ascii_digit(t[0])) return false;
-    for (char c : t)
-        if (!utext::is_ascii_digit(c) && c != ',' && c != '_') return false;
-    return true;
+    const std::size_t first = t.find_first_of("0123456789");
+    t.remove_prefix(first);
+    // "_" between two digits, as float() takes it; "," only between groups of three.
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '_' && (i + 1 >= t.size() || !utext::is_ascii_digit(t[i - 1]) || !utext::is_ascii_digit(t[i + 1])))
+            return false;
+    return join_digit_groups(t, DigitGroupMark::comma).has_value();
 }
 
 std::string drop_grouping_marks(std::string_view text) {

@@ -190,21 +190,37 @@ SolveRequest solve_request_from_json(const json::Value& request, std::size_t max
     return read_request(request, max_inputs);
 }
 
-std::expected<SolveRequest, std::string> read_solve_request(std::string_view text) {
+namespace {
+
+// The one reading of a request text: its size first, then the JSON reader.
+std::expected<json::Value, RequestRefusal> parse_request_text(std::string_view text) {
+    if (auto refusal = request_too_long(text)) return std::unexpected(RequestRefusal{kInvalidInput, *refusal + "."});
     auto parsed = json::parse(text);
-    if (!parsed) return std::unexpected(parsed.error().to_string());
+    if (!parsed)
+        return std::unexpected(
+            RequestRefusal{kUnrecognizedFormat, "not a JSON request: " + parsed.error().to_string()});
+    return std::move(*parsed);
+}
+
+std::string refusal_answer(const RequestRefusal& refusal) {
+    if (refusal.outcome != kUnrecognizedFormat) return outcome_to_json(outcome_new(refusal.outcome, refusal.message));
+    json::Value v{json::Object{}};
+    v.push("outcome", kUnrecognizedFormat);
+    v.push("message", refusal.message);
+    return json::write(v);
+}
+
+} // namespace
+
+std::expected<SolveRequest, RequestRefusal> read_solve_request(std::string_view text) {
+    auto parsed = parse_request_text(text);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
     return read_request(*parsed, std::numeric_limits<std::size_t>::max());
 }
 
 std::string answer_solve_request(const Model& model, std::string_view text, const SolvedHook& solved) {
-    if (auto refusal = request_too_long(text)) return outcome_to_json(outcome_new(kInvalidInput, *refusal + "."));
-    auto parsed = json::parse(text);
-    if (!parsed) {
-        json::Value v{json::Object{}};
-        v.push("outcome", kUnrecognizedFormat);
-        v.push("message", "not a JSON request: " + parsed.error().to_string());
-        return json::write(v);
-    }
+    auto parsed = parse_request_text(text);
+    if (!parsed) return refusal_answer(parsed.error());
     // Without a hook nothing reads the parsed request again, so its inputs are moved out of it.
     const SolveRequest request =
         solved ? solve_request_from_json(*parsed) : read_request(*parsed, std::numeric_limits<std::size_t>::max());

@@ -90,12 +90,12 @@ std::optional<Outcome> read_inputs(const Model& model, const ProcedureSpec& p, c
     for (const auto& [name, value] : inputs) {
         // A text too long to be any input's value is refused before it is read.
         const std::string* text = value.as_text();
-        if (auto refusal = text ? input_text_too_long(name, *text) : std::nullopt)
+        if (auto refusal = text ? input_text_too_long(clip_excerpt(name), *text) : std::nullopt)
             return outcome_new(kInvalidInput, fmt::format("{}.", *refusal));
         const InputSpec* spec = find_input(p, name);
         if (spec == nullptr)
-            return outcome_new(kInvalidInput,
-                               fmt::format("'{}' is not an input of {}. It takes: {}.", name, p.key, inputs_list(p)));
+            return outcome_new(kInvalidInput, fmt::format("'{}' is not an input of {}. It takes: {}.",
+                                                          clip_excerpt(name), p.key, inputs_list(p)));
         if (spec->type == "number" || spec->type.empty()) {
             if (auto fail = read_number_input(model, *spec, name, value, st)) return fail;
             continue;
@@ -264,7 +264,7 @@ Outcome solve(const Model& model, std::string_view key, const RequestInputs& inp
 
 Outcome run_procedure(const Model& model, std::string_view key, const RequestInputs& inputs) {
     const ProcedureSpec* p = find_procedure(model, key);
-    if (p == nullptr) return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", key));
+    if (p == nullptr) return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", clip_excerpt(key)));
     RunState st;
     if (auto fail = read_inputs(model, *p, inputs, st)) return std::move(*fail);
     if (auto fail = check_missing(*p, st)) return std::move(*fail);
@@ -300,6 +300,18 @@ std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::str
     return NumberWithUnit{*number, std::string(unit.empty() ? default_unit : unit)};
 }
 
+namespace {
+
+// A number whose digits may be grouped by white space ("1 000"); any other white space in it makes
+// it unreadable, so a pasted column "2 1 3" is never 213.
+std::optional<double> read_grouped_number(std::string_view text) {
+    auto joined = join_digit_groups(utext::trim_white(text), DigitGroupMark::white_space);
+    if (!joined) return std::nullopt;
+    return parse_float_text(*joined);
+}
+
+} // namespace
+
 std::optional<double> read_plain_number(const InputValue& value) {
     if (const auto* i = value.as_integer()) return static_cast<double>(*i);
     if (const auto* d = value.as_number()) return *d;
@@ -307,32 +319,27 @@ std::optional<double> read_plain_number(const InputValue& value) {
         if (j->is_bool()) return j->as_bool() ? 1.0 : 0.0;
         return std::nullopt;
     }
-    const std::string& text = *value.as_text();
-    std::string s;
+    const std::string_view text = utext::trim_white(*value.as_text());
     bool letter = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t at = i;
+    for (std::size_t i = 0; i < text.size() && !letter;) {
         char32_t c = utext::next(text, i);
-        if (utext::is_white(c)) continue;
-        if (c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c))) letter = true;
-        s.append(text, at, i - at);
+        letter = c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c));
     }
-    if (s.ends_with('%')) {
-        // "5%" is 5 divided by 100, as the question reader takes "i = 5%"; "3/4%" is refused.
-        s.pop_back();
-        if (letter || s.find('/') != std::string::npos) return std::nullopt;
-        auto number = parse_float_text(s);
-        if (!number || !std::isfinite(*number)) return std::nullopt;
-        return *number / 100.0;
+    if (auto part = percent_number_part(text)) {
+        // "5%" is 5 hundredths, read as the question reader reads "i = 5%"; "3/4%" is refused.
+        if (letter || part->find('/') != std::string_view::npos) return std::nullopt;
+        auto joined = join_digit_groups(*part, DigitGroupMark::white_space);
+        if (!joined) return std::nullopt;
+        return parse_percent_text(*joined);
     }
-    if (auto slash = s.find('/'); slash != std::string::npos) {
-        auto num = parse_float_text(std::string_view(s).substr(0, slash));
-        auto den = parse_float_text(std::string_view(s).substr(slash + 1));
+    if (auto slash = text.find('/'); slash != std::string_view::npos) {
+        auto num = read_grouped_number(text.substr(0, slash));
+        auto den = read_grouped_number(text.substr(slash + 1));
         if (!num || !den || *den == 0.0) return std::nullopt;
         return *num / *den;
     }
-    if (s.empty() || letter) return std::nullopt;
-    return parse_float_text(s);
+    if (text.empty() || letter) return std::nullopt;
+    return read_grouped_number(text);
 }
 
 std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,

@@ -72,12 +72,12 @@ std::optional<Outcome> read_given(const Model& model, const RelationSpec& r, con
     for (const auto& [given, value] : inputs) {
         // A text too long to be any input's value is refused before it is read.
         const std::string* text = value.as_text();
-        if (auto refusal = text ? input_text_too_long(given, *text) : std::nullopt)
+        if (auto refusal = text ? input_text_too_long(clip_excerpt(given), *text) : std::nullopt)
             return outcome_new(kInvalidInput, fmt::format("{}.", *refusal));
         auto n = resolve_name(r.symbols, model, given);
         if (!n)
-            return outcome_new(kInvalidInput,
-                               fmt::format("'{}' is not an input of {}. It takes: {}.", given, r.key, quantities));
+            return outcome_new(kInvalidInput, fmt::format("'{}' is not an input of {}. It takes: {}.",
+                                                          clip_excerpt(given), r.key, quantities));
         const RelationSymbol& s = *find_symbol(r.symbols, *n);
         auto kind = model.kinds.find(s.kind);
         // A symbol of a kind the package lacks is a defect of the package, not of the input.
@@ -194,7 +194,7 @@ const RelationSpec* find_relation(const Model& model, std::string_view key) {
 Outcome run_relation(const Model& model, std::string_view key, const RequestInputs& inputs,
                      const std::optional<std::string>& requested) {
     const RelationSpec* rp = find_relation(model, key);
-    if (rp == nullptr) return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", key));
+    if (rp == nullptr) return outcome_new(kInvalidInput, fmt::format("unknown capability '{}'", clip_excerpt(key)));
     const RelationSpec& r = *rp;
     const std::string quantities = quantity_list(r, model);
     RelationRun run;
@@ -205,7 +205,7 @@ Outcome run_relation(const Model& model, std::string_view key, const RequestInpu
         target = resolve_name(r.symbols, model, *requested);
         if (!target)
             return outcome_new(kInvalidInput, fmt::format("target '{}' is not a quantity of {}. It has: {}.",
-                                                          *requested, r.key, quantities));
+                                                          clip_excerpt(*requested), r.key, quantities));
         if (run.si.contains(*target))
             return outcome_new(kInvalidInput,
                                fmt::format("{} is given as an input and asked for as the target.", *target));

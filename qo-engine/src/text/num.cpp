@@ -572,4 +572,105 @@ std::optional<std::string_view> percent_number_part(std::string_view text) {
     return utext::trim_white(t);
 }
 
+std::optional<double> parse_percent_text(std::string_view number) {
+    const auto value = parse_float_text(number);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    // parse_float_text has judged the text: trimmed, "_" only between digits, one exponent at most.
+    std::string text;
+    for (char c : utext::trim_white(number))
+        if (c != '_') text += c;
+    long long exponent = 0;
+    const std::size_t e = text.find_first_of("eE");
+    if (e != std::string::npos) {
+        std::size_t i = e + 1;
+        const bool negative = text[i] == '-';
+        if (text[i] == '+' || text[i] == '-') ++i;
+        for (; i < text.size(); ++i)
+            // Past 10^15 the value is 0 or infinite whatever the shift: the exponent saturates.
+            if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+        if (negative) exponent = -exponent;
+        text.resize(e);
+    }
+    text += 'e';
+    text += std::to_string(exponent - 2);
+    return parse_decimal_text(text);
+}
+
+std::optional<std::string> join_digit_groups(std::string_view text, DigitGroupMark mark) {
+    const std::size_t n = text.size();
+    // The byte length of the mark at i, 0 when none stands there.
+    auto mark_at = [&](std::size_t i) -> std::size_t {
+        if (mark == DigitGroupMark::comma) return i < n && text[i] == ',' ? 1 : 0;
+        std::size_t j = i;
+        while (j < n) {
+            std::size_t k = j;
+            if (!utext::is_white(utext::next(text, k))) break;
+            j = k;
+        }
+        return j - i;
+    };
+    bool any = false;
+    for (std::size_t i = 0; i < n && !any; ++i) any = mark_at(i) > 0;
+    if (!any) return std::string(text);
+
+    std::string out;
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < n && is_ascii_digit(text[i])) ++i;
+        out.append(text, from, i - from);
+        return i - from;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-')) out += text[i++];
+    const std::size_t leading = digits();
+    for (std::size_t m = mark_at(i); m > 0; m = mark_at(i)) {
+        if (leading == 0 || leading > 3) return std::nullopt;
+        i += m;
+        if (digits() != 3) return std::nullopt;
+    }
+    if (i < n && text[i] == '.') {
+        out += text[i++];
+        std::size_t group = digits();
+        for (std::size_t m = mark_at(i); m > 0; m = mark_at(i)) {
+            if (mark != DigitGroupMark::white_space || group != 3) return std::nullopt;
+            i += m;
+            group = digits();
+            if (group == 0 || group > 3) return std::nullopt;
+        }
+    }
+    for (std::size_t k = i; k < n; ++k)
+        if (mark_at(k) > 0) return std::nullopt;
+    out.append(text, i);
+    return out;
+}
+
+namespace {
+
+// The byte length of the first kQuotedChars characters of a text (all of it when it is no longer),
+// and its whole count.
+std::pair<std::size_t, std::size_t> excerpt_cut(std::string_view text) {
+    std::size_t i = 0, count = 0, cut = 0;
+    while (i < text.size()) {
+        utext::next(text, i);
+        if (++count == kQuotedChars) cut = i;
+    }
+    return {count > kQuotedChars ? cut : text.size(), count};
+}
+
+std::string characters_note(std::size_t count) { return " \u2026 (" + std::to_string(count) + " characters)"; }
+
+} // namespace
+
+std::string quote_excerpt(std::string_view text) {
+    const auto [cut, count] = excerpt_cut(text);
+    if (cut == text.size()) return str_repr(text);
+    return str_repr(text.substr(0, cut)) + characters_note(count);
+}
+
+std::string clip_excerpt(std::string_view text) {
+    const auto [cut, count] = excerpt_cut(text);
+    if (cut == text.size()) return std::string(text);
+    return std::string(text.substr(0, cut)) + characters_note(count);
+}
+
 } // namespace qo

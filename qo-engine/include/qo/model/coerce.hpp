@@ -47,11 +47,13 @@ struct CoerceFailure {
 
 std::expected<ArgValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& value);
 
-// A finite number from an integer, a float or a number text ("−" and "," allowed), or the
+// A finite number from an integer, a float or a number text ("−" for "-", "," and white space
+// between digit groups of three, "5%" read by join_digit_groups and parse_percent_text), or the
 // message "{symbol}: ... is not a number" and its kin.
 std::expected<double, std::string> input_to_number(const InputValue& value, std::string_view symbol);
 
-// Text forms for messages, the way Python writes the equivalent values.
+// Text forms for messages, the way Python writes the equivalent values. input_value_repr and
+// input_list_repr quote at most kQuotedChars characters of a long value (quote_excerpt).
 std::string json_value_repr(const json::Value& v);
 std::string input_value_repr(const InputValue& v);
 std::string input_plain_text(const InputValue& v);
@@ -63,6 +65,8 @@ std::optional<std::vector<InputValue>> row_items(const InputValue& v);
 std::vector<std::string> split_vector_text(std::string_view text);
 std::vector<std::string> split_matrix_rows(std::string_view text);
 std::vector<std::string> split_nonblank(std::string_view text, std::string_view separator);
+// After trimming, an optional "+", "-" or "−", then ASCII digits with "_" only between two digits
+// and "," only between groups of three: "12", "1,000", "12,345,678", "1_000"; not "1,5" or "5,,,".
 bool is_integer_text(std::string_view text);
 std::string drop_grouping_marks(std::string_view text);
 

@@ -89,10 +89,19 @@ struct SolveRequest {
 // past `max_inputs` are left out (the figures read at most 64).
 SolveRequest solve_request_from_json(const json::Value& request,
                                      std::size_t max_inputs = std::numeric_limits<std::size_t>::max());
-// The request, or the parser's error text when the text is not JSON.
-std::expected<SolveRequest, std::string> read_solve_request(std::string_view text);
-// The compute path's answer to a request text: the serialised Outcome, or for text that is not
-// JSON the two-member object {"outcome": "UNRECOGNIZED_FORMAT", "message": "not a JSON request: ..."}.
+// Why a request text was not read: INVALID_INPUT "A request allows at most ... bytes, got ...." for
+// a text longer than kMaxRequestBytes (refused unread), UNRECOGNIZED_FORMAT "not a JSON request: ..."
+// with the JSON reader's error for a text that is not JSON.
+struct RequestRefusal {
+    std::string_view outcome;
+    std::string message;
+};
+// A request text read as the compute path reads it (one reader for every caller): the request, or
+// why it was refused.
+std::expected<SolveRequest, RequestRefusal> read_solve_request(std::string_view text);
+// The compute path's answer to a request text: the serialised Outcome; for a text too long the
+// INVALID_INPUT outcome, and for text that is not JSON the two-member object
+// {"outcome": "UNRECOGNIZED_FORMAT", "message": "not a JSON request: ..."}.
 // `solved`, when given, sees the request read and its outcome with the steps the solve counted
 // before the outcome is written (the desktop keeps the answer for the figures).
 using SolvedHook = std::function<void(const json::Value& request, const Outcome& outcome, std::uint64_t steps)>;
@@ -108,7 +117,9 @@ struct NumberWithUnit {
     std::string unit;
 };
 std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::string_view default_unit);
-// A number without a unit: "1 000", "3/4", "2.5e3"; letters other than an exponent are refused.
+// A number without a unit: "1 000", "3/4", "2.5e3", "5%"; letters other than an exponent are
+// refused, and so is white space inside the number anywhere but between digit groups of three
+// (join_digit_groups): "12 5" and "2 1 3" are not numbers.
 std::optional<double> read_plain_number(const InputValue& value);
 
 // A number with a unit of `kind`, converted to SI (the unit's offset only for a kind that is not a
