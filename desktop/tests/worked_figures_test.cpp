@@ -249,19 +249,19 @@ const std::vector<std::vector<WorkedFigure>>& large_input_answers() {
             r.push("inputs", std::move(in));
             return std::pair{std::string(key), json::write(r)};
         };
-        auto round = [](double v) { return std::round(v); };
         const std::pair<std::string, std::string> requests[] = {
             request("act_mack_standard_error", {{"T", triangle_text(12)}}),
             request("act_chain_ladder_reserve", {{"T", triangle_text(12)}}),
             request("act_chain_ladder_factors", {{"T", triangle_text(12)}}),
             request("act_life_table_functions",
-                    {{"lx", list_text(60, [&](double k) { return round(100000 * std::exp(-0.0004 * k * k)); })}}),
+                    {{"lx", list_text(60, [](double k) { return std::round(100000 * std::exp(-0.0004 * k * k)); })}}),
             request("act_present_value_cash_flows", {{"amounts", list_text(60, [](double k) { return 100 + 10 * k; })},
                                                      {"times", list_text(60, [](double k) { return k + 1; })},
                                                      {"i", "0.05"}}),
-            request("act_kaplan_meier", {{"times", list_text(60, [](double k) { return 1 + k / 2; })},
-                                         {"events", list_text(60, [](double k) { return (int(k) % 3) ? 1 : 0; })},
-                                         {"t", "20"}}),
+            request("act_kaplan_meier",
+                    {{"times", list_text(60, [](double k) { return 1 + k / 2; })},
+                     {"events", list_text(60, [](double k) { return static_cast<int>(k) % 3 == 0 ? 0 : 1; })},
+                     {"t", "20"}}),
             request("act_whole_life_insurance",
                     {{"q", list_text(60, [](double k) { return k == 59 ? 1.0 : 0.002 * std::exp(0.08 * k); })},
                      {"i", "0.04"},
