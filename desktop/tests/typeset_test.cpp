@@ -710,7 +710,14 @@ TEST(MathWidget, NoGlyphIsSetBelowTheSmallestScriptSize) {
         float smallest;
     };
     const Value scripts = J(R"~(["^",["i","x"],["^",["i","y"],["^",["i","z"],["i","w"]]]])~");
+    // m − Σ m_i²/m, the denominator of the Buhlmann-Straub a-hat: the inner fraction, in text style,
+    // sets its parts at the script size and their scripts at the smallest.
+    const Value in_fraction = J(R"~(["f",["i","a"],["g",[["i","m"],["o","−"],["L","∑",["i","i"],null],)~"
+                                R"~(["f",["^_",["i","m"],["i","i"],["n","2"]],["i","m"]]]]])~");
     const Case cases[] = {
+        {"scripts in a fraction set in script style",
+         {kavori::layout_math({kFixed}, in_fraction, MathStyle{21, 21, true})},
+         12},
         {"q^(j)/q^(tau) in the exponent at 21 points", kavori::layout_formula_lines(kFixed, *cap->math, 2000, 0), 12},
         {"the formula shrunk to 70 %", kavori::layout_formula_lines(kFixed, *cap->math, 80, 0), 12},
         {"three levels of scripts", {kavori::layout_math({kFixed}, scripts, MathStyle{21, 21, true})}, 12},
@@ -726,6 +733,32 @@ TEST(MathWidget, NoGlyphIsSetBelowTheSmallestScriptSize) {
             for (const MathText* t : texts(line)) smallest = std::min(smallest, t->size);
         EXPECT_NEAR(smallest, c.smallest, kTol);
     }
+}
+
+// Every formula of the index, whole and shrunk as far as the page shrinks it, and every condition
+// at its size: no glyph is set below the smallest script size.
+TEST(MathWidget, NoTreeOfTheIndexSetsAGlyphBelowTheSmallestScriptSize) {
+    const kavori::ModelIndex* index = kavori::model_index("actuarial_science");
+    ASSERT_NE(index, nullptr);
+    std::size_t glyphs = 0;
+    auto expect_legible = [&](std::string_view what, const std::vector<MathBox>& lines) {
+        for (const MathBox& line : lines)
+            for (const MathText* t : texts(line)) {
+                ++glyphs;
+                EXPECT_GE(t->size, kavori::kSmallestScriptSize - kTol)
+                    << what << ": \"" << t->text << "\" is set at " << t->size;
+            }
+    };
+    for (const auto& [key, cap] : index->caps) {
+        SCOPED_TRACE(key);
+        if (cap.math) {
+            expect_legible("the formula", kavori::layout_formula_lines(kFixed, *cap.math, 2000, 0));
+            expect_legible("the formula shrunk to 70 %", kavori::layout_formula_lines(kFixed, *cap.math, 80, 0));
+        }
+        for (const auto& tree : cap.cond_math)
+            if (tree) expect_legible("a condition", {kavori::layout_condition(kFixed, *tree, 2000, 0)});
+    }
+    EXPECT_GT(glyphs, 1000u) << "the index has lost its formulas";
 }
 
 TEST(MathWidget, PlainTextFormulaRaisesAndLowersItsRuns) {

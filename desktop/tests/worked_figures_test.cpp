@@ -1,5 +1,6 @@
-// The figures of every capability's worked example, as the window plans them after its solve: no
-// text passes the picture's frame, and no two figures of one answer share a title.
+// The figures of every capability's worked example, as the window plans them after its solve, and of
+// a few large inputs: no text passes the picture's frame, no two texts of a figure overlap, and no
+// two figures of one answer share a title.
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
@@ -13,8 +14,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -82,7 +85,7 @@ class FaceWidths {
 
 struct TextStyle {
     bool mono = false, bold = false;
-    double size = 12; // the document's own font-size
+    std::optional<double> size; // none: the element's font-size attribute, else the document's 12
 };
 
 // The text styles of the document's stylesheet, by class.
@@ -155,10 +158,13 @@ std::vector<PlacedText> placed_texts(std::string_view svg) {
         const auto style_at = styles.find(attribute(tag, "class"));
         const TextStyle style = style_at == styles.end() ? TextStyle{} : style_at->second;
         const FaceWidths& face = style.mono ? mono : style.bold ? bold : sans;
+        // A size in the class's rule outranks the element's presentation attribute, as in CSS.
+        const std::string size_attribute = attribute(tag, "font-size");
+        const double size = style.size ? *style.size : size_attribute.empty() ? 12 : std::stod(size_attribute);
         double width = 0;
         for (const std::string& c : qo::utext::split_chars(text)) {
             std::size_t i = 0;
-            width += face.advance(qo::utext::next(c, i)) * style.size;
+            width += face.advance(qo::utext::next(c, i)) * size;
         }
         const std::string anchor = attribute(tag, "text-anchor");
         const double before = anchor == "middle" ? width / 2 : anchor == "end" ? width : 0;
@@ -167,11 +173,11 @@ std::vector<PlacedText> placed_texts(std::string_view svg) {
             // Turned a quarter left about the translated origin: the run goes up the canvas.
             const double ox = std::stod(transform.substr(10)),
                          oy = std::stod(transform.substr(transform.find(',') + 1));
-            out.push_back({text, ox - 0.8 * style.size, ox + 0.2 * style.size, oy - (width - before), oy + before});
+            out.push_back({text, ox - 0.8 * size, ox + 0.2 * size, oy - (width - before), oy + before});
             continue;
         }
         const double x = std::stod(attribute(tag, "x")), y = std::stod(attribute(tag, "y"));
-        out.push_back({text, x - before, x - before + width, y - 0.8 * style.size, y + 0.2 * style.size});
+        out.push_back({text, x - before, x - before + width, y - 0.8 * size, y + 0.2 * size});
     }
     return out;
 }
@@ -206,6 +212,98 @@ const std::vector<std::vector<WorkedFigure>>& worked_answers() {
         return out;
     }());
     return answers;
+}
+
+// A cumulative loss triangle of n origin years as the form writes it, rows split by ";": each year
+// starts a little higher and grows by shrinking age-to-age factors, cells past the latest diagonal 0.
+std::string triangle_text(std::size_t n) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::string> cells;
+        double c = 1000 + 97 * static_cast<double>(i);
+        for (std::size_t k = 0; k < n; ++k) {
+            cells.push_back(i + k < n ? fmt::format("{:.0f}", c) : "0");
+            c *= 1 + 0.8 / std::pow(static_cast<double>(k + 1), 1.3) + 0.01 * static_cast<double>((7 * i + 3 * k) % 5);
+        }
+        rows.push_back(fmt::format("{}", fmt::join(cells, " ")));
+    }
+    return fmt::format("{}", fmt::join(rows, "; "));
+}
+
+// "f(0), f(1), ..., f(n - 1)" with each value written in full.
+template <class F> std::string list_text(std::size_t n, F f) {
+    std::vector<std::string> items;
+    for (std::size_t k = 0; k < n; ++k) items.push_back(fmt::format("{}", f(static_cast<double>(k))));
+    return fmt::format("{}", fmt::join(items, ", "));
+}
+
+// The figures of inputs far larger than the worked examples', answer by answer.
+const std::vector<std::vector<WorkedFigure>>& large_input_answers() {
+    static const auto& answers = *new std::vector<std::vector<WorkedFigure>>([] {
+        namespace json = qo::json;
+        auto request = [](std::string_view key, std::vector<std::pair<std::string, std::string>> inputs) {
+            json::Value in{json::Object{}};
+            for (auto& [symbol, text] : inputs) in.push(symbol, json::Value(std::move(text)));
+            json::Value r{json::Object{}};
+            r.push("key", std::string(key));
+            r.push("inputs", std::move(in));
+            return std::pair{std::string(key), json::write(r)};
+        };
+        const std::pair<std::string, std::string> requests[] = {
+            request("act_mack_standard_error", {{"T", triangle_text(12)}}),
+            request("act_chain_ladder_reserve", {{"T", triangle_text(12)}}),
+            request("act_chain_ladder_factors", {{"T", triangle_text(12)}}),
+            request("act_life_table_functions",
+                    {{"lx", list_text(60, [](double k) { return std::round(100000 * std::exp(-0.0004 * k * k)); })}}),
+            request("act_present_value_cash_flows", {{"amounts", list_text(60, [](double k) { return 100 + 10 * k; })},
+                                                     {"times", list_text(60, [](double k) { return k + 1; })},
+                                                     {"i", "0.05"}}),
+            request("act_kaplan_meier",
+                    {{"times", list_text(60, [](double k) { return 1 + k / 2; })},
+                     {"events", list_text(60, [](double k) { return static_cast<int>(k) % 3 == 0 ? 0 : 1; })},
+                     {"t", "20"}}),
+            request("act_whole_life_insurance",
+                    {{"q", list_text(60, [](double k) { return k == 59 ? 1.0 : 0.002 * std::exp(0.08 * k); })},
+                     {"i", "0.04"},
+                     {"S", "1000"}}),
+        };
+        const kavori::ModelSource& source = kavori::installed_sources().front();
+        std::vector<std::vector<WorkedFigure>> out;
+        for (const auto& [key, text] : requests) {
+            auto figures = json::parse(qo::figures::figures_json(source.model(), text));
+            EXPECT_TRUE(figures && figures->is_array() && !figures->as_array().empty()) << key << ": no figure";
+            if (!figures || !figures->is_array()) continue;
+            std::vector<WorkedFigure> answer;
+            for (const json::Value& f : figures->as_array())
+                answer.push_back(
+                    {key, f.find("slug")->as_string(), f.find("title")->as_string(), f.find("svg")->as_string()});
+            out.push_back(std::move(answer));
+        }
+        return out;
+    }());
+    return answers;
+}
+
+// Two boxes overlap when they share more than a sliver: positions are written with one decimal.
+bool overlap(const PlacedText& a, const PlacedText& b) {
+    constexpr double kSliver = 0.1;
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > kSliver &&
+           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > kSliver;
+}
+
+// Every pair of overlapping texts of a figure, as a line each.
+std::vector<std::string> overlapping_texts(const WorkedFigure& f) {
+    const std::vector<PlacedText> texts = placed_texts(f.svg);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            if (overlap(texts[i], texts[j]))
+                found.push_back(fmt::format("{}: \"{}\" ({:.1f}..{:.1f}, {:.1f}..{:.1f}) overlaps \"{}\" "
+                                            "({:.1f}..{:.1f}, {:.1f}..{:.1f})",
+                                            f.slug, texts[i].text, texts[i].left, texts[i].right, texts[i].top,
+                                            texts[i].bottom, texts[j].text, texts[j].left, texts[j].right, texts[j].top,
+                                            texts[j].bottom));
+    return found;
 }
 
 // What the measure makes of texts whose widths are known from the faces themselves.
@@ -245,6 +343,62 @@ TEST(WorkedFigures, NoTextPassesTheFrame) {
             }
         }
     EXPECT_GT(figures, 100u) << "the worked examples have lost their figures";
+}
+
+TEST(FigureTexts, OverlapMeansSharingMoreThanASliver) {
+    const PlacedText a{"a", 100, 140, 40, 53};
+    const struct {
+        const char* what;
+        PlacedText b;
+        bool overlaps;
+    } cases[] = {
+        {"the same box", a, true},
+        {"a corner inside", {"b", 130, 170, 50, 63}, true},
+        {"side by side, touching", {"b", 140, 180, 40, 53}, false},
+        {"one above the other, touching", {"b", 100, 140, 53, 66}, false},
+        {"a rounding's width across", {"b", 139.95, 180, 40, 53}, false},
+        {"apart", {"b", 200, 240, 40, 53}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(overlap(a, c.b), c.overlaps);
+        EXPECT_EQ(overlap(c.b, a), c.overlaps);
+    }
+}
+
+// A size set by the class holds; the element's own font-size serves only a class without one.
+TEST(FigureTexts, TheClassSizeOutranksTheElementsAttribute) {
+    const std::string sheet = "<style>.lt{font-size:13px}.ht{font-family:monospace}</style>";
+    const std::string svg = fmt::format(R"(<svg>{}<text class="lt" x="0" y="20" font-size="8">&amp;</text>)"
+                                        R"(<text class="ht" x="0" y="40" font-size="8">0</text>)"
+                                        R"(<text x="0" y="60">0</text></svg>)",
+                                        sheet);
+    const std::vector<PlacedText> texts = placed_texts(svg);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NEAR(texts[0].right, 13 * 1597.0 / 2048, 1e-9);
+    EXPECT_NEAR(texts[1].right, 8 * 1233.0 / 2048, 1e-9);
+    EXPECT_NEAR(texts[2].bottom - texts[2].top, 12, 1e-9);
+}
+
+TEST(WorkedFigures, NoTwoTextsOfAFigureOverlap) {
+    for (const auto& answer : worked_answers())
+        for (const WorkedFigure& f : answer)
+            for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
+}
+
+TEST(LargeInputFigures, NoTextPassesTheFrameAndNoTwoTextsOverlap) {
+    std::size_t figures = 0;
+    for (const auto& answer : large_input_answers())
+        for (const WorkedFigure& f : answer) {
+            ++figures;
+            for (const PlacedText& t : placed_texts(f.svg)) {
+                const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
+                EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right
+                                    << ", y " << t.top << " to " << t.bottom;
+            }
+            for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
+        }
+    EXPECT_GE(figures, 7u);
 }
 
 TEST(WorkedFigures, NoTwoFiguresOfOneAnswerShareATitle) {

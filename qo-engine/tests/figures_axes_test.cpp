@@ -68,6 +68,40 @@ TEST(FiguresDrawAxes, WritesGridTicksFrameLabelsAndNote) {
                    R"(<text class="qop-mt" x="96" y="20">AV = 1</text>)");
 }
 
+// The texts of the frame are placed before any label; a label must keep 2 clear of them across
+// and 1 up and down.
+TEST(FiguresDrawAxes, ItsTextsAreInTheWayOfLabels) {
+    std::string out;
+    PlacedTexts placed;
+    draw_axes(out, Axis::horizontal(2, 8, true), Axis::vertical(2, 8, true), "Time t", "Value & more", "AV = 1",
+              &placed);
+    const double tick_end = 300 + mono_text_width("4", 14) / 2; // the x tick label "4" centred at 300
+    const struct {
+        const char* name;
+        TextBox box;
+        bool clear;
+    } cases[] = {
+        {"on the x tick label", text_box(300, 298, 10, 13, Anchor::middle), false},
+        {"1 right of the x tick label", text_box(tick_end + 1, 298, 10, 13, Anchor::start), false},
+        {"3 right of the x tick label", text_box(tick_end + 3, 298, 10, 13, Anchor::start), true},
+        {"on the y tick label", text_box(85, 166, 10, 13, Anchor::end), false},
+        {"on the x axis label", text_box(300, 326, 10, 13, Anchor::middle), false},
+        {"on the turned y axis label", text_box(6, 130, 8, 10, Anchor::start), false},
+        {"beside the turned label's end", text_box(6, 240, 8, 10, Anchor::start), true},
+        {"on the note", text_box(100, 20, 10, 13, Anchor::start), false},
+        {"a line below the note", text_box(100, 20 + 15, 10, 13, Anchor::start), true},
+        {"in the frame", text_box(300, 161, 40, 13, Anchor::middle), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(placed.clear(c.box), c.clear);
+    }
+    // Once placed, a label is in the way of the next.
+    const TextBox label = text_box(300, 161, 40, 13, Anchor::middle);
+    EXPECT_TRUE(placed.place(label));
+    EXPECT_FALSE(placed.place(text_box(310, 165, 40, 13, Anchor::middle)));
+}
+
 TEST(FiguresDrawAxes, WithoutAxesOrLabelsOnlyTheFrame) {
     std::string out;
     draw_axes(out, std::nullopt, std::nullopt, "", "", "");

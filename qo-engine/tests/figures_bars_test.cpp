@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,39 @@ TEST(FiguresDrawBars, LabelsThinOutWithManyBars) {
         EXPECT_EQ(occurrences(body, R"(y="298" text-anchor="middle")"), c.category_labels);
         EXPECT_EQ(occurrences(body, R"(<text class="qop-bt")"), c.value_labels);
         EXPECT_NE(body.find(c.first_label), std::string::npos);
+    }
+}
+
+// The x positions of the value labels drawn, in order.
+std::vector<std::string> value_label_positions(const std::string& body) {
+    static const std::regex label(R"~(<text class="qop-bt" x="([0-9.]+)")~");
+    std::vector<std::string> out;
+    for (auto m = std::sregex_iterator(body.begin(), body.end(), label); m != std::sregex_iterator(); ++m)
+        out.push_back((*m)[1]);
+    return out;
+}
+
+// Twelve bars leave 34 across for a label 41 wide: neighbours at nearly one height would overprint.
+TEST(FiguresDrawBars, ALabelThatWouldOverprintAnotherIsLeftOut) {
+    const struct {
+        const char* name;
+        std::vector<std::optional<double>> values;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"equal bars: the first of them, then every other",
+         std::vector<std::optional<double>>(12, 2.182),
+         {"113.0", "181.0", "249.0", "317.0", "385.0", "453.0"}},
+        {"the tallest bar's label comes first",
+         {2.111, 2.182, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111},
+         {"147.0", "215.0", "283.0", "351.0", "419.0", "487.0"}},
+        {"labels at different heights all stay", {0.0319, 2.182, 0.0319, 2.182}, {"147.0", "249.0", "351.0", "453.0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = draw_bars(names(c.values.size()), {{"s", c.values}}, {}, "", "", "");
+        EXPECT_EQ(value_label_positions(body), c.labels) << body;
+        // Every bar is drawn, labelled or not.
+        EXPECT_EQ(occurrences(body, R"(<rect class="qop-b" )"), c.values.size());
     }
 }
 

@@ -88,6 +88,19 @@ TEST(FiguresComplexRoots, OneRootWithoutASweep) {
     EXPECT_EQ(budget.runs_so_far, 0u);
 }
 
+// Two roots a tenth apart: the second label, 16 lower than the first's place, would overprint it.
+TEST(FiguresComplexRoots, ALabelThatWouldOverprintAnEarlierOneIsLeftOut) {
+    PlanContext c;
+    c.values = {AnswerValue{"z", "", "", complex_value(0, 1)}, AnswerValue{"w", "", "", complex_value(0, 1.1)}};
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, c, nullptr);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(occurrences(parts->body, R"(<circle class="qop-m")"), 2u);
+    EXPECT_EQ(occurrences(parts->body, R"(<text class="qop-mt")"), 1u) << parts->body;
+    EXPECT_NE(parts->body.find(">z = 0 + 1i</text>"), std::string::npos) << parts->body;
+    EXPECT_EQ(parts->caption, "Your inputs give z = 0 + 1i, w = 0 + 1.1i.");
+}
+
 TEST(FiguresComplexRoots, NoComplexValueNoFigureAndNoRun) {
     PlanContext c;
     c.values = {AnswerValue{"z", "", "", json::Value::from_double(3)}};

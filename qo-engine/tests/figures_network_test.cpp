@@ -95,6 +95,18 @@ TEST(FiguresNetwork, AWeightedEdgesInputOnTheEllipse) {
     EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
 }
 
+// Two edges between the same nodes share their middle: the second weight would overprint the first.
+TEST(FiguresNetwork, AWeightThatWouldOverprintAnotherIsLeftOut) {
+    Net n;
+    n.in("G", "edges", text("A-B 4, B-A 5"));
+    auto parts = network_figure(n.c);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(occurrences(parts->body, "<line"), 2u);
+    EXPECT_EQ(occurrences(parts->body, ">4</text>"), 1u) << parts->body;
+    EXPECT_EQ(occurrences(parts->body, ">5</text>"), 0u);
+    EXPECT_EQ(occurrences(parts->body, R"(<text class="qop-bt")"), 2u); // the node names always
+}
+
 TEST(FiguresNetwork, WhereTheEdgesComeFromAndTheLimits) {
     const struct {
         const char* name;
@@ -138,7 +150,7 @@ TEST(FiguresNetwork, WeightsAndRadiusFollowTheSizeOfTheGraph) {
         std::size_t weight_labels;
         const char* radius;
     } cases[] = {
-        {30, 0, 30, R"(r="13")"},
+        {30, 0, 26, R"(r="13")"}, // four weights would run into other texts: left out
         {31, 0, 0, R"(r="13")"},
         {0, 15, 0, R"(r="13")"},
         {0, 16, 0, R"(r="9")"},

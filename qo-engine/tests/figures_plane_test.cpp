@@ -92,6 +92,18 @@ TEST(FiguresPlane, ALabelNearTheRightEdgeStandsLeftOfItsPoint) {
     }
 }
 
+// Two tips a few pixels apart: the answer's label stays, the input's would overprint it.
+TEST(FiguresPlane, TheAnswersLabelComesFirstAndAnOverprintingOneIsLeftOut) {
+    Plane p;
+    p.in("a", "vector", j(numbers({1, 1})), "m").out("u", numbers({1, 1.02}), "m");
+    auto parts = plane_figure(p.c);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(occurrences(parts->body, "<circle"), 2u);
+    EXPECT_EQ(occurrences(parts->body, R"(<text class="qop-bt")"), 1u) << parts->body;
+    EXPECT_NE(parts->body.find(">u (1, 1.02)</text>"), std::string::npos);
+    EXPECT_EQ(parts->caption, "Each vector drawn from the origin: a = (1, 1), u = (1, 1.02) (answers drawn bold).");
+}
+
 TEST(FiguresPlane, VectorsModeNeedsTwoVectorsOneOfThemAnswered) {
     Plane two_inputs;
     two_inputs.in("v", "vector", j(numbers({0, 1}))).in("w", "vector", j(numbers({1, 1})));

@@ -218,6 +218,32 @@ TEST(FiguresDrawSeries, BandsAndTheirLegend) {
     EXPECT_EQ(occurrences(body, "<rect class=\"qop-s2\" x="), 2u);
 }
 
+// The band legend sits in the frame's lower left corner: a marker there keeps its circle, but its
+// text, which would run into the legend's rows, is left out.
+TEST(FiguresDrawSeries, MarkerTextThatWouldRunIntoTheBandLegendIsLeftOut) {
+    std::vector<PlotPoint> points;
+    std::vector<BandPoint> bands;
+    for (int i = 0; i <= 10; ++i) {
+        points.push_back({static_cast<double>(i), static_cast<double>(i)});
+        bands.push_back({static_cast<double>(i), i < 5 ? "low" : "high"});
+    }
+    const struct {
+        const char* name;
+        MarkerAt marker;
+        bool text;
+    } cases[] = {
+        {"over the legend", {0.5, 0.5}, false},
+        {"clear of it", {2, 5}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = draw_series({{"", points}}, bands, "x", {0, 10}, "y", c.marker, "y = 1", "", false, false);
+        EXPECT_EQ(occurrences(body, R"(<circle class="qop-m")"), 1u);
+        EXPECT_EQ(occurrences(body, R"(<text class="qop-mt")"), c.text ? 1u : 0u) << body;
+        EXPECT_EQ(occurrences(body, R"(<text class="qop-lt")"), 2u);
+    }
+}
+
 TEST(FiguresDrawSeries, MarkerWithoutAnyValueIsAVerticalLine) {
     std::string body = draw_series({}, {}, "x", {0, 4}, "", MarkerAt{1, kNaN}, "", "", false, false);
     EXPECT_TRUE(body.ends_with(R"(<line class="qop-k" x1="198.0" y1="44" x2="198.0" y2="278"/>)")) << body;

@@ -66,7 +66,13 @@ std::vector<double> axis_ticks(const Axis& axis) { return axis.log ? log_ticks(a
 
 namespace {
 
-// The sans face's bold advances for ASCII 32 to 126, in 1/2048 em.
+// The sans face's regular and bold advances for ASCII 32 to 126, in 1/2048 em.
+constexpr std::uint16_t kSansAdvances[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,  1303, 1303, 1303,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294,
+    1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403,
+    1251, 1403, 799,  690,  799,  1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186,
+    569,  1995, 1298, 1253, 1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
 constexpr std::uint16_t kBoldAdvances[95] = {
     713,  934,  1067, 1716, 1425, 2052, 1786, 627,  936,  936,  1071, 1716, 778,  850,  778,  748,  1425, 1425, 1425,
     1425, 1425, 1425, 1425, 1425, 1425, 1425, 819,  819,  1716, 1716, 1716, 1188, 2048, 1585, 1561, 1503, 1700, 1399,
@@ -76,8 +82,18 @@ constexpr std::uint16_t kBoldAdvances[95] = {
 constexpr double kMonoAdvance = 1233.0 / 2048;
 
 // The summary note's size (class qop-mt) and start.
-constexpr double kNoteSize = 15, kNoteLeft = 96;
+constexpr double kNoteSize = 15, kNoteLeft = 96, kNoteBaseline = 20;
 constexpr double kTickSize = 14, kAxisLabelSize = 15, kXLabelCentre = 300;
+constexpr double kXTickBaseline = 298, kXLabelBaseline = 326, kYLabelX = 16, kYLabelCentre = 161;
+
+double table_text_width(const std::uint16_t (&advances)[95], std::string_view text, double size) {
+    double units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utext::next(text, i);
+        units += c >= 32 && c <= 126 ? advances[c - 32] : 2048;
+    }
+    return units / 2048 * size;
+}
 
 std::size_t mono_chars_within(double width, double size) {
     return static_cast<std::size_t>(std::floor(width / (size * kMonoAdvance)));
@@ -89,13 +105,27 @@ double mono_text_width(std::string_view text, double size) {
     return static_cast<double>(utext::count_chars(text)) * size * kMonoAdvance;
 }
 
-double bold_text_width(std::string_view text, double size) {
-    double units = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = utext::next(text, i);
-        units += c >= 32 && c <= 126 ? kBoldAdvances[c - 32] : 2048;
-    }
-    return units / 2048 * size;
+double sans_text_width(std::string_view text, double size) { return table_text_width(kSansAdvances, text, size); }
+
+double bold_text_width(std::string_view text, double size) { return table_text_width(kBoldAdvances, text, size); }
+
+TextBox text_box(double x, double baseline, double width, double size, Anchor anchor) {
+    const double left = anchor == Anchor::start ? x : anchor == Anchor::middle ? x - width / 2 : x - width;
+    return {left, left + width, baseline - 0.8 * size, baseline + 0.2 * size};
+}
+
+bool PlacedTexts::clear(const TextBox& box) const {
+    constexpr double kAcross = 2, kUpDown = 1;
+    return std::none_of(boxes_.begin(), boxes_.end(), [&](const TextBox& b) {
+        return box.left < b.right + kAcross && b.left < box.right + kAcross && box.top < b.bottom + kUpDown &&
+               b.top < box.bottom + kUpDown;
+    });
+}
+
+bool PlacedTexts::place(const TextBox& box) {
+    if (!clear(box)) return false;
+    add(box);
+    return true;
 }
 
 std::string cut_after_whole_item(std::string_view text, std::size_t n) {
@@ -115,14 +145,20 @@ std::string cut_after_whole_item(std::string_view text, std::size_t n) {
     return out + " \u2026";
 }
 
-void draw_summary_note(std::string& out, std::string_view note) {
+void draw_summary_note(std::string& out, std::string_view note, PlacedTexts* placed) {
     if (note.empty()) return;
     const std::size_t fit = mono_chars_within(kCanvasWidth - kNoteLeft, kNoteSize);
-    out += fmt::format(R"(<text class="qop-mt" x="96" y="20">{}</text>)", xml_escape(cut_after_whole_item(note, fit)));
+    const std::string cut = cut_after_whole_item(note, fit);
+    out += fmt::format(R"(<text class="qop-mt" x="96" y="20">{}</text>)", xml_escape(cut));
+    if (placed)
+        placed->add(text_box(kNoteLeft, kNoteBaseline, mono_text_width(cut, kNoteSize), kNoteSize, Anchor::start));
 }
 
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
-               std::string_view y_label, std::string_view note) {
+               std::string_view y_label, std::string_view note, PlacedTexts* placed) {
+    auto place = [&](const TextBox& box) {
+        if (placed) placed->add(box);
+    };
     if (x) {
         for (double tick : axis_ticks(*x)) {
             const double at = x->position(tick);
@@ -134,14 +170,17 @@ void draw_axes(std::string& out, const std::optional<Axis>& x, const std::option
             out += fmt::format(R"(<line class="qop-g" x1="{0}" y1="44" x2="{0}" y2="278"/>)"
                                R"(<text class="qop-t" x="{1}" y="298" text-anchor="middle">{2}</text>)",
                                px(at), px(centre), xml_escape(label));
+            place(text_box(centre, kXTickBaseline, 2 * half, kTickSize, Anchor::middle));
         }
     }
     if (y) {
         for (double tick : axis_ticks(*y)) {
             double at = y->position(tick);
+            const std::string label = format_sig(4, tick);
             out += fmt::format(R"(<line class="qop-g" x1="96" y1="{0}" x2="504" y2="{0}"/>)"
                                R"(<text class="qop-t" x="90" y="{1}" text-anchor="end">{2}</text>)",
-                               px(at), px(at + 5), xml_escape(format_sig(4, tick)));
+                               px(at), px(at + 5), xml_escape(label));
+            place(text_box(90, at + 5, mono_text_width(label, kTickSize), kTickSize, Anchor::end));
         }
     }
     out += R"(<rect class="qop-f" x="96" y="44" width="408" height="234"/>)";
@@ -153,12 +192,20 @@ void draw_axes(std::string& out, const std::optional<Axis>& x, const std::option
             label = truncate_text(x_label, n);
         out +=
             fmt::format(R"(<text class="qop-l" x="300.0" y="326" text-anchor="middle">{}</text>)", xml_escape(label));
+        place(text_box(kXLabelCentre, kXLabelBaseline, bold_text_width(label, kAxisLabelSize), kAxisLabelSize,
+                       Anchor::middle));
     }
-    if (!y_label.empty())
+    if (!y_label.empty()) {
+        const std::string label = truncate_text(y_label, 34);
         out += fmt::format(
             R"~(<text class="qop-l" transform="translate(16,161.0) rotate(-90)" text-anchor="middle">{}</text>)~",
-            xml_escape(truncate_text(y_label, 34)));
-    draw_summary_note(out, note);
+            xml_escape(label));
+        // Turned a quarter left, the run goes up the canvas with its em box across.
+        const double half = bold_text_width(label, kAxisLabelSize) / 2;
+        place({kYLabelX - 0.8 * kAxisLabelSize, kYLabelX + 0.2 * kAxisLabelSize, kYLabelCentre - half,
+               kYLabelCentre + half});
+    }
+    draw_summary_note(out, note, placed);
 }
 
 std::pair<Axis, Axis> equal_scale_axes(const std::vector<double>& xs, const std::vector<double>& ys) {

@@ -16,6 +16,8 @@ constexpr std::size_t kMaxLabelledBars = 16;
 constexpr std::size_t kMaxCategoryLabels = 14;
 constexpr std::size_t kMaxComponents = 30;
 constexpr std::size_t kMaxSideBySide = 12;
+// The sizes of the value labels (class qop-bt) and the category labels (class qop-t).
+constexpr double kValueSize = 13, kCategorySize = 14;
 
 // The bar axis always holds zero, so that every bar rises from a baseline; a logarithmic axis only
 // over more than four decades, where the bars rise from the frame's bottom.
@@ -52,7 +54,8 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     Axis y = bar_axis(*lo, *hi);
     double baseline = y.log ? kFrameBottom : y.position(0);
     std::string out;
-    draw_axes(out, std::nullopt, y, x_label, y_label, note);
+    PlacedTexts placed;
+    draw_axes(out, std::nullopt, y, x_label, y_label, note, &placed);
 
     std::size_t d = categories.size(), s = std::max<std::size_t>(series.size(), 1);
     double slot = kFrameWidth / static_cast<double>(d);
@@ -62,10 +65,31 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     bool by_highlight = series.size() == 1 && !highlights.empty();
     std::size_t h = std::max<std::size_t>((d + kMaxCategoryLabels - 1) / kMaxCategoryLabels, 1);
     std::size_t cut = d < 9 ? 12 : 6;
+    auto centre_of = [&](std::size_t k) { return (static_cast<double>(k) + 0.5) * slot + kFrameLeft; };
 
+    // The category labels and the legend are texts of the frame: placed before any value label.
+    std::vector<std::string> category_labels(d);
+    for (std::size_t k = 0; k < d; k += h) {
+        category_labels[k] = truncate_text(categories[k], cut);
+        placed.add(text_box(centre_of(k), 298, mono_text_width(category_labels[k], kCategorySize), kCategorySize,
+                            Anchor::middle));
+    }
+    std::string legend;
+    if (series.size() > 1) {
+        std::vector<LegendEntry> entries;
+        for (std::size_t j = 0; j < series.size(); ++j) entries.push_back({series[j].name, class_of("qop-b", j)});
+        draw_legend(legend, entries, &placed);
+    }
+
+    struct Bar {
+        std::string rect;
+        std::string label; // empty when the bar has no value label
+        TextBox box;
+        double height = 0;
+    };
+    std::vector<std::vector<Bar>> bars(d); // by category, in series order
     for (std::size_t k = 0; k < d; ++k) {
-        double cx = (static_cast<double>(k) + 0.5) * slot + kFrameLeft;
-        double start = cx - static_cast<double>(s) * bw / 2;
+        double start = centre_of(k) - static_cast<double>(s) * bw / 2;
         for (std::size_t j = 0; j < series.size(); ++j) {
             std::optional<double> v = value_at(series[j], k);
             if (!v || (y.log && *v <= 0)) continue;
@@ -76,23 +100,40 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             double yv = y.position(*v);
             double top = std::min(yv, baseline);
             double height = std::max(std::abs(yv - baseline), 0.5);
-            out += fmt::format(R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}"/>)", css, px(x), px(top),
-                               px(drawn), px(height));
+            Bar bar;
+            bar.rect = fmt::format(R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}"/>)", css, px(x), px(top),
+                                   px(drawn), px(height));
+            bar.height = height;
             if (labelled) {
-                double label_y = !y.log && *v < 0 ? top + height + 13 : top - 4;
-                out += fmt::format(R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
-                                   px(x + bw / 2), px(std::max(label_y, 55.0)), xml_escape(format_sig(4, *v)));
+                double label_y = std::max(!y.log && *v < 0 ? top + height + 13 : top - 4, 55.0);
+                std::string text = format_sig(4, *v);
+                bar.box = text_box(x + bw / 2, label_y, bold_text_width(text, kValueSize), kValueSize, Anchor::middle);
+                bar.label = fmt::format(R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
+                                        px(x + bw / 2), px(label_y), xml_escape(text));
             }
+            bars[k].push_back(std::move(bar));
         }
+    }
+
+    // The tallest bar's label first (the earliest of equals), then the others in drawing order;
+    // a label that would run into a text placed before it is left out.
+    std::vector<Bar*> offered;
+    for (auto& group : bars)
+        for (Bar& bar : group)
+            if (!bar.label.empty()) offered.push_back(&bar);
+    auto tallest = std::max_element(offered.begin(), offered.end(),
+                                    [](const Bar* a, const Bar* b) { return a->height < b->height; });
+    if (tallest != offered.end()) std::rotate(offered.begin(), tallest, tallest + 1);
+    for (Bar* bar : offered)
+        if (!placed.place(bar->box)) bar->label.clear();
+
+    for (std::size_t k = 0; k < d; ++k) {
+        for (const Bar& bar : bars[k]) out += bar.rect + bar.label;
         if (k % h == 0)
-            out += fmt::format(R"(<text class="qop-t" x="{}" y="298" text-anchor="middle">{}</text>)", px(cx),
-                               xml_escape(truncate_text(categories[k], cut)));
+            out += fmt::format(R"(<text class="qop-t" x="{}" y="298" text-anchor="middle">{}</text>)", px(centre_of(k)),
+                               xml_escape(category_labels[k]));
     }
-    if (series.size() > 1) {
-        std::vector<LegendEntry> entries;
-        for (std::size_t j = 0; j < series.size(); ++j) entries.push_back({series[j].name, class_of("qop-b", j)});
-        draw_legend(out, entries);
-    }
+    out += legend;
     return out;
 }
 

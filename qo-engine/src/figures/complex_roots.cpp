@@ -18,6 +18,7 @@ namespace qo::figures {
 namespace {
 
 constexpr std::size_t kMaxSteps = 31;
+constexpr double kRootLabelSize = 15; // class qop-mt
 
 struct Root {
     std::string symbol;
@@ -95,7 +96,8 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
     const auto [x, y] = equal_scale_axes(res, ims);
 
     std::string body;
-    draw_axes(body, x, y, "Real part", "Imaginary part", context.answer_summary);
+    PlacedTexts placed;
+    draw_axes(body, x, y, "Real part", "Imaginary part", context.answer_summary, &placed);
     body += clip_group_open(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
     if (radius)
         body += fmt::format(R"(<circle class="qop-c4" stroke-dasharray="5 4" cx="{}" cy="{}" r="{}"/>)",
@@ -109,9 +111,12 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const double rx = x.position(roots[i].z.real()), ry = y.position(roots[i].z.imag());
         std::string text = fmt::format("{} = {}", roots[i].symbol, complex_text(roots[i].z));
-        body +=
-            fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/><text class="qop-mt" x="{}" y="{}">{}</text>)",
-                        px(rx), px(ry), px(rx + 9), px(ry - 8 + 16 * static_cast<double>(i)), xml_escape(text));
+        const double tx = rx + 9, ty = ry - 8 + 16 * static_cast<double>(i);
+        body += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)", px(rx), px(ry));
+        // The roots in their order: a label that would run into one before it, or into the
+        // frame's texts, is left out (the caption lists every root).
+        if (placed.place(text_box(tx, ty, mono_text_width(text, kRootLabelSize), kRootLabelSize, Anchor::start)))
+            body += fmt::format(R"(<text class="qop-mt" x="{}" y="{}">{}</text>)", px(tx), px(ty), xml_escape(text));
         listed.push_back(std::move(text));
     }
 

@@ -45,20 +45,47 @@ std::pair<Axis, Axis> equal_scale_axes(const std::vector<double>& xs, const std:
 inline constexpr double kCanvasWidth = 520, kCanvasHeight = 340;
 
 // The width a text takes on the canvas at this size: the monospace face advances 1233/2048 em
-// for every character; the bold sans face by its own advances, one em for a character beyond
-// ASCII (wider than nearly all of them).
+// for every character; the sans faces, regular and bold, by their own advances, one em for a
+// character beyond ASCII (wider than nearly all of them).
 double mono_text_width(std::string_view text, double size);
+double sans_text_width(std::string_view text, double size);
 double bold_text_width(std::string_view text, double size);
+
+enum class Anchor { start, middle, end };
+
+// The box a run of text takes on the canvas: across, its width placed by its anchor; up and down,
+// its em box, 0.8 em above the baseline and 0.2 em below.
+struct TextBox {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+TextBox text_box(double x, double baseline, double width, double size, Anchor anchor);
+
+// The boxes of the texts a figure has drawn. A label beside a bar or a point is drawn only where
+// it keeps clear of every text placed before it, so the builders offer the labels that matter
+// most first; the texts of the frame (ticks, axis labels, note, legends) are placed before any.
+class PlacedTexts {
+  public:
+    void add(const TextBox& box) { boxes_.push_back(box); }
+    // Whether the box keeps clear of every placed text: 2 apart across, 1 up and down, so that
+    // two numbers side by side never read as one.
+    bool clear(const TextBox& box) const;
+    // Places the box when it is clear; whether it was.
+    bool place(const TextBox& box);
+
+  private:
+    std::vector<TextBox> boxes_;
+};
 
 // The text when it has at most n characters; else it ends after its last whole item (a list's
 // entry, a part before ";", else a word) within n characters, followed by " …".
 std::string cut_after_whole_item(std::string_view text, std::size_t n);
 
-// Grid lines with tick labels, the frame, the two axis labels and the summary note.
+// Grid lines with tick labels, the frame, the two axis labels and the summary note; their texts
+// join `placed` when one is given.
 void draw_axes(std::string& out, const std::optional<Axis>& x, const std::optional<Axis>& y, std::string_view x_label,
-               std::string_view y_label, std::string_view note);
+               std::string_view y_label, std::string_view note, PlacedTexts* placed = nullptr);
 // The note above the frame, cut after its last whole item where the canvas ends.
-void draw_summary_note(std::string& out, std::string_view note);
+void draw_summary_note(std::string& out, std::string_view note, PlacedTexts* placed = nullptr);
 
 // The text when it has at most n characters, else ".." and its last n - 2 characters.
 std::string tail_text(std::string_view text, std::size_t n);
@@ -101,7 +128,8 @@ struct SeriesRef {
 };
 
 // A line chart of one or more series along one varied input, with both ranges chosen from the
-// data, bands where a text output takes one value, and a marker at the user's own input.
+// data, bands where a text output takes one value, and a marker at the user's own input (its text
+// left out where it would run into another text).
 std::string draw_series(const std::vector<Series>& series, const std::vector<BandPoint>& bands,
                         std::string_view x_label, std::pair<double, double> x_range, std::string_view y_label,
                         const UserMarker& marker, std::string_view marker_text, std::string_view note, bool discrete,
@@ -119,7 +147,7 @@ std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarke
 std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y);
 
 // The legend row at the top right, the last four named entries.
-void draw_legend(std::string& out, const std::vector<LegendEntry>& entries);
+void draw_legend(std::string& out, const std::vector<LegendEntry>& entries, PlacedTexts* placed = nullptr);
 
 // "v" for a scalar, "v[2]" for component 1 (components count from 1 in every text).
 std::string series_name(const SeriesRef& ref);
@@ -129,8 +157,9 @@ struct BarSeries {
     std::vector<std::optional<double>> values; // by category; may be shorter than the categories
 };
 
-// Grouped bars from a zero baseline, one group per category; empty when there is no category or
-// no value at all.
+// Grouped bars from a zero baseline, one group per category, with value labels when the bars are
+// few: the tallest bar's label first, then the others in order, each left out where it would run
+// into a text placed before it. Empty when there is no category or no value at all.
 std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
                       const std::vector<std::size_t>& highlights, std::string_view x_label, std::string_view y_label,
                       std::string_view note);

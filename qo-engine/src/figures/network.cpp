@@ -23,6 +23,8 @@ constexpr std::size_t kMaxEdges = 60;
 constexpr std::size_t kMaxWeightedEdges = 30;
 constexpr std::size_t kMaxNodes = 32;
 constexpr std::size_t kMaxListed = 64;
+// The sizes of the node names (class qop-bt) and of the values and weights (class qop-vt).
+constexpr double kNodeNameSize = 13, kValueSize = 13;
 
 struct Point {
     double x = 0;
@@ -252,28 +254,51 @@ std::optional<FigureParts> network_figure(const PlanContext& context) {
     const bool weights_shown = edges.size() <= kMaxWeightedEdges &&
                                std::ranges::any_of(edges, [](const Edge& e) { return e.weight.has_value(); });
     std::string body;
-    draw_summary_note(body, context.answer_summary);
-    for (const Edge& e : edges) {
-        const Point a = position_of(e.from), b = position_of(e.to);
+    PlacedTexts placed;
+    draw_summary_note(body, context.answer_summary, &placed);
+    const int r = nodes.size() < 17 ? 13 : 9;
+    // The node names are the nodes themselves: placed first, always drawn. Then the values under
+    // the nodes and the weights on the edges, each in order, where they keep clear of every text
+    // placed before them.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        names.push_back(truncate_text(nodes[i], 4));
+        placed.add(text_box(positions[i].x, positions[i].y + 4.5, bold_text_width(names[i], kNodeNameSize),
+                            kNodeNameSize, Anchor::middle));
+    }
+    auto clear_label = [&](double x, double y, const std::string& text) -> std::string {
+        if (!placed.place(text_box(x, y, mono_text_width(text, kValueSize), kValueSize, Anchor::middle))) return {};
+        return fmt::format(R"(<text class="qop-vt" x="{}" y="{}" text-anchor="middle">{}</text>)", px(x), px(y),
+                           xml_escape(text));
+    };
+    std::vector<std::string> value_labels(nodes.size()), weight_labels(edges.size());
+    if (node_values)
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            value_labels[i] = clear_label(positions[i].x, positions[i].y + r + 15, node_values->texts[i]);
+    if (edges.size() <= kMaxWeightedEdges)
+        for (std::size_t k = 0; k < edges.size(); ++k)
+            if (edges[k].weight) {
+                const Point a = position_of(edges[k].from), b = position_of(edges[k].to);
+                weight_labels[k] =
+                    clear_label((a.x + b.x) / 2 + 4, (a.y + b.y) / 2 - 4, format_sig(4, *edges[k].weight));
+            }
+
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        const Point a = position_of(edges[k].from), b = position_of(edges[k].to);
         body +=
             fmt::format(R"(<line class="qop-k" x1="{}" y1="{}" x2="{}" y2="{}"/>)", px(a.x), px(a.y), px(b.x), px(b.y));
-        if (edges.size() <= kMaxWeightedEdges && e.weight)
-            body += fmt::format(R"(<text class="qop-vt" x="{}" y="{}" text-anchor="middle">{}</text>)",
-                                px((a.x + b.x) / 2 + 4), px((a.y + b.y) / 2 - 4), xml_escape(format_sig(4, *e.weight)));
+        body += weight_labels[k];
     }
-    const int r = nodes.size() < 17 ? 13 : 9;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Point p = positions[i];
         if (std::ranges::find(ringed, nodes[i]) != ringed.end())
             body += fmt::format(R"(<circle class="qop-k" cx="{}" cy="{}" r="{}"/>)", px(p.x), px(p.y), px(r + 5));
         const bool fill = std::ranges::find(filled, nodes[i]) != filled.end();
-        body += fmt::format(R"(<circle class="{}" cx="{}" cy="{}" r="{}"/>)"
-                            R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
-                            fill ? "qop-d" : "qop-d4", px(p.x), px(p.y), r, px(p.x), px(p.y + 4.5),
-                            xml_escape(truncate_text(nodes[i], 4)));
-        if (node_values)
-            body += fmt::format(R"(<text class="qop-vt" x="{}" y="{}" text-anchor="middle">{}</text>)", px(p.x),
-                                px(p.y + r + 15), xml_escape(node_values->texts[i]));
+        body +=
+            fmt::format(R"(<circle class="{}" cx="{}" cy="{}" r="{}"/>)"
+                        R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
+                        fill ? "qop-d" : "qop-d4", px(p.x), px(p.y), r, px(p.x), px(p.y + 4.5), xml_escape(names[i]));
+        body += value_labels[i];
     }
 
     FigureParts parts;

@@ -22,6 +22,7 @@ constexpr std::size_t kMaxSquares = 40;
 constexpr std::size_t kMaxVectors = 5;
 constexpr std::size_t kMaxLegendLabels = 4;
 constexpr double kTiny = 1e-300;
+constexpr double kVectorLabelSize = 13; // class qop-bt
 
 struct PlaneVector {
     std::string name;
@@ -162,23 +163,35 @@ std::optional<FigureParts> vectors_mode(const PlanContext& context, std::vector<
     Frame f = frame_of(tips);
 
     std::string body;
-    draw_axes(body, f.x, f.y, "First entry", "Second entry", context.answer_summary);
+    PlacedTexts placed;
+    draw_axes(body, f.x, f.y, "First entry", "Second entry", context.answer_summary, &placed);
     const double ox = f.x.position(0), oy = f.y.position(0);
-    std::vector<std::string> listed;
+    std::vector<std::string> listed, labels(vectors.size());
+    // The answers' labels first, then the inputs', each in order; a label that would run into a
+    // text placed before it is left out (the caption lists every vector).
+    for (bool answers : {true, false})
+        for (std::size_t i = 0; i < vectors.size(); ++i) {
+            const PlaneVector& v = vectors[i];
+            if (v.answer != answers) continue;
+            const double tx = f.x.position(v.x), ty = f.y.position(v.y);
+            std::string label = fmt::format("{} ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y));
+            const double width = bold_text_width(label, kVectorLabelSize);
+            // A label that would run past the canvas's right edge stands to the left of its point.
+            const bool left = tx + 7 + width > kCanvasWidth;
+            if (placed.place(text_box(left ? tx - 7 : tx + 7, ty - 7, width, kVectorLabelSize,
+                                      left ? Anchor::end : Anchor::start)))
+                labels[i] = fmt::format(R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)", px(left ? tx - 7 : tx + 7),
+                                        px(ty - 7), left ? R"( text-anchor="end")" : "", xml_escape(label));
+        }
     for (std::size_t i = 0; i < vectors.size(); ++i) {
         const PlaneVector& v = vectors[i];
         const double tx = f.x.position(v.x), ty = f.y.position(v.y);
         std::string line_class = v.answer ? class_of("qop-c", i % 3) : "qop-c4";
         std::string dot_class = v.answer ? class_of("qop-d", i % 3) : "qop-d4";
-        std::string label = fmt::format("{} ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y));
-        // A label that would run past the canvas's right edge stands to the left of its point.
-        const bool left = tx + 7 + bold_text_width(label, 13) > kCanvasWidth;
-        body +=
-            fmt::format(R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
-                        R"(<circle class="{}" cx="{}" cy="{}" r="4.5"/>)"
-                        R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)",
-                        line_class, px(ox), px(oy), px(tx), px(ty), dot_class, px(tx), px(ty),
-                        px(left ? tx - 7 : tx + 7), px(ty - 7), left ? R"( text-anchor="end")" : "", xml_escape(label));
+        body += fmt::format(R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
+                            R"(<circle class="{}" cx="{}" cy="{}" r="4.5"/>)",
+                            line_class, px(ox), px(oy), px(tx), px(ty), dot_class, px(tx), px(ty));
+        body += labels[i];
         listed.push_back(fmt::format("{} = ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y)));
     }
     FigureParts parts;

@@ -16,6 +16,8 @@ namespace {
 constexpr double kPoleJump = 140.4;
 constexpr std::size_t kMaxDotsPerSeries = 64;
 constexpr std::size_t kMaxDottedPoints = 12;
+// The legends' size (class qop-lt) and the marker text's (class qop-mt).
+constexpr double kLegendSize = 13, kMarkerSize = 15;
 
 void add_margin(double& lo, double& hi) {
     double w = 0.06 * (hi - lo);
@@ -82,7 +84,7 @@ std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarke
 
 namespace {
 
-void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axis& x) {
+void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axis& x, PlacedTexts& placed) {
     std::vector<std::string> labels; // distinct, by first appearance
     auto class_index = [&](const std::string& label) {
         auto it = std::find(labels.begin(), labels.end(), label);
@@ -111,14 +113,16 @@ void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axi
     std::size_t rows = std::min<std::size_t>(labels.size(), 4);
     for (std::size_t k = 0; k < rows; ++k) {
         double baseline = 270 - 16 * (static_cast<double>(rows) - 1) + 16 * static_cast<double>(k);
-        out +=
-            fmt::format(R"(<rect class="{}" x="104" y="{}" width="12" height="10"/>)"
-                        R"(<text class="qop-lt" x="120" y="{}">{}</text>)",
-                        class_of("qop-s", k), px(baseline - 9), px(baseline), xml_escape(truncate_text(labels[k], 40)));
+        const std::string label = truncate_text(labels[k], 40);
+        out += fmt::format(R"(<rect class="{}" x="104" y="{}" width="12" height="10"/>)"
+                           R"(<text class="qop-lt" x="120" y="{}">{}</text>)",
+                           class_of("qop-s", k), px(baseline - 9), px(baseline), xml_escape(label));
+        placed.add(text_box(120, baseline, sans_text_width(label, kLegendSize), kLegendSize, Anchor::start));
     }
 }
 
-void draw_marker(std::string& out, double mx, double my, std::string_view text) {
+// The marker at the user's own input, and its text where it keeps clear of the other texts.
+void draw_marker(std::string& out, double mx, double my, std::string_view text, PlacedTexts& placed) {
     std::string cut = truncate_text(text, 40);
     double w = 9 * static_cast<double>(utext::count_chars(cut));
     double tx;
@@ -134,9 +138,11 @@ void draw_marker(std::string& out, double mx, double my, std::string_view text) 
         tx = std::clamp(300.0, kFrameLeft + w / 2, kFrameRight - w / 2);
     }
     double ty = my < 74 ? my + 22 : my - 10;
-    out += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)"
-                       R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}">{}</text>)",
-                       px(mx), px(my), px(tx), px(ty), anchor, xml_escape(cut));
+    out += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)", px(mx), px(my));
+    const Anchor side = anchor == "start" ? Anchor::start : anchor == "end" ? Anchor::end : Anchor::middle;
+    if (placed.place(text_box(tx, ty, mono_text_width(cut, kMarkerSize), kMarkerSize, side)))
+        out += fmt::format(R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}">{}</text>)", px(tx), px(ty), anchor,
+                           xml_escape(cut));
 }
 
 } // namespace
@@ -163,7 +169,7 @@ std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const
     return d;
 }
 
-void draw_legend(std::string& out, const std::vector<LegendEntry>& entries) {
+void draw_legend(std::string& out, const std::vector<LegendEntry>& entries, PlacedTexts* placed) {
     std::vector<const LegendEntry*> shown; // right to left
     for (auto it = entries.rbegin(); it != entries.rend() && shown.size() < 4; ++it)
         if (!it->name.empty()) shown.push_back(&*it);
@@ -175,6 +181,7 @@ void draw_legend(std::string& out, const std::vector<LegendEntry>& entries) {
         row.insert(0, fmt::format(R"(<rect class="{}" x="{}" y="28" width="12" height="10"/>)"
                                   R"(<text class="qop-lt" x="{}" y="37">{}</text>)",
                                   e->css_class, px(x), px(x + 16), xml_escape(name)));
+        if (placed) placed->add(text_box(x + 16, 37, sans_text_width(name, kLegendSize), kLegendSize, Anchor::start));
     }
     out += row;
 }
@@ -198,8 +205,9 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
     std::optional<Axis> y = series_y_axis(ys, marker);
 
     std::string out;
-    if (!bands.empty()) draw_bands(out, bands, x);
-    draw_axes(out, x, y, x_label, y_label, note);
+    PlacedTexts placed;
+    if (!bands.empty()) draw_bands(out, bands, x, placed);
+    draw_axes(out, x, y, x_label, y_label, note, &placed);
 
     if (!y) {
         if (marker) {
@@ -231,11 +239,11 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
     if (series.size() > 1) {
         std::vector<LegendEntry> entries;
         for (std::size_t i = 0; i < series.size(); ++i) entries.push_back({series[i].name, class_of("qop-b", i)});
-        draw_legend(out, entries);
+        draw_legend(out, entries, &placed);
     }
     if (marker && !(y->log && marker->y <= 0)) {
         double mx = x.position(marker->x), my = y->position(marker->y);
-        if (std::isfinite(mx) && std::isfinite(my)) draw_marker(out, mx, my, marker_text);
+        if (std::isfinite(mx) && std::isfinite(my)) draw_marker(out, mx, my, marker_text, placed);
     }
     return out;
 }
