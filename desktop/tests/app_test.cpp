@@ -453,6 +453,46 @@ TEST_F(Frames, AHeldEnterComputesTheSameInputsOnce) {
     EXPECT_EQ(computations_, 2) << "a press after the result computes again";
 }
 
+// A paste the question field refuses says why right below the field, as a form field does, and
+// the field keeps its question; typing in it or asking takes the sentence away.
+TEST_F(Frames, ARefusedPasteIntoTheQuestionFieldSaysWhyBelowIt) {
+    static std::string clipboard;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+    io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+    ui::install_paste_reader(nullptr);
+    auto note_shown = [] {
+        ImGuiWindow* w = ImGui::FindWindowByName("##question_refusal");
+        return w && w->Active;
+    };
+    auto paste = [&](std::string text) {
+        clipboard = std::move(text);
+        io.KeyCtrl = true;
+        frame({}, nullptr, SDL_SCANCODE_V);
+        io.KeyCtrl = false;
+        frame();
+    };
+    click(question_field());
+    frame({}, "what is the meaning");
+    paste(std::string(kMaxPasteBytes + 1, '1'));
+    EXPECT_EQ(app_->question_text, "what is the meaning");
+    EXPECT_EQ(app_->question_refusal, paste_too_long_text(kMaxPasteBytes));
+    EXPECT_FALSE(app_->home_notice) << "the sentence is at the field, not in a card further down";
+    EXPECT_TRUE(note_shown());
+
+    frame({}, "?");
+    EXPECT_FALSE(app_->question_refusal) << "an edit ends the sentence";
+    EXPECT_FALSE(note_shown());
+
+    paste(std::string(kMaxPasteBytes + 1, '1'));
+    ASSERT_TRUE(app_->question_refusal);
+    press_enter();
+    EXPECT_TRUE(app_->home_notice) << "the question was asked";
+    EXPECT_FALSE(app_->question_refusal) << "asking ends the sentence";
+    io.GetClipboardTextFn = nullptr;
+    ui::install_paste_reader(nullptr);
+}
+
 // Ctrl's press and release have both reached SDL before the frame's events are handed on, so
 // SDL's keyboard state already says no modifier is down; the events say Ctrl was down for the A.
 TEST_F(Frames, AQuickCtrlAReachesTheFieldWithItsCtrl) {

@@ -94,6 +94,7 @@ void open_with_request(DesktopApp& app, std::string_view model, std::string_view
 void ask_from_home(DesktopApp& app) {
     const std::string question(trim_space(app.question_text));
     if (question.empty()) return;
+    app.question_refusal.reset();
     AskResult result = ask_engine(question);
     if (auto* notice = std::get_if<HomeNotice>(&result)) {
         app.ask_reading.reset();
