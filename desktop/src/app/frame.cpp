@@ -120,7 +120,7 @@ void start_compute(DesktopApp& app) {
 }
 
 void start_compute_on_enter(DesktopApp& app) {
-    // A held Enter repeats: the inputs already being computed are not started again.
+    // A second press soon after the first: the inputs already being computed are not started again.
     if (const CapPage* page = capability_page(app); page && computing_same_inputs(*page)) return;
     start_compute(app);
 }
