@@ -139,22 +139,41 @@ bool spawn_detached(std::function<void()> body, std::size_t stack_bytes) {
 
 void set_panic_reports(bool on) { g_panic_reports = on; }
 
+namespace {
+
+// The refusal of the first field beyond what a field holds, found without reading any text.
+std::optional<ComputeResult> oversized_field(const CapForm& form) {
+    for (const FormField& field : form.fields)
+        if (!(form.target && field.symbol == *form.target) && field_too_long(field.value))
+            return failure("INVALID_INPUT", field_too_long_text(field.symbol, kMaxFieldBytes));
+    return std::nullopt;
+}
+
+} // namespace
+
 void start_compute(CapPage& page, std::uint64_t& request_generation, const ResultSender& sender, bool dark,
                    const Spawner& spawn) {
     const std::uint64_t generation = ++request_generation;
+    // No worker answers this generation: its result is shown at once.
+    auto finish = [&](ComputeResult result) {
+        page.computing = false;
+        page.running_request.clear();
+        page.result = std::move(result);
+        page.request_text = std::string();
+        page.figures.clear();
+        page.figures_dark = dark;
+    };
+    // A field too long for the engine is refused here, before its request is written on this thread.
+    if (std::optional<ComputeResult> refusal = oversized_field(page.form)) {
+        finish(std::move(*refusal));
+        return;
+    }
     page.computing = true;
     page.running_request = write_solve_request(page.form).text;
     auto job = std::make_shared<ComputeJob>(ComputeJob{sender, page.form, page.source, generation, dark});
     std::function<void()> body = [job] { compute_thread(std::move(*job)); };
     const bool started = spawn ? spawn(std::move(body)) : spawn_detached(std::move(body));
-    if (started) return;
-    // No worker will ever answer this generation: show the failure as its result at once.
-    page.computing = false;
-    page.running_request.clear();
-    page.result = failure("INTERNAL_ERROR", kComputeNotStartedMessage);
-    page.request_text = std::string();
-    page.figures.clear();
-    page.figures_dark = dark;
+    if (!started) finish(failure("INTERNAL_ERROR", kComputeNotStartedMessage));
 }
 
 void compute_thread(ComputeJob job) {
@@ -370,14 +389,13 @@ ComputeResult result_from_answer(std::string_view answer_text, const CapForm& fo
 }
 
 bool computing_same_inputs(const CapPage& page) {
-    return page.computing && page.running_request == write_solve_request(page.form).text;
+    // A form with a field too long never runs, and is not written out to be compared.
+    return page.computing && !oversized_field(page.form) && page.running_request == write_solve_request(page.form).text;
 }
 
 std::pair<ComputeResult, std::string> compute_request(const ModelSource& source, const CapForm& form) {
     // A value beyond the size a field holds is refused before anything reads it.
-    for (const FormField& field : form.fields)
-        if (!(form.target && field.symbol == *form.target) && field_too_long(field.value))
-            return {failure("INVALID_INPUT", field_too_long_text(field.symbol, kMaxFieldChars)), std::string()};
+    if (std::optional<ComputeResult> refusal = oversized_field(form)) return {std::move(*refusal), std::string()};
     const qo::Model& model = source.model();
     FormRequest request = write_solve_request(form);
     const auto start = std::chrono::steady_clock::now();

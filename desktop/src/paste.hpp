@@ -2,40 +2,59 @@
 // What a one-line field makes of a paste, and how long a field's text may be. A single-line
 // field drops the line breaks and tabs of a paste, which would run a spreadsheet's column of
 // numbers together; here they become the field's own separators before the text reaches it.
+#include "qo/solve/limits.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kavori {
 
-// The longest text a field holds and the longest text a paste may bring, in characters. Both are
-// checked before anything reads the text; a table of a few hundred rows and columns fits.
-inline constexpr std::size_t kMaxFieldChars = 200'000;
-inline constexpr std::size_t kMaxPasteChars = kMaxFieldChars;
+// The longest text a field holds, in bytes of UTF-8 as the engine counts them, so that whatever a
+// field holds the engine reads as one input. A paste may bring as much; what it becomes in the
+// field is measured again. Both are checked before anything reads the text.
+inline constexpr std::size_t kMaxFieldBytes = qo::kMaxInputTextBytes;
+inline constexpr std::size_t kMaxPasteBytes = kMaxFieldBytes;
 
 // How a field reads what is pasted into it.
 enum class PasteShape {
-    Single, // one value or a sentence: line breaks and tabs become spaces
+    Single, // a sentence or a word: line breaks and tabs become spaces
+    Number, // one number: one line among blank ones; several lines or cells are refused
     List,   // a list: every line break and tab separates entries
     Table,  // a table (or edges): a line break separates rows, a tab separates columns
 };
 PasteShape paste_shape(std::string_view type_name);
 
+// The field a paste goes into.
+struct PasteField {
+    PasteField(PasteShape shape = PasteShape::Single, std::string symbol = {}, bool empty_cells_are_zero = false)
+        : shape(shape), symbol(std::move(symbol)), empty_cells_are_zero(empty_cells_are_zero) {}
+    PasteShape shape;
+    std::string symbol;        // names the field in a refusal
+    bool empty_cells_are_zero; // a table whose label says its unknown cells are written as 0
+};
+// The field of an input of this type, symbol and meaning.
+PasteField paste_field(std::string_view type_name, std::string_view symbol, std::string_view meaning);
+
 struct PasteRead {
     std::string text;                   // what goes into the field; empty when refused
     std::optional<std::string> refusal; // why the field keeps what it had
 };
-// The clipboard's text for a field of the shape. `kept_chars` is how many characters of the
-// field stay beside the paste (those outside the selection it replaces). Trailing line breaks are
-// dropped; a text in brackets keeps its own separators and its line breaks become spaces.
-PasteRead read_paste(std::string_view clipboard, PasteShape shape, std::size_t kept_chars = 0);
+// The clipboard's text for the field. `kept_bytes` is how much of the field stays beside the
+// paste (what is outside the selection it replaces). Trailing line breaks are dropped; a text in
+// brackets keeps its own separators and its line breaks become spaces.
+PasteRead read_paste(std::string_view clipboard, const PasteField& field, std::size_t kept_bytes = 0);
 
 // Sentences of a refused paste or a field that is too long.
 std::string paste_too_long_text(std::size_t limit);
 std::string field_would_overflow_text(std::size_t limit);
 std::string field_too_long_text(std::string_view symbol, std::size_t limit);
-// Whether a field's text is beyond kMaxFieldChars, counted without reading more than needed.
+std::string paste_not_one_value_text();
+std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std::size_t column);
+std::string paste_not_arrived_text();
+// Whether a field's text is beyond kMaxFieldBytes.
 bool field_too_long(std::string_view text);
 
 } // namespace kavori

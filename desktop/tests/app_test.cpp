@@ -207,6 +207,12 @@ SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_N
 }
 SDL_Event down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) { return key(SDL_KEYDOWN, sym, sc, mod); }
 SDL_Event up(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) { return key(SDL_KEYUP, sym, sc, mod); }
+// A press that a held key repeats.
+SDL_Event repeated(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
+    SDL_Event e = down(sym, sc, mod);
+    e.key.repeat = 1;
+    return e;
+}
 SDL_Event mouse(Uint32 type, Uint8 button) {
     SDL_Event e{};
     e.type = type;
@@ -273,6 +279,10 @@ TEST(Events, FrameKeysCountPressesAndKeepTheLoopsOwn) {
         {"down", down(SDLK_DOWN, SDL_SCANCODE_DOWN), false, {.down = 1}},
         {"esc", down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), false, {.escape = 1}},
         {"release of enter", up(SDLK_RETURN, SDL_SCANCODE_RETURN), false, {}},
+        {"a held enter's repeat", repeated(SDLK_RETURN, SDL_SCANCODE_RETURN), false, {}},
+        {"a held keypad enter's repeat", repeated(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), false, {}},
+        {"a held ctrl+enter's repeat", repeated(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LCTRL), true, {}},
+        {"a held down arrow's repeat", repeated(SDLK_DOWN, SDL_SCANCODE_DOWN), false, {.down = 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -471,12 +481,78 @@ TEST_F(Frames, EnterComputesOnACapabilityPageOnlyWithoutAFocusedWidget) {
 TEST_F(Frames, AHeldEnterComputesTheSameInputsOnce) {
     show_capability_page();
     frame();
-    for (int repeat = 0; repeat < 20; ++repeat) press_enter(false);
-    frame({.ctrl_enter = true});
-    EXPECT_EQ(computations_, 1) << "key repeats while the same inputs are computed";
+    // The keys of each event as the window's loop counts them, one frame each.
+    auto frame_of = [this](const SDL_Event& event) {
+        FrameKeys keys;
+        note_key_event(event, keys);
+        frame(keys);
+    };
+    frame_of(down(SDLK_RETURN, SDL_SCANCODE_RETURN));
+    EXPECT_EQ(computations_, 1);
+    for (int repeat = 0; repeat < 5; ++repeat) frame_of(repeated(SDLK_RETURN, SDL_SCANCODE_RETURN));
     capability_page(*app_)->computing = false; // its result has come
-    press_enter(false);
-    EXPECT_EQ(computations_, 2) << "a press after the result computes again";
+    for (int repeat = 0; repeat < 20; ++repeat) frame_of(repeated(SDLK_RETURN, SDL_SCANCODE_RETURN));
+    frame_of(repeated(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LCTRL));
+    EXPECT_EQ(computations_, 1) << "the repeats of a held Enter start nothing, before the result or after it";
+    frame_of(up(SDLK_RETURN, SDL_SCANCODE_RETURN));
+    frame_of(down(SDLK_RETURN, SDL_SCANCODE_RETURN));
+    EXPECT_EQ(computations_, 2) << "a new press computes again";
+}
+
+// An Enter held down from before the question field took the focus: its repeats do not ask.
+TEST_F(Frames, TheRepeatsOfAHeldEnterDoNotAsk) {
+    click(question_field());
+    frame({}, "what is the meaning");
+    ImGui::GetIO().KeysDown[SDL_SCANCODE_RETURN] = true;
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        FrameKeys keys;
+        note_key_event(repeated(SDLK_RETURN, SDL_SCANCODE_RETURN), keys);
+        frame(keys);
+    }
+    ImGui::GetIO().KeysDown[SDL_SCANCODE_RETURN] = false;
+    frame();
+    EXPECT_FALSE(app_->home_notice) << "nothing was asked";
+    EXPECT_EQ(app_->question_text, "what is the meaning");
+}
+
+// A paste the question field refuses says why right below the field, as a form field does, and
+// the field keeps its question; typing in it or asking takes the sentence away.
+TEST_F(Frames, ARefusedPasteIntoTheQuestionFieldSaysWhyBelowIt) {
+    static std::string clipboard;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+    io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+    ui::install_paste_reader(nullptr);
+    auto note_shown = [] {
+        ImGuiWindow* w = ImGui::FindWindowByName("##question_refusal");
+        return w && w->Active;
+    };
+    auto paste = [&](std::string text) {
+        clipboard = std::move(text);
+        io.KeyCtrl = true;
+        frame({}, nullptr, SDL_SCANCODE_V);
+        io.KeyCtrl = false;
+        frame();
+    };
+    click(question_field());
+    frame({}, "what is the meaning");
+    paste(std::string(kMaxPasteBytes + 1, '1'));
+    EXPECT_EQ(app_->question_text, "what is the meaning");
+    EXPECT_EQ(app_->question_refusal, paste_too_long_text(kMaxPasteBytes));
+    EXPECT_FALSE(app_->home_notice) << "the sentence is at the field, not in a card further down";
+    EXPECT_TRUE(note_shown());
+
+    frame({}, "?");
+    EXPECT_FALSE(app_->question_refusal) << "an edit ends the sentence";
+    EXPECT_FALSE(note_shown());
+
+    paste(std::string(kMaxPasteBytes + 1, '1'));
+    ASSERT_TRUE(app_->question_refusal);
+    press_enter();
+    EXPECT_TRUE(app_->home_notice) << "the question was asked";
+    EXPECT_FALSE(app_->question_refusal) << "asking ends the sentence";
+    io.GetClipboardTextFn = nullptr;
+    ui::install_paste_reader(nullptr);
 }
 
 // Ctrl's press and release have both reached SDL before the frame's events are handed on, so

@@ -2,6 +2,7 @@
 // and answer handling.
 #include "compute.hpp"
 #include "model_index.hpp"
+#include "paste.hpp"
 #include "raster.hpp"
 
 #include "figures/planner.hpp"
@@ -554,6 +555,33 @@ TEST(ComputeWorker, AThreadThatCannotStartShowsAFailure) {
     EXPECT_FALSE(page->result->solved);
     EXPECT_TRUE(page->figures.empty());
     EXPECT_FALSE(rx.channel->try_receive().has_value());
+}
+
+// A field beyond what a field holds is refused on the window's thread before the request that
+// would carry it is written: no worker starts, and the sentence is the result at once.
+TEST(ComputeWorker, AFieldTooLongIsRefusedBeforeItsRequestIsWritten) {
+    std::uint64_t generation = 0;
+    auto page = kavori::open_capability_page("actuarial_science", "act_present_value_cash_flows", false, generation);
+    ASSERT_NE(page, nullptr);
+    page->figures.push_back({});
+    for (kavori::FormField& f : page->form.fields)
+        if (f.symbol == "amounts") f.value = std::string(kavori::kMaxFieldBytes + 1, '1');
+    WaitingChannel rx;
+    int started = 0;
+    const auto spawn = [&](std::function<void()>) {
+        ++started;
+        return true;
+    };
+    kavori::start_compute(*page, generation, rx.channel, true, spawn);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(generation, 2u) << "a result still on its way is not shown over the sentence";
+    EXPECT_FALSE(page->computing);
+    EXPECT_EQ(page->running_request, "");
+    EXPECT_FALSE(kavori::computing_same_inputs(*page));
+    ASSERT_TRUE(page->result.has_value());
+    EXPECT_EQ(page->result->outcome, "INVALID_INPUT");
+    EXPECT_EQ(page->result->message, kavori::field_too_long_text("amounts", kavori::kMaxFieldBytes));
+    EXPECT_TRUE(page->figures.empty());
 }
 
 TEST(ComputeWorker, SolvesOnItsOwnThreadAndWakesTheWindow) {

@@ -699,14 +699,51 @@ TEST_F(PasteFrames, ATablePastedIntoATableFieldKeepsItsRowsAndColumns) {
 
 TEST_F(PasteFrames, ATooLongPasteLeavesTheFieldAndSaysWhy) {
     const std::string before = build_form("act_poisson_gamma_credibility")->fields[2].value;
-    paste_into("act_poisson_gamma_credibility", "counts", std::string(kMaxPasteChars + 1, '1'));
+    paste_into("act_poisson_gamma_credibility", "counts", std::string(kMaxPasteBytes + 1, '1'));
     EXPECT_EQ(form_field("counts").value, before);
     ASSERT_TRUE(page_->paste_refusal);
     EXPECT_EQ(page_->paste_refusal->first, "counts");
-    EXPECT_EQ(page_->paste_refusal->second, paste_too_long_text(kMaxPasteChars));
+    EXPECT_EQ(page_->paste_refusal->second, paste_too_long_text(kMaxPasteBytes));
     frame("4"); // the field keeps its focus (and its selection); an edit ends the sentence
     EXPECT_EQ(form_field("counts").value, "4");
     EXPECT_FALSE(page_->paste_refusal);
+}
+
+// The field's own type and meaning decide how a paste reads: one number, or a table whose empty
+// cells are zeros only where its label says so.
+TEST_F(PasteFrames, APasteReadsAsItsFieldSays) {
+    struct Case {
+        const char* key;
+        const char* symbol;
+        const char* clipboard;
+        std::optional<std::string> value;   // none: the field keeps what it had
+        std::optional<std::string> refusal; // the sentence below the field
+    };
+    const Case cases[] = {
+        {"act_accumulated_value", "i", "0.2\n0.1\n0.3\n", std::nullopt, paste_not_one_value_text()},
+        {"act_accumulated_value", "i", "\n0.1\r\n\r\n", "0.1", std::nullopt},
+        {"act_mack_standard_error", "T", "1\t2\t\r\n3\t\t\r\n", "1, 2; 3, 0", std::nullopt},
+        {"act_buhlmann_empirical", "X", "3\t5\t7\n6\t\t9\n", std::nullopt,
+         "X: the pasted table has an empty cell at row 2, column 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.clipboard);
+        const std::optional<CapForm> before = build_form(c.key);
+        ASSERT_TRUE(before);
+        std::string kept;
+        for (const FormField& f : before->fields)
+            if (f.symbol == c.symbol) kept = f.value;
+        paste_into(c.key, c.symbol, c.clipboard);
+        EXPECT_EQ(form_field(c.symbol).value, c.value.value_or(kept));
+        if (c.refusal) {
+            ASSERT_TRUE(page_->paste_refusal);
+            EXPECT_EQ(page_->paste_refusal->first, c.symbol);
+            EXPECT_EQ(page_->paste_refusal->second, *c.refusal);
+        } else {
+            EXPECT_FALSE(page_->paste_refusal);
+        }
+        ImGui::ClearActiveID();
+    }
 }
 
 TEST_F(PageFrames, ATriangleWiderThanItsFieldIsShownWholeBelowIt) {

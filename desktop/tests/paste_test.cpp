@@ -4,9 +4,12 @@
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "paste.hpp"
+#include "qo/solve/limits.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -29,13 +32,12 @@ TEST(Paste, LineBreaksAndTabsBecomeTheFieldsSeparators) {
         {"a list written with commas keeps them", "1, 2\n3", PasteShape::List, "1, 2, 3"},
         {"a table: rows by line, columns by tab", "1\t2\n3\t4\n", PasteShape::Table, "1, 2; 3, 4"},
         {"a column into a table is one column", "2\n1\n3", PasteShape::Table, "2; 1; 3"},
-        {"a triangle's empty cells stay out of its rows", "100\t150\n110\t\n", PasteShape::Table, "100, 150; 110"},
         {"blank lines between rows", "1\t2\n\n3\t4", PasteShape::Table, "1, 2; 3, 4"},
         {"a bracketed table keeps its own separators", "[[1, 2],\n [3, 4]]\n", PasteShape::Table, "[[1, 2],  [3, 4]]"},
         {"a bracketed list", "[1,\n2]", PasteShape::List, "[1, 2]"},
         {"a copied cell loses its line break", "0.05\n", PasteShape::Single, "0.05"},
         {"and its blank lines", "0.05\r\n\r\n", PasteShape::Single, "0.05"},
-        {"two lines into a number field do not run together", "2\n1", PasteShape::Single, "2 1"},
+        {"two lines into a text field do not run together", "2\n1", PasteShape::Single, "2 1"},
         {"a question over two lines", "Accumulated value:\nP = 1000\ti = 0.05", PasteShape::Single,
          "Accumulated value: P = 1000 i = 0.05"},
         {"nothing", "", PasteShape::List, ""},
@@ -51,11 +53,107 @@ TEST(Paste, LineBreaksAndTabsBecomeTheFieldsSeparators) {
 TEST(Paste, ShapeFollowsTheInputType) {
     const std::pair<const char*, PasteShape> cases[] = {
         {"vector", PasteShape::List},   {"matrix", PasteShape::Table},   {"edges", PasteShape::Table},
-        {"number", PasteShape::Single}, {"integer", PasteShape::Single}, {"text", PasteShape::Single},
+        {"number", PasteShape::Number}, {"integer", PasteShape::Number}, {"text", PasteShape::Single},
     };
     for (auto [type, shape] : cases) {
         SCOPED_TRACE(type);
         EXPECT_EQ(paste_shape(type), shape);
+    }
+}
+
+// A one-number field takes one value: a copied column or row is several, and the field keeps what
+// it had; one line among blank ones is the value.
+TEST(Paste, ANumberFieldTakesOneLineAndRefusesSeveral) {
+    struct Case {
+        const char* what;
+        std::string clipboard;
+        std::optional<std::string> field; // none: refused
+    };
+    const Case cases[] = {
+        {"a copied cell", "0.05\r\n", "0.05"},
+        {"one line among blank ones", "\r\n 0.1\t\r\n\r\n", "0.1"},
+        {"a cell with the tab after it", "0.05\t\n", "0.05"},
+        {"white space inside the line is the engine's to judge", "1 000\n", "1 000"},
+        {"a column", "2\n1\n3\n", std::nullopt},
+        {"two lines with a blank one between", "2\n\n1", std::nullopt},
+        {"a row of cells", "2\t1\n", std::nullopt},
+        {"nothing but blank lines", "\n\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PasteRead read = read_paste(c.clipboard, PasteShape::Number);
+        if (c.field) {
+            EXPECT_EQ(read.text, *c.field);
+            EXPECT_FALSE(read.refusal);
+        } else {
+            EXPECT_EQ(read.text, "");
+            EXPECT_EQ(read.refusal, paste_not_one_value_text());
+        }
+    }
+}
+
+// A table copied from a spreadsheet keeps every cell in its place: an empty cell becomes 0 where
+// the field's label says unknown cells are written as 0, and is refused with its row and column
+// elsewhere. Every row ends with a tab in some spreadsheets' copies: that is no column.
+TEST(Paste, ATableKeepsEveryCellInItsPlace) {
+    const PasteField zeros{PasteShape::Table, "T", true};
+    const PasteField table{PasteShape::Table, "X", false};
+    struct Case {
+        const char* what;
+        std::string clipboard;
+        const PasteField& field;
+        std::string text;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"a triangle with its lower right empty", "100\t150\t200\r\n110\t120\t\r\n130\t\t\r\n", zeros,
+         "100, 150, 200; 110, 120, 0; 130, 0, 0", std::nullopt},
+        {"and a tab after every row", "100\t150\t200\t\r\n110\t120\t\t\r\n130\t\t\t\r\n", zeros,
+         "100, 150, 200; 110, 120, 0; 130, 0, 0", std::nullopt},
+        {"an empty cell inside a row", "100\t\t200\n", zeros, "100, 0, 200", std::nullopt},
+        {"a row of empty cells", "1\t2\n\t\n3\t4\n", zeros, "1, 2; 0, 0; 3, 4", std::nullopt},
+        {"a row shorter than the others", "1\t2\t3\n4\n", zeros, "1, 2, 3; 4, 0, 0", std::nullopt},
+        {"a full table with a tab after every row", "3\t5\t7\t\r\n6\t12\t9\t\r\n", table, "3, 5, 7; 6, 12, 9",
+         std::nullopt},
+        {"an empty cell where no rule fills it", "3\t5\t7\n6\t\t9\n", table, "",
+         "X: the pasted table has an empty cell at row 2, column 2."},
+        {"rows counted without the blank lines", "3\t5\n\n6\t\n", table, "",
+         "X: the pasted table has an empty cell at row 2, column 2."},
+        {"the first empty cell row by row", "1\t2\t\n\t4\t5\n", table, "",
+         "X: the pasted table has an empty cell at row 1, column 3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PasteRead read = read_paste(c.clipboard, c.field);
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.refusal, c.refusal);
+    }
+}
+
+// Whether unknown cells are 0 is read from the field's own meaning.
+TEST(Paste, EmptyCellsAreZeroWhereTheLabelSaysSo) {
+    struct Case {
+        const char* key;
+        const char* symbol;
+        bool zeros;
+    };
+    const Case cases[] = {
+        {"act_mack_standard_error", "T", true},
+        {"act_chain_ladder_reserve", "T", true},
+        {"act_buhlmann_empirical", "X", false},
+        {"act_buhlmann_straub", "m", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::optional<CapForm> form = build_form(c.key);
+        ASSERT_TRUE(form);
+        for (const FormField& f : form->fields) {
+            if (f.symbol != c.symbol) continue;
+            const PasteField field = paste_field(f.type_name, f.symbol, f.meaning);
+            EXPECT_EQ(field.shape, PasteShape::Table);
+            EXPECT_EQ(field.symbol, c.symbol);
+            EXPECT_EQ(field.empty_cells_are_zero, c.zeros);
+        }
     }
 }
 
@@ -72,6 +170,9 @@ TEST(Paste, TheEngineReadsThePastedNumbers) {
         {"act_mack_standard_error", "T",
          "1000\t1800\t2100\t2200\n1100\t2000\t2300\t0\n1200\t2100\t0\t0\n1300\t0\t0\t0\n",
          "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
+        {"act_mack_standard_error", "T",
+         "1000\t1800\t2100\t2200\t\r\n1100\t2000\t2300\t\t\r\n1200\t2100\t\t\t\r\n1300\t\t\t\t\r\n",
+         "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
     };
     const ModelSource& source = installed_sources()[0];
     for (const Case& c : cases) {
@@ -82,7 +183,9 @@ TEST(Paste, TheEngineReadsThePastedNumbers) {
         for (FormField& f : form->fields)
             if (f.symbol == c.symbol) field = &f;
         ASSERT_NE(field, nullptr);
-        field->value = read_paste(c.pasted, paste_shape(field->type_name)).text;
+        const PasteRead read = read_paste(c.pasted, paste_field(field->type_name, field->symbol, field->meaning));
+        ASSERT_FALSE(read.refusal) << *read.refusal;
+        field->value = read.text;
         const ComputeResult pasted = compute_request(source, *form).first;
         field->value = c.typed;
         const ComputeResult typed = compute_request(source, *form).first;
@@ -110,11 +213,15 @@ TEST(Paste, ThePosteriorMeanOfAPastedColumn) {
 }
 
 TEST(Paste, TextsBeyondWhatAFieldHoldsAreRefusedWithTheLimit) {
-    const std::string at_limit(kMaxFieldChars, '1');
-    const std::string beyond(kMaxFieldChars + 1, '1');
-    // Characters, not bytes: a text of two-byte letters at the limit is taken.
+    const std::string at_limit(kMaxFieldBytes, '1');
+    const std::string beyond(kMaxFieldBytes + 1, '1');
+    // Bytes, as the engine counts: two-byte letters fill the field at half as many.
     std::string letters;
-    for (std::size_t i = 0; i < kMaxPasteChars; ++i) letters += "\xC3\xA9";
+    for (std::size_t i = 0; i < kMaxPasteBytes / 2; ++i) letters += "\xC3\xA9";
+    const std::string more_letters = letters + "\xC3\xA9";
+    // A column whose separators grow it past the field.
+    std::string column;
+    for (std::size_t i = 0; i < kMaxPasteBytes / 2; ++i) column += "1\n";
     struct Case {
         const char* what;
         const std::string& clipboard;
@@ -124,8 +231,10 @@ TEST(Paste, TextsBeyondWhatAFieldHoldsAreRefusedWithTheLimit) {
     const Case cases[] = {
         {"a paste at the limit", at_limit, 0, std::nullopt},
         {"letters at the limit", letters, 0, std::nullopt},
-        {"a paste beyond it", beyond, 0, paste_too_long_text(kMaxPasteChars)},
-        {"a paste that would fill the field past it", at_limit, 1, field_would_overflow_text(kMaxFieldChars)},
+        {"a paste beyond it", beyond, 0, paste_too_long_text(kMaxPasteBytes)},
+        {"letters beyond it", more_letters, 0, paste_too_long_text(kMaxPasteBytes)},
+        {"a paste that would fill the field past it", at_limit, 1, field_would_overflow_text(kMaxFieldBytes)},
+        {"a column that its separators make too long", column, 0, field_would_overflow_text(kMaxFieldBytes)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,18 +244,56 @@ TEST(Paste, TextsBeyondWhatAFieldHoldsAreRefusedWithTheLimit) {
             EXPECT_EQ(read.text, "");
         }
     }
-    EXPECT_NE(paste_too_long_text(kMaxPasteChars).find("200,000 characters"), std::string::npos);
-    EXPECT_NE(field_would_overflow_text(kMaxFieldChars).find("200,000 characters"), std::string::npos);
+    EXPECT_EQ(paste_too_long_text(kMaxPasteBytes),
+              "The pasted text is longer than 750,000 bytes, so the field keeps what it had.");
+    EXPECT_EQ(field_would_overflow_text(kMaxFieldBytes),
+              "With the pasted text the field would hold more than 750,000 bytes, so it keeps what it had.");
+}
+
+// The window refuses a field exactly where the engine would: what it sends, the engine reads.
+TEST(Paste, TheWindowAndTheEngineRefuseAFieldAtTheSameLength) {
+    std::string letters;
+    for (std::size_t i = 0; i < kMaxFieldBytes / 2; ++i) letters += "\xC3\xA9";
+    const std::string texts[] = {std::string(kMaxFieldBytes, '1'), std::string(kMaxFieldBytes + 1, '1'), letters,
+                                 letters + "1"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(field_too_long(text), qo::input_text_too_long("X", text).has_value());
+    }
+    EXPECT_FALSE(field_too_long(letters));
+    EXPECT_TRUE(field_too_long(letters + "1"));
+}
+
+// The largest table a capability takes, 200 risks by 100 periods of ten-character entries, copied
+// from a spreadsheet: pasted whole and computed.
+TEST(Paste, TheLargestTableIsPastedAndComputed) {
+    std::string clipboard;
+    for (int r = 0; r < 200; ++r) {
+        for (int c = 0; c < 100; ++c)
+            clipboard += fmt::format("{}{:.5f}", c ? "\t" : "", 1000 + 3.7 * r + (r * c * 7919) % 101);
+        clipboard += "\r\n";
+    }
+    std::optional<CapForm> form = build_form("act_buhlmann_empirical");
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->fields.size(), 1u);
+    FormField& field = form->fields[0];
+    const PasteRead read = read_paste(clipboard, paste_field(field.type_name, field.symbol, field.meaning));
+    ASSERT_FALSE(read.refusal) << *read.refusal;
+    field.value = read.text;
+    EXPECT_EQ(std::count(field.value.begin(), field.value.end(), ';'), 199);
+    const ComputeResult result = compute_request(installed_sources()[0], *form).first;
+    EXPECT_TRUE(result.solved) << result.message;
 }
 
 TEST(Paste, AFieldBeyondTheLimitIsRefusedBeforeTheEngineReadsIt) {
     std::optional<CapForm> form = build_form("act_present_value_cash_flows");
     ASSERT_TRUE(form);
     for (FormField& f : form->fields)
-        if (f.symbol == "amounts") f.value = std::string(kMaxFieldChars + 1, '[');
+        if (f.symbol == "amounts") f.value = std::string(kMaxFieldBytes + 1, '[');
     const auto [result, request] = compute_request(installed_sources()[0], *form);
     EXPECT_EQ(result.outcome, "INVALID_INPUT");
-    EXPECT_EQ(result.message, field_too_long_text("amounts", kMaxFieldChars));
+    EXPECT_EQ(result.message, field_too_long_text("amounts", kMaxFieldBytes));
+    EXPECT_EQ(result.message, "amounts: the value is longer than 750,000 bytes, the most a field holds.");
     EXPECT_EQ(request, "") << "nothing was sent";
 }
 

@@ -772,6 +772,173 @@ spreadsheet_checks() {
     xclip_pid=
 }
 
+# ---- Pastes that do not fit their field and a held Enter. A one-number field refuses a column
+# with a sentence below it and takes the one line among blank ones; a triangle copied with empty
+# cells keeps them in place as the zeros its label asks for; a table without that rule names its
+# first empty cell; a table of 20,000 entries is taken whole, also when the clipboard hands it over
+# in pieces; a text too long for the question box is refused below the box. A held Enter asks or
+# computes once: its repeats start nothing, and a new press acts again.
+paste_limit_checks() {
+    local n s text=$out/input.txt
+    if start --theme dark --open actuarial_science/act_accumulated_value; then
+        type_i 0.1
+        xdotool key Return
+        settle
+        s=$(shot rate-typed-dark)
+        crop "$s" $first_value value-rate-typed
+        click_at $reset_button
+        settle
+        printf '0.2\n0.1\n0.3\n' >"$text"
+        paste_text "$text"
+        paste_into $i_field
+        s=$(shot column-into-number-dark)
+        n=$(count_colour "$s" "$(at 430x26+860+424)" '#FF8A7A')
+        ((n > 15)) || fail "column-into-number-dark: a column pasted into the rate says nothing below it ($n pixels)"
+        xdotool key Return
+        settle
+        s=$(shot column-into-number-computed-dark)
+        n=$(count_colour "$s" "$(at 900x300+360+540)" '#3DD69B')
+        ((n > 50)) || fail "column-into-number-computed-dark: the rate did not keep its value ($n pixels of an answer)"
+        printf '\n0.1\r\n\r\n' >"$text"
+        paste_text "$text"
+        paste_into $i_field
+        xdotool key Return
+        settle
+        s=$(shot line-into-number-dark)
+        crop "$s" $first_value value-line-pasted
+        n=$(differing value-rate-typed value-line-pasted)
+        ((n == 0)) || fail "line-into-number-dark: the one line among blank ones is not the rate ($n pixels differ)"
+        stop
+    fi
+
+    # A triangle copied from a spreadsheet, its unknown lower right left empty, with Windows line
+    # ends and a tab after every row: the worked example's answer.
+    local triangle_field="590 490" se_value=600x26+380+736
+    if start --theme dark --open actuarial_science/act_mack_standard_error; then
+        s=$(shot blank-triangle-example-dark)
+        crop "$s" $se_value blank-triangle-example
+        type_into $triangle_field "1 2; 3 4"
+        xdotool key Return
+        settle
+        printf '1000\t1800\t2100\t2200\t\r\n1100\t2000\t2300\t\t\r\n1200\t2100\t\t\t\r\n1300\t\t\t\t\r\n' >"$text"
+        paste_text "$text"
+        paste_into $triangle_field
+        xdotool key Return
+        settle
+        s=$(shot blank-triangle-pasted-dark)
+        crop "$s" $se_value blank-triangle-pasted
+        n=$(differing blank-triangle-example blank-triangle-pasted)
+        ((n == 0)) || fail "blank-triangle-pasted-dark: the empty cells are not read as zeros in their places ($n pixels differ)"
+        stop
+    fi
+
+    local table_field="590 437"
+    if start --theme dark --open actuarial_science/act_buhlmann_empirical; then
+        printf '3\t5\t7\n6\t\t9\n' >"$text"
+        paste_text "$text"
+        paste_into $table_field
+        s=$(shot empty-cell-dark)
+        n=$(count_colour "$s" "$(at 440x26+380+449)" '#FF8A7A')
+        ((n > 15)) || fail "empty-cell-dark: a table with an empty cell is not refused below its field ($n pixels)"
+
+        # 200 risks by 100 periods, entries of ten characters: 220,000 bytes copied.
+        awk 'BEGIN { for (r = 0; r < 200; ++r) { line = ""
+                     for (c = 0; c < 100; ++c) line = line (c ? "\t" : "") sprintf("%.5f", 1000 + 3.7 * r + (r * c * 7919) % 101)
+                     print line } }' >"$text"
+        paste_text "$text"
+        paste_into $table_field
+        xdotool key Return
+        wait_drawn 2
+        if alive "a table of 20,000 entries"; then
+            # Its answer below the box of its entries.
+            s=$(shot big-table-dark)
+            n=$(count_colour "$s" "$(at 300x30+360+680)" '#3DD69B')
+            ((n > 50)) || fail "big-table-dark: a table of 20,000 entries is not computed ($n pixels of an answer)"
+            crop "$s" 900x420+360+420 big-table-whole
+
+            # The same table handed over in pieces.
+            type_into $table_field "3 5 7; 6 12 9"
+            xdotool key Return
+            settle
+            [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
+            xclip_pid=
+            if [[ -z ${KAVORI_CLIPBOARD_IN_PIECES:-} ]]; then
+                fail "KAVORI_CLIPBOARD_IN_PIECES names no program that offers a clipboard in pieces"
+            else
+                "$KAVORI_CLIPBOARD_IN_PIECES" "$text" 16384 &
+                xclip_pid=$!
+                sleep 0.3
+                paste_into $table_field
+                xdotool key Return
+                wait_drawn 2
+                s=$(shot big-table-in-pieces-dark)
+                crop "$s" 900x420+360+420 big-table-in-pieces
+                n=$(differing big-table-whole big-table-in-pieces)
+                ((n == 0)) || fail "big-table-in-pieces-dark: the table handed over in pieces is not the one pasted whole ($n pixels differ)"
+            fi
+
+            # A text beyond the limit, in pieces: refused, and the program that offers it is
+            # not left waiting, so it still serves the text.
+            head -c 1200000 /dev/zero | tr '\0' '1' >"$text"
+            paste_text "$text"
+            paste_into $table_field
+            settle
+            n=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | wc -c)
+            ((n == 1200000)) || fail "after a refused paste of 1.2 MB the clipboard's owner hands over $n bytes"
+            stop
+        fi
+    fi
+
+    # The question box: a paste beyond its limit leaves the question and says why right below it.
+    if start --theme dark; then
+        click_at 500 22
+        xdotool type --delay 20 "Accumulated value: P = 1000, i = 0.05, t = 10"
+        sleep 0.3
+        head -c 750001 /dev/zero | tr '\0' '1' >"$text"
+        paste_text "$text"
+        ctrl_key v
+        s=$(shot question-paste-refused-dark)
+        n=$(count_colour "$s" "$(at 900x26+110+46)" '#FF8A7A')
+        ((n > 15)) || fail "question-paste-refused-dark: the refused paste says nothing below the question box ($n pixels)"
+        xdotool key Return
+        settle
+        s=$(shot question-kept-dark)
+        n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
+        ((n > 100)) || fail "question-kept-dark: the question box lost its question ($n pixels of a reading card)"
+        stop
+    fi
+    [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
+    xclip_pid=
+}
+
+held_enter_checks() {
+    local n s
+    # An incomplete question asked with a held Enter: its page says what it needs and shows no
+    # answer, as after one press; a new press computes and says which value is missing.
+    if start --theme dark; then
+        click_at 500 22
+        xdotool type --delay 20 "Accumulated value: P = 1000, t = 10"
+        sleep 0.3
+        xdotool keydown Return
+        sleep 2
+        xdotool keyup Return
+        settle
+        s=$(shot held-enter-dark)
+        n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 118)) '#FF8A7A')
+        ((n > 200)) || fail "held-enter-dark: the reading card does not say what is missing ($n pixels)"
+        n=$(count_colour "$s" "$(at 900x120+360+700)" '#FF8A7A')
+        ((n < 5)) || fail "held-enter-dark: the repeats of a held Enter computed the page ($n pixels of a banner)"
+        xdotool key Return
+        settle
+        s=$(shot held-enter-then-pressed-dark)
+        n=$(count_colour "$s" "$(at 900x120+360+700)" '#FF8A7A')
+        ((n > 50)) || fail "held-enter-then-pressed-dark: a new press of Enter did not compute ($n pixels of a banner)"
+        stop
+    fi
+}
+[[ $mode == x11 ]] && paste_limit_checks
+held_enter_checks
+
 # The long texts arrive by pasting from another program, which SDL reads in time only on X11.
 [[ $mode == x11 ]] && huge_input_checks
 [[ $mode == x11 ]] && spreadsheet_checks

@@ -3,6 +3,7 @@
 #include "act/normal.hpp"
 
 #include "procedures/topics.hpp"
+#include "qo/solve/limits.hpp"
 
 #include <cstdint>
 #include <fmt/format.h>
@@ -16,6 +17,8 @@ namespace {
 // second, as every other bounded input is.
 constexpr std::int64_t kMaxRisks = 200;
 constexpr std::int64_t kMaxPeriods = 100;
+// The engine's input limits, and the window's with them, make room for the largest table.
+static_assert(kMaxRisks * kMaxPeriods <= static_cast<std::int64_t>(qo::kMaxListEntries));
 
 // A risks-by-periods table: two rows at least, a first row of two entries at least, at most
 // kMaxRisks rows of kMaxPeriods entries, and every entry finite. Only the first row's length is

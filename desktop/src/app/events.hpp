@@ -10,7 +10,8 @@
 namespace kavori {
 
 // The keys the frame loop reads from one frame's input, counted before the widgets see them.
-// Ctrl+K and Ctrl+Enter never reach the widgets.
+// Ctrl+K and Ctrl+Enter never reach the widgets. Enter counts its presses, not the repeats of a
+// held key; the arrows count both.
 struct FrameKeys {
     bool ctrl_k = false;
     bool ctrl_enter = false;

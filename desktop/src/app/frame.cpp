@@ -94,6 +94,7 @@ void open_with_request(DesktopApp& app, std::string_view model, std::string_view
 void ask_from_home(DesktopApp& app) {
     const std::string question(trim_space(app.question_text));
     if (question.empty()) return;
+    app.question_refusal.reset();
     AskResult result = ask_engine(question);
     if (auto* notice = std::get_if<HomeNotice>(&result)) {
         app.ask_reading.reset();
@@ -119,7 +120,7 @@ void start_compute(DesktopApp& app) {
 }
 
 void start_compute_on_enter(DesktopApp& app) {
-    // A held Enter repeats: the inputs already being computed are not started again.
+    // A second press soon after the first: the inputs already being computed are not started again.
     if (const CapPage* page = capability_page(app); page && computing_same_inputs(*page)) return;
     start_compute(app);
 }

@@ -403,15 +403,15 @@ void input_label(const FormField& field, const Palette& pal, float width) {
 }
 
 // A one-line text field in the monospace style; true when Enter left it in this frame. A paste
-// reads as the shape says; a refused one leaves its sentence in `refusal`.
+// reads as `paste_as` says; a refused one leaves its sentence in `refusal`.
 bool text_field(const char* id, const char* hint, std::string& value, float width, bool focus, const Palette& pal,
-                PasteShape shape, std::optional<std::string>& refusal, bool& edited) {
+                const PasteField& paste_as, std::optional<std::string>& refusal, bool& edited) {
     ImGui::PushFont(style_font(TextStyle::Monospace));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 4));
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width);
     {
-        PasteScope paste(shape, &refusal);
+        PasteScope paste(paste_as, &refusal);
         ImGui::InputTextWithHint(id, hint, &value);
     }
     edited = ImGui::IsItemEdited();
@@ -444,7 +444,7 @@ void input_editor(FormField& field, const Palette& pal, float width, const std::
     } else {
         const std::string hint(value_hint(field));
         if (text_field("##value", hint.c_str(), field.value, value_w, notice == field.symbol, pal,
-                       paste_shape(field.type_name), refused, edited))
+                       paste_field(field.type_name, field.symbol, field.meaning), refused, edited))
             req.compute = true;
     }
     if (has_unit_editor(field)) {

@@ -45,6 +45,25 @@ void theme_switch(DesktopApp& app, float row_top, float row_h, float right) {
     if (button("About")) app.about_open = true;
 }
 
+// Why a paste into the question field was refused: right below the field, over the page, as a
+// form field says it below itself.
+void question_refusal_note(const std::string& sentence, ImVec2 at, float width, const Palette& pal) {
+    ImGui::SetNextWindowPos(at);
+    ImGui::SetNextWindowSize(ImVec2(width, 0)); // as high as its text
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 5));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, pal.card.vec4());
+    ImGui::PushStyleColor(ImGuiCol_Border, pal.border.vec4());
+    ImGui::Begin("##question_refusal", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
+    wrapped_label(style_font(TextStyle::Small), pal.error, sentence, std::max(width - 16, 60.0f));
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+}
+
 void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     const float row_h = top_row_height();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -73,12 +92,16 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImGui::SetNextItemWidth(field_w);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (kWidgetHeight - text_style(TextStyle::Body).size) / 2));
     std::optional<std::string> refused;
+    bool edited = false;
     {
         PasteScope paste(PasteShape::Single, &refused);
-        ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
+        edited = ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
     }
-    // A refused paste says why where a question's notice shows.
-    if (refused) app.home_notice = HomeNotice{std::move(*refused), {}};
+    if (refused)
+        app.question_refusal = std::move(refused);
+    else if (edited)
+        app.question_refusal.reset();
+    const ImVec2 field_min = ImGui::GetItemRectMin(), field_max = ImGui::GetItemRectMax();
     ImGui::PopStyleVar();
     focus_outline(pal);
     // A single-line field gives up the focus on Enter.
@@ -91,6 +114,9 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     if (ask_clicked || entered) ask_from_home(app);
 
     theme_switch(app, origin.y, row_h, right);
+    if (app.question_refusal)
+        question_refusal_note(*app.question_refusal, ImVec2(field_min.x, field_max.y + 4), field_max.x - field_min.x,
+                              pal);
 }
 
 // Soft shadow under the About window, drawn from the window's place in the previous frame. Its

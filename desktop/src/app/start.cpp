@@ -243,11 +243,12 @@ bool note_key_event(const SDL_Event& event, FrameKeys& keys) {
         return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
+        // A held Enter repeats its press: only the press itself asks or computes.
         if (ctrl) {
-            keys.ctrl_enter = true;
+            keys.ctrl_enter = keys.ctrl_enter || !event.key.repeat;
             return true;
         }
-        ++keys.enter;
+        if (!event.key.repeat) ++keys.enter;
         return false;
     case SDLK_UP: ++keys.up; return false;
     case SDLK_DOWN: ++keys.down; return false;

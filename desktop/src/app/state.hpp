@@ -41,6 +41,8 @@ struct DesktopApp {
     std::shared_ptr<ResultChannel> result_rx = result_tx;
     std::string search_text;
     std::string question_text;
+    // Why the last paste into the question field was refused, shown below it until it changes.
+    std::optional<std::string> question_refusal;
     std::optional<AskReading> ask_reading;
     std::optional<HomeNotice> home_notice;
     std::optional<std::string> page_notice;

@@ -102,12 +102,12 @@ class FlowRow {
 
 // Pastes
 
-// While it lives, a paste into the text field drawn in its scope reads as `shape`; why a paste
-// was refused goes to `refusal` (cleared by a paste that is taken). Without one, a paste reads
-// as one line.
+// While it lives, a paste into the text field drawn in its scope reads as that field takes it;
+// why a paste was refused goes to `refusal` (cleared by a paste that is taken). Without one, a
+// paste reads as one line.
 class PasteScope {
   public:
-    PasteScope(PasteShape shape, std::optional<std::string>* refusal);
+    PasteScope(PasteField field, std::optional<std::string>* refusal);
     PasteScope(const PasteScope&) = delete;
     PasteScope& operator=(const PasteScope&) = delete;
     ~PasteScope();

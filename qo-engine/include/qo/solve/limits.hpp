@@ -1,7 +1,7 @@
 #pragma once
 // The longest texts the engine reads, checked before any parsing, so that a huge paste or request
-// is refused at once with a sentence instead of exhausting the machine. The window's fields and
-// pastes quote the same numbers.
+// is refused at once with a sentence instead of exhausting the machine. The window takes its
+// fields' and pastes' limits from here, so that what it accepts the engine reads.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,9 +9,15 @@
 
 namespace qo {
 
-// One input's text, in bytes: room for a table of 20,000 entries (the most the capabilities accept),
-// every entry in its longest form, "−2.2250738585072014e−308, " (30 bytes).
+// The most entries one list or table input of a capability holds: a table of 200 risks by 100
+// periods.
+inline constexpr std::size_t kMaxListEntries = 20'000;
+// One entry in its longest form with its separator, "−2.2250738585072014e−308, ".
+inline constexpr std::size_t kLongestEntryBytes = 30;
+// One input's text, in bytes: room for the largest list with every entry in its longest form, and
+// for the brackets and spaces around its rows.
 inline constexpr std::size_t kMaxInputTextBytes = 750'000;
+static_assert(kMaxInputTextBytes >= kMaxListEntries * kLongestEntryBytes);
 // A whole solve request, in bytes: two such texts and the rest of a request.
 inline constexpr std::size_t kMaxRequestBytes = 2'000'000;
 
