@@ -73,12 +73,16 @@ PasteRead read_number(const std::vector<std::string_view>& lines) {
     return {std::string(value.value_or("")), std::nullopt};
 }
 
-// A table keeps every cell in its place. A line with nothing on it is no row (a spreadsheet
-// writes a row of empty cells with its tabs); a row shorter than the others ends in empty cells.
+// A table keeps every cell in its place; a row shorter than the others ends in empty cells. A
+// spreadsheet writes a row of empty cells with its tabs, so in a table of several columns a line
+// with nothing on it is no row; in one column it is the one empty cell of its row.
 PasteRead read_table(const std::vector<std::string_view>& lines, const PasteField& field) {
+    const bool one_column = std::none_of(
+        lines.begin(), lines.end(), [](std::string_view line) { return line.find('\t') != std::string_view::npos; });
     std::vector<std::vector<std::string_view>> rows;
+    if (std::all_of(lines.begin(), lines.end(), blank)) return {};
     for (std::string_view line : lines)
-        if (!blank(line) || line.find('\t') != std::string_view::npos) rows.push_back(cells_of(line));
+        if (one_column || !blank(line) || line.find('\t') != std::string_view::npos) rows.push_back(cells_of(line));
     // Some spreadsheets end every row of a copy with a tab: a last cell empty on every row is that
     // tab, not a column.
     const bool trailing_tab = !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) {

@@ -523,9 +523,14 @@ TEST_F(Frames, ARefusedPasteIntoTheQuestionFieldSaysWhyBelowIt) {
     io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
     io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
     ui::install_paste_reader(nullptr);
-    auto note_shown = [] {
-        ImGuiWindow* w = ImGui::FindWindowByName("##question_refusal");
-        return w && w->Active;
+    // The note takes room of its own below the field: the panels below it move down, none is covered.
+    auto panels_top = [] { return ImGui::FindWindowByName("##side_panel")->Pos.y; };
+    frame();
+    const float plain_top = panels_top();
+    auto note_shown = [&] {
+        const float top = panels_top();
+        EXPECT_EQ(ImGui::FindWindowByName("##central_panel")->Pos.y, top);
+        return top >= plain_top + text_style(TextStyle::Small).size;
     };
     auto paste = [&](std::string text) {
         clipboard = std::move(text);
@@ -544,6 +549,7 @@ TEST_F(Frames, ARefusedPasteIntoTheQuestionFieldSaysWhyBelowIt) {
 
     frame({}, "?");
     EXPECT_FALSE(app_->question_refusal) << "an edit ends the sentence";
+    frame();
     EXPECT_FALSE(note_shown());
 
     paste(std::string(kMaxPasteBytes + 1, '1'));

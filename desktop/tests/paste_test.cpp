@@ -121,6 +121,12 @@ TEST(Paste, ATableKeepsEveryCellInItsPlace) {
          "X: the pasted table has an empty cell at row 2, column 2."},
         {"the first empty cell row by row", "1\t2\t\n\t4\t5\n", table, "",
          "X: the pasted table has an empty cell at row 1, column 3."},
+        {"an empty cell of a copied column", "2\n\n3\n", zeros, "2; 0; 3", std::nullopt},
+        {"and its first cell empty", "\n2\n3\n", table, "",
+         "X: the pasted table has an empty cell at row 1, column 1."},
+        {"and where no rule fills it", "2\n\n3\n", table, "",
+         "X: the pasted table has an empty cell at row 2, column 1."},
+        {"nothing but blank lines", "\n\n", table, "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

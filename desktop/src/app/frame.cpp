@@ -236,7 +236,7 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
         start_compute_on_enter(app);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const float top_h = 9 + top_row_height() + 9;
+    const float top_h = 9 + top_row_height() + top_panel_extra_height(app) + 9;
 
     // Top panel.
     begin_panel("##top_panel", vp->Pos, ImVec2(vp->Size.x, top_h), ImVec2(14, 9), pal.panel);

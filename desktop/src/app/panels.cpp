@@ -18,6 +18,8 @@ namespace kavori::ui {
 
 constexpr const char* kQuestionHint = "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?";
 constexpr const char* kMakerAddress = "https://kavori.app";
+// Between the question field's row and the note of a refused paste below it.
+constexpr float kQuestionNoteGap = 4;
 
 float top_row_height() {
     ImFont* brand = font_for(FontFamily::Bold, 19);
@@ -45,23 +47,13 @@ void theme_switch(DesktopApp& app, float row_top, float row_h, float right) {
     if (button("About")) app.about_open = true;
 }
 
-// Why a paste into the question field was refused: right below the field, over the page, as a
-// form field says it below itself.
-void question_refusal_note(const std::string& sentence, ImVec2 at, float width, const Palette& pal) {
-    ImGui::SetNextWindowPos(at);
-    ImGui::SetNextWindowSize(ImVec2(width, 0)); // as high as its text
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 5));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, pal.card.vec4());
-    ImGui::PushStyleColor(ImGuiCol_Border, pal.border.vec4());
-    ImGui::Begin("##question_refusal", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
-    wrapped_label(style_font(TextStyle::Small), pal.error, sentence, std::max(width - 16, 60.0f));
-    ImGui::End();
-    ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(3);
+// Why a paste into the question field was refused, right below the field as a form field says it
+// below itself. The top panel grows by the note's height (that of the last frame), so the note
+// pushes the panels below it down rather than covering them.
+void question_refusal_note(DesktopApp& app, const std::string& sentence, ImVec2 at, float width, const Palette& pal) {
+    ImGui::SetCursorScreenPos(at);
+    wrapped_label(style_font(TextStyle::Small), pal.error, sentence, std::max(width, 60.0f));
+    app.question_refusal_height = ImGui::GetCursorScreenPos().y - at.y;
 }
 
 void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
@@ -115,8 +107,14 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
 
     theme_switch(app, origin.y, row_h, right);
     if (app.question_refusal)
-        question_refusal_note(*app.question_refusal, ImVec2(field_min.x, field_max.y + 4), field_max.x - field_min.x,
-                              pal);
+        question_refusal_note(app, *app.question_refusal, ImVec2(field_min.x, origin.y + row_h + kQuestionNoteGap),
+                              field_max.x - field_min.x, pal);
+    else
+        app.question_refusal_height = 0;
+}
+
+float top_panel_extra_height(const DesktopApp& app) {
+    return app.question_refusal ? kQuestionNoteGap + app.question_refusal_height : 0.0f;
 }
 
 // Soft shadow under the About window, drawn from the window's place in the previous frame. Its

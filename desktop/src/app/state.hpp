@@ -43,6 +43,7 @@ struct DesktopApp {
     std::string question_text;
     // Why the last paste into the question field was refused, shown below it until it changes.
     std::optional<std::string> question_refusal;
+    float question_refusal_height = 0; // as drawn in the last frame
     std::optional<AskReading> ask_reading;
     std::optional<HomeNotice> home_notice;
     std::optional<std::string> page_notice;

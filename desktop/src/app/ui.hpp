@@ -119,6 +119,8 @@ void install_paste_reader(SDL_Window* window);
 
 float top_row_height();
 void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
+// What the top panel holds below its row: the note of a refused paste into the question field.
+float top_panel_extra_height(const DesktopApp& app);
 void about_shadow(bool dark, bool open);
 void about_window(const Palette& pal);
 void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys);
