@@ -440,6 +440,7 @@ MathBox layout_scripts(const MathContext& ctx, const Value& base, const Value* s
             float x = b.width + (b.single_italic ? 0.17f * s : 0.04f * s);
             float pw = p.width;
             place_box(b, std::move(p), x, -0.06f * s);
+            b.accent_overhang = std::max(b.accent_overhang - (x + pw - b.width), 0.0f);
             b.width = x + pw;
             b.single_italic = false;
             sup = nullptr;
@@ -463,8 +464,11 @@ MathBox layout_scripts(const MathContext& ctx, const Value& base, const Value* s
         float clearance = (down - q->ascent) - (p->descent - up);
         if (clearance < 0.12f * s) down += 0.12f * s - clearance;
     }
-    // An italic letter leans into its superscript: start that one a little further right.
-    const float k = b.single_italic ? 0.06f * s : 0.02f * s;
+    // An italic letter leans into its superscript: start that one a little further right. An
+    // accent that reaches past its letter (the slanted hat of f) would run into the superscript,
+    // which starts clear of it.
+    float k = b.single_italic ? 0.06f * s : 0.02f * s;
+    if (b.accent_overhang > 0) k = std::max(k, b.accent_overhang + 0.04f * s);
     const float bw = b.width;
     MathBox box;
     place_box(box, std::move(b), 0, 0);
@@ -577,6 +581,12 @@ MathBox layout_accent(const MathContext& ctx, std::string_view name, const Value
         }
         items.push_back(std::move(tilde));
     }
+    // The accent's right end, stroke included: the hat, bar, arrow and tilde reach cx + hw, the
+    // dots and the ring less far.
+    float right = cx + hw + t / 2;
+    if (name == "dot" || name == "ring") right = cx + 0.09f * s;
+    if (name == "ddot") right = cx + 0.12f * s + 0.055f * s;
+    b.accent_overhang = std::max(right - b.width, 0.0f);
     b.ascent = b.ascent + 0.32f * s;
     b.single_italic = false;
     return b;

@@ -141,6 +141,7 @@ struct MathBox {
     float ascent = 0;
     float descent = 0;
     bool single_italic = false; // the box of an `i` node holding exactly one character
+    float accent_overhang = 0;  // how far an accent over the box reaches past its width
 };
 
 // Scripts shrink by 0.71 a level, but never below this size (nor above their base's): smaller

@@ -500,6 +500,32 @@ TEST(MathLayout, AccentsDrawTheirShapeOverTheBody) {
     EXPECT_NEAR(tp[12].y, tp[0].y, kTol);
 }
 
+// An accent that reaches past its letter, as the hat of an italic f does, keeps the letter's
+// superscript clear of it; the subscript under it keeps its place.
+TEST(MathLayout, ASuperscriptStartsClearOfItsBasesAccent) {
+    const float s = 20;
+    for (const char* accent : {"hat", "bar", "vec", "tilde", "dot", "ddot", "ring"}) {
+        for (const char* body : {"x", "xx"}) {
+            const std::string base = std::string(R"~(["a",")~") + accent + R"~(",["i",")~" + body + R"~("]])~";
+            SCOPED_TRACE(base);
+            const MathBox alone = lay(base, s);
+            float right = -1e9f;
+            for (const auto* line : items_of<kavori::MathPolyline>(alone))
+                for (ImVec2 pt : line->points) right = std::max(right, pt.x + line->width / 2);
+            for (const auto* rule : items_of<kavori::MathRule>(alone)) right = std::max(right, rule->max.x);
+            for (const auto* dot : items_of<kavori::MathDot>(alone))
+                right = std::max(right, dot->centre.x + dot->radius);
+            for (const auto* ring : items_of<kavori::MathRing>(alone))
+                right = std::max(right, ring->centre.x + ring->radius + ring->width / 2);
+
+            const MathBox b = lay(R"~(["^_",)~" + base + R"~(,["n","k"],["n","2"]])~", s);
+            EXPECT_GE(text_of(b, "2")->pos.x, right + 0.04f * s - kTol);
+            EXPECT_NEAR(text_of(b, "k")->pos.x, alone.width + 0.02f * s, kTol);
+            EXPECT_GE(b.width, text_of(b, "2")->pos.x + 7.1f + 0.04f * s - kTol);
+        }
+    }
+}
+
 // Delimiters and fences
 
 TEST(MathLayout, DelimitersStretchAroundTallBodies) {
