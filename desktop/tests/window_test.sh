@@ -898,7 +898,7 @@ paste_limit_checks() {
         paste_text "$text"
         ctrl_key v
         s=$(shot question-paste-refused-dark)
-        n=$(count_colour "$s" "$(at 900x26+110+46)" '#FF8A7A')
+        n=$(count_colour "$s" "$(at 900x16+110+38)" '#FF8A7A')
         ((n > 15)) || fail "question-paste-refused-dark: the refused paste says nothing below the question box ($n pixels)"
         xdotool key Return
         settle
