@@ -5,6 +5,7 @@
 # usage: window_fit_test.sh x11|wayland <kavori binary> <directory for the screenshots> [wait scale]
 # Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/weston.sh"
 mode=$1
 kavori=$2
 out=$3
@@ -135,41 +136,7 @@ else
     # ---- A 1024 x 600 Wayland output, whose compositor shrinks no window: the window, with the
     # title bar its decoration draws above the content, fits within the output.
     start_x 1100x700
-    if ! command -v weston >/dev/null; then
-        echo "weston is not installed: the Wayland window test is skipped"
-        exit 77
-    fi
-    runtime=$(mktemp -d)
-    chmod 700 "$runtime"
-    cat >"$runtime/weston.ini" <<'EOF'
-[core]
-idle-time=0
-[shell]
-panel-position=none
-locking=false
-animation=none
-close-animation=none
-startup-animation=none
-focus-animation=none
-background-color=0xff000000
-EOF
-    socket=kavori-fit-$$
-    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket="$socket" --use-pixman --width=1024 \
-        --height=600 --config="$runtime/weston.ini" >"$out/weston.log" 2>&1 &
-    weston_pid=$!
-    compositor=
-    for _ in $(seq 100); do
-        kill -0 "$weston_pid" 2>/dev/null || break
-        compositor=$(xwininfo -root -children 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
-        [[ -S $runtime/$socket && -n $compositor ]] && break
-        compositor=
-        sleep 0.1
-    done
-    if [[ -z $compositor ]]; then
-        echo "the Wayland compositor could not start: the Wayland window test is skipped"
-        tail -n 5 "$out/weston.log"
-        exit 77
-    fi
+    start_weston 1024 600 kavori-fit "$out/weston.log"
     env -u DISPLAY WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$runtime" WAYLAND_DEBUG=client \
         "$kavori" --theme dark 2>"$out/stderr.txt" &
     kpid=$!

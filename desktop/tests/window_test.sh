@@ -7,6 +7,7 @@
 # slower build.
 # Exit 77 (skipped) only when Xvfb is missing or, for Wayland, when the compositor cannot start.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/weston.sh"
 mode=$1
 kavori=$2
 out=$3
@@ -90,44 +91,8 @@ park() {
     xdotool mousemove 1450 500
     sleep 0.2
 }
-# Weston's X11 backend shows its output as one X window and hands the X input it receives to its
-# clients; its headless backend offers no seat, without which SDL does not start.
 if [[ $mode == wayland ]]; then
-    if ! command -v weston >/dev/null; then
-        echo "weston is not installed: the Wayland window test is skipped"
-        exit 77
-    fi
-    runtime=$(mktemp -d)
-    chmod 700 "$runtime"
-    cat >"$runtime/weston.ini" <<'EOF'
-[core]
-idle-time=0
-[shell]
-panel-position=none
-locking=false
-animation=none
-close-animation=none
-startup-animation=none
-focus-animation=none
-background-color=0xff000000
-EOF
-    socket=kavori-test-$$
-    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket="$socket" --use-pixman --width=1400 \
-        --height=1000 --config="$runtime/weston.ini" >"$out/weston.log" 2>&1 &
-    weston_pid=$!
-    compositor=
-    for _ in $(seq 100); do
-        kill -0 "$weston_pid" 2>/dev/null || break
-        compositor=$(xwininfo -root -children 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
-        [[ -S $runtime/$socket && -n $compositor ]] && break
-        compositor=
-        sleep 0.1
-    done
-    if [[ -z $compositor ]]; then
-        echo "the Wayland compositor could not start: the Wayland window test is skipped"
-        tail -n 5 "$out/weston.log"
-        exit 77
-    fi
+    start_weston 1400 1000 kavori-test "$out/weston.log"
     # Keys go to the compositor's window wherever the pointer is.
     xdotool windowfocus "$compositor"
     sleep 0.5

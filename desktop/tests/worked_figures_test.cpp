@@ -331,16 +331,21 @@ TEST(FigureTexts, RunsAreMeasuredWithTheEmbeddedFaces) {
     }
 }
 
+// Every text of the figure lies within its canvas.
+void expect_inside_frame(const WorkedFigure& f) {
+    for (const PlacedText& t : placed_texts(f.svg)) {
+        const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
+        EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right << ", y "
+                            << t.top << " to " << t.bottom;
+    }
+}
+
 TEST(WorkedFigures, NoTextPassesTheFrame) {
     std::size_t figures = 0;
     for (const auto& answer : worked_answers())
         for (const WorkedFigure& f : answer) {
             ++figures;
-            for (const PlacedText& t : placed_texts(f.svg)) {
-                const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
-                EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right
-                                    << ", y " << t.top << " to " << t.bottom;
-            }
+            expect_inside_frame(f);
         }
     EXPECT_GT(figures, 100u) << "the worked examples have lost their figures";
 }
@@ -391,11 +396,7 @@ TEST(LargeInputFigures, NoTextPassesTheFrameAndNoTwoTextsOverlap) {
     for (const auto& answer : large_input_answers())
         for (const WorkedFigure& f : answer) {
             ++figures;
-            for (const PlacedText& t : placed_texts(f.svg)) {
-                const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
-                EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right
-                                    << ", y " << t.top << " to " << t.bottom;
-            }
+            expect_inside_frame(f);
             for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
         }
     EXPECT_GE(figures, 7u);

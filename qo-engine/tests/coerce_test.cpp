@@ -162,8 +162,25 @@ TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
 
 // One entry read as one number follows the same rules: commas and white space between digit
 // groups only.
+// A text and what input_to_number makes of it: the number, or the refusal's sentence.
+using NumberCase = std::pair<const char*, std::variant<double, const char*>>;
+
+template <std::size_t N> void expect_numbers(const NumberCase (&cases)[N], std::string_view symbol) {
+    for (const auto& [t, want] : cases) {
+        SCOPED_TRACE(t);
+        auto got = qo::input_to_number(text(t), symbol);
+        if (const double* x = std::get_if<double>(&want)) {
+            ASSERT_TRUE(got.has_value()) << got.error();
+            EXPECT_EQ(*got, *x);
+        } else {
+            ASSERT_FALSE(got.has_value()) << *got;
+            EXPECT_EQ(got.error(), std::get<const char*>(want));
+        }
+    }
+}
+
 TEST(InputToNumber, MarksOnlyBetweenDigitGroups) {
-    const std::pair<const char*, std::variant<double, const char*>> cases[] = {
+    const NumberCase cases[] = {
         {"1,000", 1000.0},
         {"1,000.5", 1000.5},
         {"12,345,678.25", 12345678.25},
@@ -178,17 +195,7 @@ TEST(InputToNumber, MarksOnlyBetweenDigitGroups) {
         {"1,000 000", "q: '1,000 000' is not a number"},
         {"1,5%", "q: '1,5%' is not a number"},
     };
-    for (const auto& [t, want] : cases) {
-        SCOPED_TRACE(t);
-        auto got = qo::input_to_number(text(t), "q");
-        if (const double* x = std::get_if<double>(&want)) {
-            ASSERT_TRUE(got.has_value()) << got.error();
-            EXPECT_EQ(*got, *x);
-        } else {
-            ASSERT_FALSE(got.has_value()) << *got;
-            EXPECT_EQ(got.error(), std::get<const char*>(want));
-        }
-    }
+    expect_numbers(cases, "q");
     // Entries of a JSON list as of a text.
     run({
         {Spec{"q", "vector"}, in(R"(["1,000", "2 000", 3])"), ArgValue{std::vector<double>{1000, 2000, 3}}},
@@ -361,7 +368,7 @@ TEST(ParseFloatText, PythonFloatReading) {
 // text as the question reader reads "i = 5%": 0.07% is the double of 0.0007, where 0.07 / 100 would
 // be one unit in the last place above it.
 TEST(InputToNumber, PercentagesAreHundredths) {
-    const std::pair<const char*, std::variant<double, const char*>> cases[] = {
+    const NumberCase cases[] = {
         {"5%", 0.05},
         {"3%", 0.03},
         {"99%", 0.99},
@@ -383,17 +390,7 @@ TEST(InputToNumber, PercentagesAreHundredths) {
         {"nan %", "i: 'nan %' is not a number"},
         {"5%x", "i: '5%x' is not a number"},
     };
-    for (const auto& [t, want] : cases) {
-        SCOPED_TRACE(t);
-        auto got = qo::input_to_number(text(t), "i");
-        if (const double* x = std::get_if<double>(&want)) {
-            ASSERT_TRUE(got.has_value()) << got.error();
-            EXPECT_EQ(*got, *x);
-        } else {
-            ASSERT_FALSE(got.has_value()) << *got;
-            EXPECT_EQ(got.error(), std::get<const char*>(want));
-        }
-    }
+    expect_numbers(cases, "i");
     // Lists and tables take percentages entry by entry; a whole number cannot be one.
     run({
         {Spec{"q", "vector"}, text("3%, 4.5%"), ArgValue{std::vector<double>{0.03, 0.045}}},
