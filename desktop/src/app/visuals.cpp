@@ -2,6 +2,7 @@
 #include "resources.hpp"
 #include "typeset.hpp"
 
+#include "qo/runtime/format.hpp"
 #include "qo/text/utext.hpp"
 
 #include <gio/gio.h>
@@ -231,15 +232,7 @@ ImFont* style_font(TextStyle style) {
 
 std::string upper_case(std::string_view text) { return qo::utext::upper(text); }
 
-std::string format_count(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+std::string format_count(std::uint64_t n) { return qo::group_thousands(std::to_string(n)); }
 
 // Visuals
 
