@@ -43,13 +43,13 @@ trap cleanup EXIT
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # Starts a virtual X server with one screen of the given size and further options, and names it
-# in DISPLAY.
+# in DISPLAY. Without -noreset it would reset as each window ends, and could drop the next.
 start_x() { # WxH [Xvfb options]
     local size=$1
     shift
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     : >"$display_file"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp "$@" 3>"$display_file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -br -nolisten tcp -noreset "$@" 3>"$display_file" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
     [[ -s $display_file ]] || { echo "FAIL: Xvfb did not start"; exit 1; }

@@ -62,7 +62,9 @@ fail() {
 # On Wayland the X screen is larger than the compositor's output, so that the pointer can leave it.
 if [[ $mode == x11 ]]; then screen=1400x900; else screen=1500x1000; fi
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -br -nolisten tcp 3>"$display_file" 2>/dev/null &
+# An X server resets when its last client leaves, and drops a client that connects as it does: the
+# next window, started as the last one ends, would find no display. -noreset keeps the server.
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -br -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb=$!
 kpid=
 clip_pid=
