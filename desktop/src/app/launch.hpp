@@ -52,6 +52,9 @@ struct DisplayNames {
     std::string_view wayland_display; // WAYLAND_DISPLAY
     std::string_view runtime_dir;     // XDG_RUNTIME_DIR, where a Wayland socket lies
 };
+// The video drivers the window tries, in order. Without a runtime directory no Wayland compositor
+// can be reached, and asking the Wayland library anyway only prints a complaint.
+std::string_view video_drivers(std::string_view runtime_dir);
 // The sentence said after every window failure: what failed (the displays tried, by the names the
 // environment gives them), how to start the window, and that the self-test needs none.
 std::string window_failure_hint(WindowFailure failure, const DisplayNames& names);

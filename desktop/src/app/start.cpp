@@ -130,6 +130,8 @@ std::vector<std::string> launch_notes(std::span<const std::string> args) {
     return notes;
 }
 
+std::string_view video_drivers(std::string_view runtime_dir) { return runtime_dir.empty() ? "x11" : "wayland,x11"; }
+
 std::string window_failure_hint(WindowFailure failure, const DisplayNames& names) {
     constexpr std::string_view headless = "; --selftest runs headless, without a window.\n";
     if (failure == WindowFailure::drawing)
@@ -137,8 +139,8 @@ std::string window_failure_hint(WindowFailure failure, const DisplayNames& names
                            "session with OpenGL (the Mesa software renderer will do){}",
                            headless);
     if (names.display.empty() && names.wayland_display.empty()) return std::string(kNoDisplayHint);
-    // Wayland is tried only where its runtime directory is named (start-up chooses the drivers).
-    const bool wayland_tried = !names.wayland_display.empty() && !names.runtime_dir.empty();
+    const bool wayland_tried =
+        !names.wayland_display.empty() && video_drivers(names.runtime_dir).starts_with("wayland");
     std::string tried;
     if (wayland_tried) tried = fmt::format("WAYLAND_DISPLAY \"{}\"", names.wayland_display);
     if (!names.display.empty()) tried += fmt::format("{}DISPLAY \"{}\"", tried.empty() ? "" : " or ", names.display);
@@ -412,10 +414,9 @@ void draw_frame(SDL_Window* window, DesktopApp& app, const FrameKeys& keys, GLui
 int run_window(LaunchOptions opts) {
     const std::string title = window_title();
     const std::string id = app_id();
-    // One binary serves Wayland and X11 desktops. Without a runtime directory no Wayland
-    // compositor can be reached, and asking the Wayland library anyway only prints a complaint.
+    // One binary serves Wayland and X11 desktops.
     const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime_dir && *runtime_dir ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, video_drivers(runtime_dir ? runtime_dir : "").data());
     SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
     setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
