@@ -6,6 +6,7 @@
 #include "qo/runtime/complex.hpp"
 #include "qo/support/try.hpp"
 #include "qo/text/json.hpp"
+#include "qo/text/rational.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -408,10 +409,6 @@ Result<ScriptValue> bigint_result(const mpz_class& x);
 ScriptValue new_fraction(mpq_class q); // canonicalised here
 Result<mpq_class> float_to_ratio(double x);
 std::optional<Ref<ExprNode>> value_to_exact_expr(const ScriptValue& v);
-
-// The nearest double (ties to even), ±infinity beyond the range.
-double bigint_to_double(const mpz_class& x);
-double rational_to_double(const mpq_class& q);
 
 // Looks up a symbol's value for expr_evalf.
 using SymbolResolver = std::function<std::optional<double>(std::string_view name)>;
