@@ -48,6 +48,9 @@ struct Spec {
     }
 };
 
+// What a refusal of a number written with a decimal comma adds to "is not a number".
+#define DECIMAL_COMMA ": a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"
+
 struct Shapeless {};
 using Want = std::variant<ArgValue, const char*, Shapeless>;
 
@@ -129,9 +132,9 @@ TEST(CoerceInput, Integer) {
     });
 }
 
-// A whole number's marks group its digits in threes ("1,000", "1 000") or stand between two digits
-// ("1_000"); any other comma or white space is refused, never read as digits run together: a
-// reader of 1,5 as one and a half must not get 15.
+// A whole number's marks group its digits in threes ("1,000", "1 000", "1_000"); any other mark is
+// refused, never read as digits run together: a reader of 1,5 as one and a half must not get 15, and
+// is told how to write the decimal point.
 TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
     const Spec n{"n", "integer"};
     auto whole = [](std::int64_t v) { return ArgValue{v}; };
@@ -141,18 +144,23 @@ TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
         {n, text("-1,000"), whole(-1000)},
         {n, text("\u22121,000,000"), whole(-1000000)},
         {n, text("1_000"), whole(1000)},
-        {n, text("1_0"), whole(10)},
-        {n, text("1,000_000"), whole(1000000)},
         {n, text("1 000"), whole(1000)},
+        {n, text("1\u00a0000"), whole(1000)},
         {n, text("1,000.0"), whole(1000)},
-        {n, text("1,5"), "n: expected a whole number written exactly, got '1,5'"},
-        {n, text("2,0"), "n: expected a whole number written exactly, got '2,0'"},
-        {n, text("5,,,"), "n: expected a whole number written exactly, got '5,,,'"},
-        {n, text("1,0000"), "n: expected a whole number written exactly, got '1,0000'"},
-        {n, text("1000,000"), "n: expected a whole number written exactly, got '1000,000'"},
-        {n, text("1,000,00"), "n: expected a whole number written exactly, got '1,000,00'"},
-        {n, text("1__0"), "n: expected a whole number written exactly, got '1__0'"},
-        {n, text("1_"), "n: expected a whole number written exactly, got '1_'"},
+        {n, text("9,007,199,254,740,993"), whole(9007199254740993)},
+        {n, text("1,5"), "n: '1,5' is not a number" DECIMAL_COMMA},
+        {n, text("2,0"), "n: '2,0' is not a number" DECIMAL_COMMA},
+        {n, text("0,010"), "n: '0,010' is not a number" DECIMAL_COMMA},
+        {n, text("1,0000"), "n: '1,0000' is not a number" DECIMAL_COMMA},
+        {n, text("1000,000"), "n: '1000,000' is not a number" DECIMAL_COMMA},
+        {n, text("5,,,"), "n: '5,,,' is not a number"},
+        {n, text("1,000,00"), "n: '1,000,00' is not a number"},
+        {n, text("1_0"), "n: '1_0' is not a number"},
+        {n, text("1,000_000"), "n: '1,000_000' is not a number"},
+        {n, text("1__0"), "n: '1__0' is not a number"},
+        {n, text("1_"), "n: '1_' is not a number"},
+        {n, text("0 500"), "n: '0 500' is not a number"},
+        {n, text("1\n000"), "n: '1\\n000' is not a number"},
         {n, text(",5"), "n: ',5' is not a number"},
         {n, text("1 5"), "n: '1 5' is not a number"},
         {n, text("2 1 3"), "n: '2 1 3' is not a number"},
@@ -187,19 +195,25 @@ TEST(InputToNumber, MarksOnlyBetweenDigitGroups) {
         {"1 000", 1000.0},
         {"0.123 456", 0.123456},
         {"\u22121,000", -1000.0},
-        {"1,5", "q: '1,5' is not a number"},
+        {"1,5", "q: '1,5' is not a number" DECIMAL_COMMA},
+        {"0,500", "q: '0,500' is not a number" DECIMAL_COMMA},
+        {"1_5", "q: '1_5' is not a number"},
+        {"1e1_0", "q: '1e1_0' is not a number"},
+        {"1\t000", "q: '1\\t000' is not a number"},
+        {"\uff0d5", -5.0},
+        {"1.1/100", 0.011},
         {"0.5,5", "q: '0.5,5' is not a number"},
         {"5,,,", "q: '5,,,' is not a number"},
         {",5", "q: ',5' is not a number"},
         {"1 2", "q: '1 2' is not a number"},
-        {"1,000 000", "q: '1,000 000' is not a number"},
-        {"1,5%", "q: '1,5%' is not a number"},
+        {"1,000_000", "q: '1,000_000' is not a number"},
+        {"1,5%", "q: '1,5%' is not a number" DECIMAL_COMMA},
     };
     expect_numbers(cases, "q");
     // Entries of a JSON list as of a text.
     run({
         {Spec{"q", "vector"}, in(R"(["1,000", "2 000", 3])"), ArgValue{std::vector<double>{1000, 2000, 3}}},
-        {Spec{"q", "vector"}, in(R"(["1,5", "2"])"), "q: '1,5' is not a number"},
+        {Spec{"q", "vector"}, in(R"(["1,5", "2"])"), "q: '1,5' is not a number" DECIMAL_COMMA},
     });
 }
 
@@ -428,12 +442,12 @@ TEST(Shapes, SplittersAndIntegerTexts) {
     EXPECT_EQ(qo::split_matrix_rows("[[1, 2], x] [3]]"), (V{"1, 2], x", "3"}));
     EXPECT_EQ(qo::split_matrix_rows("[[1],,[2]]"), (V{"1],,[2"}));
     EXPECT_EQ(qo::split_nonblank("a; ;b ;", ";"), (V{"a", "b "}));
-    for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", " +7 ", "12,345,678", "1_0", "123,456"})
+    for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", "1 000", " +7 ", "12,345,678", "123,456"})
         EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
-    for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1 000", "1,5", "2,0", "5,,,", "1,0000", "1000,000",
-                           "1,000,00", "1__0", "1_", "5,"})
+    for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1,5", "2,0", "5,,,", "1,0000", "1000,000", "1,000,00",
+                           "1__0", "1_", "1_0", "5,", "0,500", "1,000_000"})
         EXPECT_FALSE(qo::is_integer_text(no)) << no;
-    EXPECT_EQ(qo::drop_grouping_marks("1,000_000"), "1000000");
+    EXPECT_EQ(qo::drop_grouping_marks("\u22121,000,000"), "-1000000");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "qo/solve/solve.hpp"
 
+#include "qo/model/coerce.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/runtime/value.hpp"
 #include "qo/solve/limits.hpp"
@@ -448,7 +449,7 @@ TEST(ReadPlainNumber, RefusesLettersAndZeroDenominatorsAndReadsPercentages) {
         {txt("π"), {}},
         {txt("1/x"), {}},
         {txt("/2"), {}},
-        {txt("inf/1"), kInf},
+        {txt("inf/1"), {}},
         {integer(-3), -3.0},
         {num(0.5), 0.5},
         {InputValue::json(Value(false)), 0.0},
@@ -476,7 +477,7 @@ TEST(ReadPlainNumber, WhiteSpaceOnlyBetweenDigitGroups) {
         {"-1 000", -1000.0},
         {"1\u00a0000", 1000.0},             // no-break space
         {"1\u202f000\u2009000", 1000000.0}, // narrow no-break and thin spaces
-        {"1  000", 1000.0},                 // a run of white space is one mark
+        {"1  000", std::nullopt},           // one mark between two groups, never a run
         {"0.123 456", 0.123456},
         {"1 000.123 45", 1000.12345},
         {"1 000e3", 1000000.0},
@@ -529,6 +530,49 @@ TEST(ReadPlainNumber, APercentIsTheDoubleOfTheShiftedText) {
     }
 }
 
+// A number field reads a text as a list entry does, or both refuse it: the field once refused
+// "1,000" and "−5" that an entry read, and read "1⏎000" as 1000 and "1.1/100" a unit above 0.011.
+TEST(ReadPlainNumber, ReadsATextAsAListEntryDoes) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1,000", 1000.0},
+        {"12,345.5", 12345.5},
+        {"-1,000", -1000.0},
+        {"\u22125", -5.0},
+        {"\uff0d5", -5.0},
+        {"1.1/100", 0.011},              // float(Fraction('1.1') / 100)
+        {"0.1/0.3", 0.3333333333333333}, // float(Fraction('0.1') / Fraction('0.3'))
+        {"1\n000", std::nullopt},
+        {"1\r000", std::nullopt},
+        {"1\r\n000", std::nullopt},
+        {"1\u2028000", std::nullopt},
+        {"1\u2029000", std::nullopt},
+        {"1\u0085000", std::nullopt},
+        {"100\t200", std::nullopt},
+        {"5\n%", std::nullopt},
+        {"0 500", std::nullopt},
+        {"0,010", std::nullopt},
+        {"1_5", std::nullopt},
+        {"1.0_5", std::nullopt},
+        {"1e1_0", std::nullopt},
+        {"1,5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qo::read_plain_number(txt(c.text)), c.value);
+        const auto entry = qo::input_to_number(txt(c.text), "x");
+        EXPECT_EQ(entry ? std::optional<double>(*entry) : std::nullopt, c.value);
+    }
+    // A decimal comma is refused with how to write the number.
+    const qo::Model m = fixture_model(nullptr);
+    EXPECT_EQ(qo::solve(m, "t_move", in({{"d", integer(1)}, {"r", txt("0,500")}}), std::nullopt).message,
+              "r='0,500' is not a number: a comma only groups digits in threes, so write a decimal with a point (0.5, "
+              "not 0,5).");
+}
+
 // A refusal quotes a long text by its first 60 characters and says how long it is; a short text
 // is quoted whole, as before.
 TEST(Solve, ARefusalQuotesALongTextByItsStart) {
@@ -559,7 +603,7 @@ TEST(Solve, ARefusalQuotesALongTextByItsStart) {
     for (int k = 0; k < 1000; ++k) list += (k ? "," : "") + std::to_string(k);
     list += "]";
     EXPECT_EQ(qo::input_value_repr(InputValue::json(js(list.c_str()))),
-              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1 \u2026 (4890 characters)");
+              "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, \u2026 (4890 characters)");
     const std::string name(100, 'n');
     const std::string message = qo::solve(m, "t_move", in({{name.c_str(), integer(1)}}), std::nullopt).message;
     EXPECT_TRUE(

@@ -262,16 +262,31 @@ TEST(FiguresReadNumberUnit, ANumberAndTheUnitAfterIt) {
         std::string text;
         std::optional<Reading> want;
     } cases[] = {
-        {"3.5 m", Reading{3.5, "m"}},  {"\u22122 kg", Reading{-2, "kg"}},
-        {"1e3 s", Reading{1000, "s"}}, {"2E-3kg", Reading{0.002, "kg"}},
-        {"2e", Reading{2, "e"}},       {"1e+ m", Reading{1, "e+ m"}},
-        {"12", Reading{12, ""}},       {"\u00A0 +5 %\u3000", Reading{5, "%"}},
-        {"5%", Reading{5, "%"}},       {".5 m", Reading{0.5, "m"}},
-        {"3-4", std::nullopt},         {"2*x", std::nullopt},
-        {"3 (m)", std::nullopt},       {"2 ^2", std::nullopt},
-        {"m 3", std::nullopt},         {"1e999", std::nullopt},
-        {"1.2.3", std::nullopt},       {".", std::nullopt},
-        {"-", std::nullopt},           {"", std::nullopt},
+        {"3.5 m", Reading{3.5, "m"}},
+        {"\u22122 kg", Reading{-2, "kg"}},
+        {"1e3 s", Reading{1000, "s"}},
+        {"2E-3kg", Reading{0.002, "kg"}},
+        {"2e", Reading{2, "e"}},
+        {"1e+ m", Reading{1, "e+ m"}},
+        {"12", Reading{12, ""}},
+        {"\u00A0 +5 %\u3000", Reading{5, "%"}},
+        {"5%", Reading{5, "%"}},
+        {".5 m", Reading{0.5, "m"}},
+        {"3-4", std::nullopt},
+        {"2*x", std::nullopt},
+        {"3 (m)", std::nullopt},
+        {"2 ^2", std::nullopt},
+        {"m 3", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        // A number as the solve reads it, not the "1" of "1,000".
+        {"1,000", Reading{1000, ""}},
+        {"\u22121,000", Reading{-1000, ""}},
+        {"1 000 %", Reading{1000, "%"}},
+        {"3/4", Reading{0.75, ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -421,54 +421,6 @@ TEST(ParseDecimalText, NearestDoubleWithOverflowAndUnderflow) {
     EXPECT_TRUE(std::signbit(*qo::parse_decimal_text("-1e-400")));
 }
 
-TEST(JoinDigitGroups, MarksOnlyBetweenGroupsOfThree) {
-    using qo::DigitGroupMark;
-    struct Case {
-        const char* text;
-        DigitGroupMark mark;
-        std::optional<std::string> joined;
-    };
-    const auto white = DigitGroupMark::white_space;
-    const auto comma = DigitGroupMark::comma;
-    const Case cases[] = {
-        {"1 000", white, "1000"},
-        {"-12 345 678.25", white, "-12345678.25"},
-        {"+1\u3000000", white, "+1000"},
-        {"0.123 456 78", white, "0.12345678"},
-        {".123 4", white, ".1234"},
-        {"1 000e-3", white, "1000e-3"},
-        {"1000", white, "1000"},
-        {"1 2", white, std::nullopt},
-        {" 1000", white, std::nullopt},
-        {"1000 ", white, std::nullopt},
-        {"1 000 ", white, std::nullopt},
-        {"- 1", white, std::nullopt},
-        {"1234 567", white, std::nullopt},
-        {"1 0000", white, std::nullopt},
-        {"1 000. 5", white, std::nullopt},
-        {"0.1234 5", white, std::nullopt},
-        {"0.123 4567", white, std::nullopt},
-        {"0.123 ", white, std::nullopt},
-        {"1e3 000", white, std::nullopt},
-        {"1,000", white, "1,000"}, // not its mark: the caller's reader judges the comma
-        {"1,000", comma, "1000"},
-        {"12,345,678", comma, "12345678"},
-        {"1,000.5", comma, "1000.5"},
-        {"1,000_000", comma, "1000_000"},
-        {"1,5", comma, std::nullopt},
-        {"5,,,", comma, std::nullopt},
-        {",5", comma, std::nullopt},
-        {"5,", comma, std::nullopt},
-        {"0.123,456", comma, std::nullopt},
-        {"1 000", comma, "1 000"},
-        {"", white, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(qo::join_digit_groups(c.text, c.mark), c.joined);
-    }
-}
-
 // The percent's value is the double of its text with the exponent lowered by 2: the values are
 // Python's float() of the shifted texts.
 TEST(ParsePercentText, ShiftsTheDecimalExponent) {
@@ -509,6 +461,37 @@ TEST(QuoteExcerpt, LongTextsByTheirFirstSixtyCharacters) {
     EXPECT_EQ(qo::clip_excerpt(a60), a60);
     EXPECT_EQ(qo::clip_excerpt(a60 + "\u00e9"), a60 + " \u2026 (61 characters)");
     EXPECT_EQ(qo::clip_excerpt(""), "");
+}
+
+// Control and format characters are quoted by their code points: a byte order mark would make a
+// refused "1000" look like a good number, and a right-to-left override would turn the sentence.
+TEST(QuoteExcerpt, InvisibleCharactersByTheirCodePoints) {
+    const std::pair<const char*, const char*> quoted[] = {
+        {"\ufeff1000", "'<U+FEFF>1000'"},         {"1\u200b000", "'1<U+200B>000'"},
+        {"1\u2060000", "'1<U+2060>000'"},         {"\u200e5\u200f", "'<U+200E>5<U+200F>'"},
+        {"\u202a5\u202c", "'<U+202A>5<U+202C>'"}, {"5\u202e%", "'5<U+202E>%'"},
+        {"\u20665\u2069", "'<U+2066>5<U+2069>'"}, {"1\u0085000", "'1<U+0085>000'"},
+        {"1\t000\x07", "'1\\t000\\x07'"},         {"1\u00a0000", "'1\u00a0000'"},
+    };
+    for (const auto& [text, quote] : quoted) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::quote_excerpt(text), quote);
+    }
+    EXPECT_EQ(qo::clip_excerpt("rate\u202e"), "rate<U+202E>");
+}
+
+// A long list is cut between two of its entries, never inside a number: "…, 16, 1" would show a 1
+// that the list does not hold.
+TEST(QuoteExcerpt, ALongListIsCutBetweenEntries) {
+    std::string list;
+    for (int k = 1; k <= 40; ++k) list += (k > 1 ? ", " : "") + std::to_string(k);
+    EXPECT_EQ(qo::quote_excerpt(list),
+              "'1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,' \u2026 (149 characters)");
+    std::string decimals, eight;
+    for (int k = 0; k < 20; ++k) decimals += "0.125, ";
+    for (int k = 0; k < 8; ++k) eight += "0.125, ";
+    eight.pop_back();
+    EXPECT_EQ(qo::clip_excerpt(decimals), eight + " \u2026 (140 characters)");
 }
 
 } // namespace

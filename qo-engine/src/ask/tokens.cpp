@@ -7,6 +7,7 @@
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
@@ -308,48 +309,33 @@ bool is_symbol_like(const Token& token) {
 }
 
 std::string strip_white_space(std::string_view text) {
-    const std::u32string chars = decode_utf8(text);
-    const std::size_t n = chars.size();
-    auto digit = [&](std::size_t k) { return k < n && utext::is_ascii_digit(chars[k]); };
     std::string out;
-    for (std::size_t k = 0; k < n;) {
-        if (!digit(k) && !(chars[k] == U'.' && digit(k + 1))) {
-            if (!utext::is_white(chars[k])) utext::append(out, chars[k]);
-            ++k;
+    // Set after a number while only white space has followed it: a number after that white space is
+    // another number, kept apart by one space ("1 2" is not 12, "5 .5" not 5.5).
+    bool after_number = false, white = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        const bool starts_number =
+            utext::is_ascii_digit(rest[0]) || (rest.size() > 1 && rest[0] == '.' && utext::is_ascii_digit(rest[1]));
+        if (starts_number) {
+            // The digit groups of a number join ("1 000"), as a field reads them.
+            const std::size_t length = std::max<std::size_t>(user_number_length(rest, DigitMarks::spaces), 1);
+            if (after_number && white) out += ' ';
+            out += plain_user_number(rest.substr(0, length)).value_or(std::string(rest.substr(0, length)));
+            i += length;
+            after_number = true;
+            white = false;
             continue;
         }
-        // A number, with the white space that stands between it and a digit: digit groups ("1 000")
-        // join, and other white space separates two numbers ("1 2" is not 12, "5 .5" not 5.5).
-        std::size_t end = k;
-        while (end < n) {
-            const char32_t c = chars[end];
-            if (utext::is_ascii_digit(c) || c == U'.') {
-                ++end;
-            } else if ((c == U'e' || c == U'E') &&
-                       (digit(end + 1) ||
-                        (end + 1 < n && digit(end + 2) && (chars[end + 1] == U'+' || chars[end + 1] == U'-')))) {
-                end += digit(end + 1) ? 1 : 2;
-            } else if (utext::is_white(c)) {
-                std::size_t next = end;
-                while (next < n && utext::is_white(chars[next])) ++next;
-                if (!digit(next) && !(next < n && chars[next] == U'.' && digit(next + 1))) break;
-                end = next;
-            } else {
-                break;
-            }
-        }
-        const std::string number = encode_utf8(std::u32string_view(chars).substr(k, end - k));
-        if (auto joined = join_digit_groups(number, DigitGroupMark::white_space)) {
-            out += *joined;
+        std::size_t next = i;
+        const char32_t c = utext::next(text, next);
+        if (utext::is_white(c)) {
+            white = true;
         } else {
-            bool white = false;
-            for (char32_t c : std::u32string_view(chars).substr(k, end - k)) {
-                if (!utext::is_white(c)) utext::append(out, c);
-                if (utext::is_white(c) && !white) out += ' ';
-                white = utext::is_white(c);
-            }
+            out.append(text, i, next - i);
+            after_number = false;
         }
-        k = end;
+        i = next;
     }
     return out;
 }

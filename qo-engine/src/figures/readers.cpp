@@ -1,6 +1,7 @@
 #include "readers.hpp"
 
 #include "qo/text/num.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 #include "values.hpp"
 
@@ -206,8 +207,16 @@ std::string substitute_variables(std::string_view text, const std::vector<Variab
 }
 
 std::optional<std::pair<double, std::string>> read_number_unit(std::string_view text) {
-    std::string s;
     std::string_view trimmed = utext::trim_white(text);
+    // A number as the solve read it ("1,000", "3/4"); a percent keeps its sign as the unit.
+    if (auto plain = plain_user_number(trimmed)) {
+        const bool percent = plain->ends_with('%');
+        if (percent) plain->pop_back();
+        auto value = read_user_number(*plain);
+        if (!value || !std::isfinite(*value)) return std::nullopt;
+        return std::pair{*value, std::string(percent ? "%" : "")};
+    }
+    std::string s;
     for (std::size_t i = 0; i < trimmed.size();) {
         const std::size_t at = i;
         if (utext::next(trimmed, i) == U'\u2212')

@@ -4,6 +4,7 @@
 #include "qo/model/input_json.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
 #include <cmath>
@@ -13,53 +14,12 @@ namespace qo {
 
 namespace {
 
-constexpr std::string_view kMinus = "\u2212";
-
 using Coerced = std::expected<ArgValue, CoerceFailure>;
 
 CoerceFailure fail(std::string message) { return CoerceFailure{std::move(message)}; }
 CoerceFailure shapeless() { return CoerceFailure{std::nullopt}; }
 
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (s.substr(i, from.size()) == from) {
-            out += to;
-            i += from.size();
-        } else {
-            out += s[i++];
-        }
-    }
-    return out;
-}
-
 std::string lowered_trimmed(std::string_view s) { return utext::lower(utext::trim_white(s)); }
-
-// After trimming, an optional "+", "-" or "−", then an ASCII digit, then only ASCII digits, "," and
-// "_": the shape of a whole number, whether or not its marks group it.
-bool is_marked_digit_text(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
-    if (t.starts_with(kMinus))
-        t.remove_prefix(kMinus.size());
-    else if (!t.empty() && (t[0] == '+' || t[0] == '-'))
-        t.remove_prefix(1);
-    if (t.empty() || !utext::is_ascii_digit(t[0])) return false;
-    for (char c : t)
-        if (!utext::is_ascii_digit(c) && c != ',' && c != '_') return false;
-    return true;
-}
-
-// One entry read as one number: "−" read as "-", "," and white space only between digit groups
-// ("1,000", "1 000"), and a "%" after it read by the exponent shift.
-std::optional<double> read_entry_text(std::string_view text) {
-    const std::string minus_read = replace_all(utext::trim_white(text), kMinus, "-");
-    const auto percent = percent_number_part(minus_read);
-    auto commas = join_digit_groups(percent ? *percent : std::string_view(minus_read), DigitGroupMark::comma);
-    if (!commas) return std::nullopt;
-    auto joined = join_digit_groups(*commas, DigitGroupMark::white_space);
-    if (!joined) return std::nullopt;
-    return percent ? parse_percent_text(*joined) : parse_float_text(*joined);
-}
 
 // The count against min_length and max_length: characters of a text, numbers, edges.
 std::optional<CoerceFailure> check_length(const InputSpec& spec, std::uint64_t count) {
@@ -102,14 +62,9 @@ Coerced coerce_integer(const InputSpec& spec, const InputValue& value) {
     } else if (const auto* i = value.as_integer()) {
         n = *i;
     } else if (const auto* t = value.as_text(); t && is_integer_text(*t)) {
-        std::string digits = drop_grouping_marks(replace_all(utext::trim_white(*t), kMinus, "-"));
-        auto parsed = parse_int64_text(digits);
+        auto parsed = parse_int64_text(drop_grouping_marks(*t));
         if (!parsed) return std::unexpected(not_exact());
         n = *parsed;
-    } else if (t && is_marked_digit_text(*t)) {
-        // "1,5" or "5,,,": digits and marks that are no grouping; read as a decimal comma or as
-        // digits run together, either would be a number the user did not write.
-        return std::unexpected(not_exact());
     } else {
         auto x = input_to_number(value, spec.symbol);
         if (!x) return std::unexpected(fail(x.error()));
@@ -266,10 +221,10 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* d = value.as_number()) {
         x = *d;
     } else if (const auto* t = value.as_text()) {
-        // Most entries are plain numbers: read them in place, and only what that refuses again.
-        auto parsed = parse_float_text(*t);
-        if (!parsed) parsed = read_entry_text(*t);
-        if (!parsed) return std::unexpected(fmt::format("{}: {} is not a number", symbol, input_value_repr(value)));
+        auto parsed = read_user_number(*t, NumberWords::read);
+        if (!parsed)
+            return std::unexpected(
+                fmt::format("{}: {} is not a number{}", symbol, input_value_repr(value), number_refusal_advice(value)));
         x = *parsed;
     } else {
         const json::Value& j = *value.as_json();
@@ -427,23 +382,16 @@ std::vector<std::string> split_nonblank(std::string_view text, std::string_view 
     return out;
 }
 
-bool is_integer_text(std::string_view text) {
-    if (!is_marked_digit_text(text)) return false;
-    std::string_view t = utext::trim_white(text);
-    const std::size_t first = t.find_first_of("0123456789");
-    t.remove_prefix(first);
-    // "_" between two digits, as float() takes it; "," only between groups of three.
-    for (std::size_t i = 0; i < t.size(); ++i)
-        if (t[i] == '_' && (i + 1 >= t.size() || !utext::is_ascii_digit(t[i - 1]) || !utext::is_ascii_digit(t[i + 1])))
-            return false;
-    return join_digit_groups(t, DigitGroupMark::comma).has_value();
-}
+bool is_integer_text(std::string_view text) { return is_whole_user_number(text); }
 
-std::string drop_grouping_marks(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != ',' && c != '_') out += c;
-    return out;
+std::string drop_grouping_marks(std::string_view text) { return plain_user_number(text).value_or(std::string(text)); }
+
+std::string number_refusal_advice(const InputValue& value) {
+    const auto* text = value.as_text();
+    if (text == nullptr) return {};
+    const auto read = read_user_number(*text);
+    if (read || read.error() != NumberFault::decimal_comma) return {};
+    return fmt::format(": {}", kDecimalCommaAdvice);
 }
 
 } // namespace qo

@@ -8,6 +8,7 @@
 #include "qo/model/formula.hpp"
 #include "qo/model/units.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
 #include <algorithm>
@@ -72,7 +73,9 @@ std::optional<Outcome> read_number_input(const Model& model, const InputSpec& sp
     auto kind = model.kinds.find(spec.kind);
     if (spec.kind == "number" || kind == model.kinds.end()) {
         auto x = read_plain_number(value);
-        if (!x) return outcome_new(kInvalidInput, fmt::format("{}={} is not a number.", name, input_value_repr(value)));
+        if (!x)
+            return outcome_new(kInvalidInput, fmt::format("{}={} is not a number{}.", name, input_value_repr(value),
+                                                          number_refusal_advice(value)));
         si = *x;
     } else {
         auto read = read_quantity(name, value, kind->second);
@@ -300,18 +303,6 @@ std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::str
     return NumberWithUnit{*number, std::string(unit.empty() ? default_unit : unit)};
 }
 
-namespace {
-
-// A number whose digits may be grouped by white space ("1 000"); any other white space in it makes
-// it unreadable, so a pasted column "2 1 3" is never 213.
-std::optional<double> read_grouped_number(std::string_view text) {
-    auto joined = join_digit_groups(utext::trim_white(text), DigitGroupMark::white_space);
-    if (!joined) return std::nullopt;
-    return parse_float_text(*joined);
-}
-
-} // namespace
-
 std::optional<double> read_plain_number(const InputValue& value) {
     if (const auto* i = value.as_integer()) return static_cast<double>(*i);
     if (const auto* d = value.as_number()) return *d;
@@ -319,27 +310,15 @@ std::optional<double> read_plain_number(const InputValue& value) {
         if (j->is_bool()) return j->as_bool() ? 1.0 : 0.0;
         return std::nullopt;
     }
-    const std::string_view text = utext::trim_white(*value.as_text());
-    bool letter = false;
-    for (std::size_t i = 0; i < text.size() && !letter;) {
-        char32_t c = utext::next(text, i);
-        letter = c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c));
+    // Letters other than the exponent's make no plain number: "inf", "nan" and "5 km" are refused.
+    const std::string_view text = *value.as_text();
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utext::next(text, i);
+        if (c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c))) return std::nullopt;
     }
-    if (auto part = percent_number_part(text)) {
-        // "5%" is 5 hundredths, read as the question reader reads "i = 5%"; "3/4%" is refused.
-        if (letter || part->find('/') != std::string_view::npos) return std::nullopt;
-        auto joined = join_digit_groups(*part, DigitGroupMark::white_space);
-        if (!joined) return std::nullopt;
-        return parse_percent_text(*joined);
-    }
-    if (auto slash = text.find('/'); slash != std::string_view::npos) {
-        auto num = read_grouped_number(text.substr(0, slash));
-        auto den = read_grouped_number(text.substr(slash + 1));
-        if (!num || !den || *den == 0.0) return std::nullopt;
-        return *num / *den;
-    }
-    if (text.empty() || letter) return std::nullopt;
-    return read_grouped_number(text);
+    auto x = read_user_number(text);
+    if (!x) return std::nullopt;
+    return *x;
 }
 
 std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fmt/format.h>
 #include <gmp.h>
+#include <unicode/uchar.h>
 
 namespace qo {
 
@@ -565,13 +567,6 @@ std::optional<double> parse_float_text(std::string_view text) {
     return negative ? -*v : *v;
 }
 
-std::optional<std::string_view> percent_number_part(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
-    if (!t.ends_with('%')) return std::nullopt;
-    t.remove_suffix(1);
-    return utext::trim_white(t);
-}
-
 std::optional<double> parse_percent_text(std::string_view number) {
     const auto value = parse_float_text(number);
     if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -596,81 +591,65 @@ std::optional<double> parse_percent_text(std::string_view number) {
     return parse_decimal_text(text);
 }
 
-std::optional<std::string> join_digit_groups(std::string_view text, DigitGroupMark mark) {
-    const std::size_t n = text.size();
-    // The byte length of the mark at i, 0 when none stands there.
-    auto mark_at = [&](std::size_t i) -> std::size_t {
-        if (mark == DigitGroupMark::comma) return i < n && text[i] == ',' ? 1 : 0;
-        std::size_t j = i;
-        while (j < n) {
-            std::size_t k = j;
-            if (!utext::is_white(utext::next(text, k))) break;
-            j = k;
-        }
-        return j - i;
-    };
-    bool any = false;
-    for (std::size_t i = 0; i < n && !any; ++i) any = mark_at(i) > 0;
-    if (!any) return std::string(text);
-
-    std::string out;
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t from = i;
-        while (i < n && is_ascii_digit(text[i])) ++i;
-        out.append(text, from, i - from);
-        return i - from;
-    };
-    if (i < n && (text[i] == '+' || text[i] == '-')) out += text[i++];
-    const std::size_t leading = digits();
-    for (std::size_t m = mark_at(i); m > 0; m = mark_at(i)) {
-        if (leading == 0 || leading > 3) return std::nullopt;
-        i += m;
-        if (digits() != 3) return std::nullopt;
-    }
-    if (i < n && text[i] == '.') {
-        out += text[i++];
-        std::size_t group = digits();
-        for (std::size_t m = mark_at(i); m > 0; m = mark_at(i)) {
-            if (mark != DigitGroupMark::white_space || group != 3) return std::nullopt;
-            i += m;
-            group = digits();
-            if (group == 0 || group > 3) return std::nullopt;
-        }
-    }
-    for (std::size_t k = i; k < n; ++k)
-        if (mark_at(k) > 0) return std::nullopt;
-    out.append(text, i);
-    return out;
-}
-
 namespace {
 
 // The byte length of the first kQuotedChars characters of a text (all of it when it is no longer),
-// and its whole count.
+// and its whole count. A cut that would fall inside a number falls before it, so that the excerpt
+// of a long list never ends in a number the list does not hold (the 1 of 17).
 std::pair<std::size_t, std::size_t> excerpt_cut(std::string_view text) {
     std::size_t i = 0, count = 0, cut = 0;
     while (i < text.size()) {
         utext::next(text, i);
         if (++count == kQuotedChars) cut = i;
     }
-    return {count > kQuotedChars ? cut : text.size(), count};
+    if (count <= kQuotedChars) return {text.size(), count};
+    auto in_number = [](char c) {
+        return is_ascii_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-' || c == '_';
+    };
+    if (in_number(text[cut]) && in_number(text[cut - 1])) {
+        std::size_t start = cut, end = cut;
+        while (start > 0 && in_number(text[start - 1])) --start;
+        while (end < text.size() && in_number(text[end])) ++end;
+        const bool digit = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                       text.begin() + static_cast<std::ptrdiff_t>(end), is_ascii_digit);
+        if (start > 0 && digit) {
+            cut = start;
+            while (cut > 1 && text[cut - 1] == ' ') --cut;
+        }
+    }
+    return {cut, count};
 }
 
 std::string characters_note(std::size_t count) { return " \u2026 (" + std::to_string(count) + " characters)"; }
+
+// Control and format characters by their code points, "<U+FEFF>": raw, a byte order mark makes
+// "\ufeff1000" look like a good number, and a direction override turns the rest of the sentence.
+std::string invisibles_named(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t from = i;
+        const char32_t c = utext::next(text, i);
+        const auto type = u_charType(static_cast<UChar32>(c));
+        if (c >= 0x80 && (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR))
+            out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c));
+        else
+            out.append(text, from, i - from);
+    }
+    return out;
+}
 
 } // namespace
 
 std::string quote_excerpt(std::string_view text) {
     const auto [cut, count] = excerpt_cut(text);
-    if (cut == text.size()) return str_repr(text);
-    return str_repr(text.substr(0, cut)) + characters_note(count);
+    if (cut == text.size()) return invisibles_named(str_repr(text));
+    return invisibles_named(str_repr(text.substr(0, cut))) + characters_note(count);
 }
 
 std::string clip_excerpt(std::string_view text) {
     const auto [cut, count] = excerpt_cut(text);
-    if (cut == text.size()) return std::string(text);
-    return std::string(text.substr(0, cut)) + characters_note(count);
+    if (cut == text.size()) return invisibles_named(text);
+    return invisibles_named(text.substr(0, cut)) + characters_note(count);
 }
 
 } // namespace qo

@@ -47,9 +47,9 @@ struct CoerceFailure {
 
 std::expected<ArgValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& value);
 
-// A finite number from an integer, a float or a number text ("−" for "-", "," and white space
-// between digit groups of three, "5%" read by join_digit_groups and parse_percent_text), or the
-// message "{symbol}: ... is not a number" and its kin.
+// A finite number from an integer, a float or a number text as read_user_number reads it (the
+// words inf and nan are read, then refused as not finite), or the message "{symbol}: ... is not a
+// number" and its kin.
 std::expected<double, std::string> input_to_number(const InputValue& value, std::string_view symbol);
 
 // Text forms for messages, the way Python writes the equivalent values. input_value_repr and
@@ -65,9 +65,13 @@ std::optional<std::vector<InputValue>> row_items(const InputValue& v);
 std::vector<std::string> split_vector_text(std::string_view text);
 std::vector<std::string> split_matrix_rows(std::string_view text);
 std::vector<std::string> split_nonblank(std::string_view text, std::string_view separator);
-// After trimming, an optional "+", "-" or "−", then ASCII digits with "_" only between two digits
-// and "," only between groups of three: "12", "1,000", "12,345,678", "1_000"; not "1,5" or "5,,,".
+// A whole number as read_user_number reads it: "12", "−3", "1,000", "1 000", "1_000"; not "1,5",
+// "1_0" or "5,,,". drop_grouping_marks writes it plainly ("-1000").
 bool is_integer_text(std::string_view text);
 std::string drop_grouping_marks(std::string_view text);
+
+// What follows a refusal's "is not a number" for a text written with a decimal comma ("1,5"):
+// ": " and kDecimalCommaAdvice; empty for any other value.
+std::string number_refusal_advice(const InputValue& value);
 
 } // namespace qo

@@ -117,9 +117,9 @@ struct NumberWithUnit {
     std::string unit;
 };
 std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::string_view default_unit);
-// A number without a unit: "1 000", "3/4", "2.5e3", "5%"; letters other than an exponent are
-// refused, and so is white space inside the number anywhere but between digit groups of three
-// (join_digit_groups): "12 5" and "2 1 3" are not numbers.
+// A number without a unit, as read_user_number reads it: "1 000", "1,000", "3/4", "2.5e3", "5%",
+// "−5"; letters other than an exponent are refused, and so is a mark that groups no digits in
+// threes: "12 5", "2 1 3" and "1,5" are not numbers.
 std::optional<double> read_plain_number(const InputValue& value);
 
 // A number with a unit of `kind`, converted to SI (the unit's offset only for a kind that is not a

@@ -54,37 +54,11 @@ std::size_t leading_number_length(std::string_view text, LeadingNumber shape);
 // with "_" only between two digits, at most one ".", an optional exponent.
 std::optional<double> parse_float_text(std::string_view text);
 
-// The number part of a percentage: the text before a last "%" that ends it, white space around the
-// sign dropped. Nothing when the text does not end in "%". The caller reads the part with
-// parse_percent_text, as the question reader reads "i = 5%".
-std::optional<std::string_view> percent_number_part(std::string_view text);
-
 // The value of a number text written before "%": the text as parse_float_text reads it, with its
 // decimal exponent lowered by 2 ("1.1" is read as "1.1e-2"), so "1.1%" is the double nearest
 // 0.011, the double of "0.011", where 1.1 / 100 is one unit in the last place above it. Nothing
 // when parse_float_text does not read the text or its value is not finite.
 std::optional<double> parse_percent_text(std::string_view number);
-
-// What may stand between the digit groups of a number text.
-enum class DigitGroupMark {
-    // A run of white space (Unicode White_Space), in the whole part and in the fraction: "1 000",
-    // "12 345 678.25", "0.123 456".
-    white_space,
-    // One ",", in the whole part only, as group_thousands writes it: "12,345,678".
-    comma,
-};
-// A number text with the marks between its digit groups taken out. The grammar, where "d" is an
-// ASCII digit and "|" the mark:
-//     text     = [sign] whole ["." [fraction]] rest  |  [sign] "." fraction rest
-//     whole    = d{1,3} ("|" d{3})+  |  d*
-//     fraction = (d{3} "|")+ d{1,3}  |  d*             (white space only)
-//     rest     = anything without a mark: the exponent, judged by the caller's own reader
-// so the groups are counted from the decimal point (or the end) in the whole part and from the
-// point in the fraction. A mark that stands anywhere else (between the sign and the digits, in a
-// group of another length, in the exponent, at either end) makes the text unreadable: nothing, so
-// "12 5", "2 1 3", "1,5" and "5,,," are never read as 125, 213, 15 and 5. A text without a mark
-// is returned unchanged.
-std::optional<std::string> join_digit_groups(std::string_view text, DigitGroupMark mark);
 
 // How a message quotes a text: str_repr of the text when it has at most kQuotedChars characters;
 // otherwise str_repr of its first kQuotedChars characters (whole UTF-8 sequences), then
