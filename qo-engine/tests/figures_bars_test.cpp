@@ -28,14 +28,15 @@ TEST(FiguresDrawBars, GeometryFromAZeroBaseline) {
     std::string body = draw_bars({"A", "B", "C"}, {{"s", {3.0, -2.0, 5.0}}}, {}, "", "", "");
     // The axis runs from -2.42 to 5.42; the bar of -2 hangs below the baseline with its label under
     // its end, and no label reaches the frame's lines: the labels of 5 and -2 move onto their bars.
+    // The bars come first, so that none is painted over a label reaching across it.
     EXPECT_TRUE(body.ends_with(R"(<rect class="qop-b" x="134.0" y="116.2" width="59.0" height="89.5"/>)"
-                               R"(<text class="qop-bt" x="164.0" y="112.2" text-anchor="middle">3</text>)"
-                               R"(<text class="qop-t" x="164.0" y="298" text-anchor="middle">A</text>)"
                                R"(<rect class="qop-b" x="270.0" y="205.8" width="59.0" height="59.7"/>)"
-                               R"(<text class="qop-bt" x="300.0" y="273.9" text-anchor="middle">-2</text>)"
-                               R"(<text class="qop-t" x="300.0" y="298" text-anchor="middle">B</text>)"
                                R"(<rect class="qop-b" x="406.0" y="56.5" width="59.0" height="149.2"/>)"
+                               R"(<text class="qop-bt" x="164.0" y="112.2" text-anchor="middle">3</text>)"
+                               R"(<text class="qop-bt" x="300.0" y="273.9" text-anchor="middle">-2</text>)"
                                R"(<text class="qop-bt" x="436.0" y="55.9" text-anchor="middle">5</text>)"
+                               R"(<text class="qop-t" x="164.0" y="298" text-anchor="middle">A</text>)"
+                               R"(<text class="qop-t" x="300.0" y="298" text-anchor="middle">B</text>)"
                                R"(<text class="qop-t" x="436.0" y="298" text-anchor="middle">C</text>)"))
         << body;
     EXPECT_EQ(qo_test::xml_fault("<svg>" + body + "</svg>"), "");

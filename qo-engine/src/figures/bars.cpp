@@ -204,10 +204,13 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     for (Bar* bar : offered)
         if (!placed.place(bar->box)) bar->label.clear();
 
-    for (std::size_t k = 0; k < d; ++k) {
-        for (const Bar& bar : bars[k]) out += bar.rect + bar.label;
-        if (k % h == 0) out += category_text(category_labels[k / h]);
-    }
+    // Every bar before any value label: a label wider than its bar, or moved inward, reaches over
+    // its neighbours, which must not be painted over it.
+    for (std::size_t k = 0; k < d; ++k)
+        for (const Bar& bar : bars[k]) out += bar.rect;
+    for (std::size_t k = 0; k < d; ++k)
+        for (const Bar& bar : bars[k]) out += bar.label;
+    for (const CategoryLabel& label : category_labels) out += category_text(label);
     out += legend;
     return out;
 }
