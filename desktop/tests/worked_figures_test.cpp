@@ -1,13 +1,18 @@
-// The figures of every capability's worked example, as the window plans them after its solve, and of
-// a few large inputs: no text passes the picture's frame, no two texts of a figure overlap, and no
-// two figures of one answer share a title.
+// The figures of every capability's worked example, as the window plans them after its solve, of
+// every documented question asked in words, of the bars the planner keeps as a last resort, and of a
+// few large inputs: every text lies within the picture and clear of the plot frame's lines, no two
+// texts of a figure overlap, frame texts included, and no two figures of one answer share a title.
 #include "compute.hpp"
 #include "model_index.hpp"
 #include "page_state.hpp"
 #include "resources.hpp"
 
+#include "figures/answers.hpp"
 #include "figures/draw.hpp"
+#include "figures/planner.hpp"
+#include "qo/ask/ask.hpp"
 #include "qo/figures/plan.hpp"
+#include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/utext.hpp"
 
@@ -158,9 +163,14 @@ std::vector<PlacedText> placed_texts(std::string_view svg) {
         const auto style_at = styles.find(attribute(tag, "class"));
         const TextStyle style = style_at == styles.end() ? TextStyle{} : style_at->second;
         const FaceWidths& face = style.mono ? mono : style.bold ? bold : sans;
-        // A size in the class's rule outranks the element's presentation attribute, as in CSS.
-        const std::string size_attribute = attribute(tag, "font-size");
-        const double size = style.size ? *style.size : size_attribute.empty() ? 12 : std::stod(size_attribute);
+        // As in CSS: a size in the element's own style outranks its class's rule, which outranks the
+        // element's presentation attribute.
+        const std::string inline_style = attribute(tag, "style"), size_attribute = attribute(tag, "font-size");
+        const std::size_t inline_size = inline_style.find("font-size:");
+        const double size = inline_size != std::string::npos ? std::stod(inline_style.substr(inline_size + 10))
+                            : style.size                     ? *style.size
+                            : size_attribute.empty()         ? 12
+                                                             : std::stod(size_attribute);
         double width = 0;
         for (const std::string& c : qo::utext::split_chars(text)) {
             std::size_t i = 0;
@@ -186,11 +196,27 @@ struct WorkedFigure {
     std::string cap, slug, title, svg;
 };
 
-// The worked examples' figures, answer by answer.
-const std::vector<std::vector<WorkedFigure>>& worked_answers() {
-    static const auto& answers = *new std::vector<std::vector<WorkedFigure>>([] {
-        namespace json = qo::json;
-        std::vector<std::vector<WorkedFigure>> out;
+// The figures of one request text, as the window asks for them; none when it has none.
+std::vector<WorkedFigure> figures_of(const qo::Model& model, std::string_view cap, std::string_view request) {
+    namespace json = qo::json;
+    std::vector<WorkedFigure> answer;
+    auto figures = json::parse(qo::figures::figures_json(model, request));
+    if (!figures || !figures->is_array()) return answer;
+    for (const json::Value& f : figures->as_array())
+        answer.push_back(
+            {std::string(cap), f.find("slug")->as_string(), f.find("title")->as_string(), f.find("svg")->as_string()});
+    return answer;
+}
+
+struct WorkedRequest {
+    const qo::Model* model;
+    std::string cap, request;
+};
+
+// Every capability's worked example, solved as the window's form writes it.
+const std::vector<WorkedRequest>& worked_requests() {
+    static const auto& requests = *new std::vector<WorkedRequest>([] {
+        std::vector<WorkedRequest> out;
         for (const kavori::ModelSource& source : kavori::installed_sources()) {
             const kavori::IndexModel* entry = kavori::find_model(kavori::catalogue(), source.id);
             if (!entry) continue;
@@ -199,31 +225,83 @@ const std::vector<std::vector<WorkedFigure>>& worked_answers() {
                     std::optional<kavori::CapForm> form = kavori::build_form(cap[0]);
                     if (!form) continue;
                     auto [result, request] = kavori::compute_request(source, *form);
-                    if (!result.solved) continue;
-                    auto figures = json::parse(qo::figures::figures_json(source.model(), request));
-                    if (!figures || !figures->is_array()) continue;
-                    std::vector<WorkedFigure> answer;
-                    for (const json::Value& f : figures->as_array())
-                        answer.push_back({cap[0], f.find("slug")->as_string(), f.find("title")->as_string(),
-                                          f.find("svg")->as_string()});
-                    out.push_back(std::move(answer));
+                    if (result.solved) out.push_back({&source.model(), cap[0], std::move(request)});
                 }
         }
+        return out;
+    }());
+    return requests;
+}
+
+const qo::Model& installed_model() { return kavori::installed_sources().front().model(); }
+
+// The worked examples' figures, answer by answer.
+const std::vector<std::vector<WorkedFigure>>& worked_answers() {
+    static const auto& answers = *new std::vector<std::vector<WorkedFigure>>([] {
+        std::vector<std::vector<WorkedFigure>> out;
+        for (const WorkedRequest& r : worked_requests()) out.push_back(figures_of(*r.model, r.cap, r.request));
         return out;
     }());
     return answers;
 }
 
-// A cumulative loss triangle of n origin years as the form writes it, rows split by ";": each year
-// starts a little higher and grows by shrinking age-to-age factors, cells past the latest diagonal 0.
-std::string triangle_text(std::size_t n) {
+// The figures of every documented question that the question reader solves, answer by answer.
+const std::vector<std::vector<WorkedFigure>>& asked_answers() {
+    static const auto& answers = *new std::vector<std::vector<WorkedFigure>>([] {
+        namespace json = qo::json;
+        std::vector<std::vector<WorkedFigure>> out;
+        for (const qo::ProcedureSpec& procedure : installed_model().procedures)
+            for (const std::string& question : procedure.templates) {
+                const json::Value reply = qo::ask_question(installed_model(), question);
+                const json::Value *outcome = reply.find("outcome"), *request = reply.find("request");
+                if (!outcome || !outcome->is_string() || outcome->as_string() != "SOLVED" || !request) continue;
+                out.push_back(figures_of(installed_model(), procedure.key, json::write(*request)));
+            }
+        return out;
+    }());
+    return answers;
+}
+
+// The bars the planner draws when it has found too few other figures (the answers of one unit
+// side by side, an object answer's components), for every worked answer: which of them a window
+// shows depends on how far the budget took the other figures.
+const std::vector<WorkedFigure>& last_resort_figures() {
+    static const auto& figures = *new std::vector<WorkedFigure>([] {
+        namespace json = qo::json;
+        namespace figures = qo::figures;
+        std::vector<WorkedFigure> out;
+        for (const WorkedRequest& r : worked_requests()) {
+            auto parsed = json::parse(r.request);
+            if (!parsed) continue;
+            qo::SolveRequest read = qo::solve_request_from_json(*parsed);
+            const qo::Outcome answer = qo::solve(*r.model, read.key, read.inputs, read.target);
+            auto context = figures::plan_context(*r.model, read.key, answer, std::move(read.inputs));
+            if (answer.outcome != qo::kSolved || !context) continue;
+            for (auto parts : {figures::answers_side_by_side(context->values, context->answer_summary, 1),
+                               figures::component_bars(context->values, context->answer_summary, 1)}) {
+                std::vector<figures::Figure> finished;
+                figures::finish_svg("", r.cap, finished, std::move(parts));
+                for (figures::Figure& f : finished)
+                    out.push_back({r.cap, std::move(f.slug), std::move(f.title), std::move(f.svg)});
+            }
+        }
+        return out;
+    }());
+    return figures;
+}
+
+// A cumulative loss triangle of n origin years as the form writes it, rows split by ";": the first
+// year starts at 1000 and the last at `last`, each grows by shrinking age-to-age factors that vary
+// by up to four times `spread` from year to year, cells past the latest diagonal 0.
+std::string triangle_text(std::size_t n, double last, double spread) {
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<std::string> cells;
-        double c = 1000 + 97 * static_cast<double>(i);
+        double c = 1000 + (last - 1000) * static_cast<double>(i) / static_cast<double>(n - 1);
         for (std::size_t k = 0; k < n; ++k) {
             cells.push_back(i + k < n ? fmt::format("{:.0f}", c) : "0");
-            c *= 1 + 0.8 / std::pow(static_cast<double>(k + 1), 1.3) + 0.01 * static_cast<double>((7 * i + 3 * k) % 5);
+            c *=
+                1 + 0.8 / std::pow(static_cast<double>(k + 1), 1.3) + spread * static_cast<double>((7 * i + 3 * k) % 5);
         }
         rows.push_back(fmt::format("{}", fmt::join(cells, " ")));
     }
@@ -249,10 +327,14 @@ const std::vector<std::vector<WorkedFigure>>& large_input_answers() {
             r.push("inputs", std::move(in));
             return std::pair{std::string(key), json::write(r)};
         };
+        const std::string triangle = triangle_text(12, 2067, 0.01);
         const std::pair<std::string, std::string> requests[] = {
-            request("act_mack_standard_error", {{"T", triangle_text(12)}}),
-            request("act_chain_ladder_reserve", {{"T", triangle_text(12)}}),
-            request("act_chain_ladder_factors", {{"T", triangle_text(12)}}),
+            request("act_mack_standard_error", {{"T", triangle}}),
+            // Origin years growing to 50,000: the last year's standard error is about 12,900, a bar
+            // label of nine characters at the frame's right end and top.
+            request("act_mack_standard_error", {{"T", triangle_text(12, 50000, 0.0146)}}),
+            request("act_chain_ladder_reserve", {{"T", triangle}}),
+            request("act_chain_ladder_factors", {{"T", triangle}}),
             request("act_life_table_functions",
                     {{"lx", list_text(60, [](double k) { return std::round(100000 * std::exp(-0.0004 * k * k)); })}}),
             request("act_present_value_cash_flows", {{"amounts", list_text(60, [](double k) { return 100 + 10 * k; })},
@@ -267,17 +349,10 @@ const std::vector<std::vector<WorkedFigure>>& large_input_answers() {
                      {"i", "0.04"},
                      {"S", "1000"}}),
         };
-        const kavori::ModelSource& source = kavori::installed_sources().front();
         std::vector<std::vector<WorkedFigure>> out;
         for (const auto& [key, text] : requests) {
-            auto figures = json::parse(qo::figures::figures_json(source.model(), text));
-            EXPECT_TRUE(figures && figures->is_array() && !figures->as_array().empty()) << key << ": no figure";
-            if (!figures || !figures->is_array()) continue;
-            std::vector<WorkedFigure> answer;
-            for (const json::Value& f : figures->as_array())
-                answer.push_back(
-                    {key, f.find("slug")->as_string(), f.find("title")->as_string(), f.find("svg")->as_string()});
-            out.push_back(std::move(answer));
+            out.push_back(figures_of(installed_model(), key, text));
+            EXPECT_FALSE(out.back().empty()) << key << ": no figure";
         }
         return out;
     }());
@@ -331,16 +406,76 @@ TEST(FigureTexts, RunsAreMeasuredWithTheEmbeddedFaces) {
     }
 }
 
-// Every text of the figure lies within its canvas.
+// One side of a frame: a line across or up the canvas.
+struct FrameLine {
+    double x1, y1, x2, y2;
+};
+
+// The sides of every frame the figure draws (class qop-f): the plot frame, and the outlines of
+// empty cells.
+std::vector<FrameLine> frame_lines(std::string_view svg) {
+    std::vector<FrameLine> out;
+    constexpr std::string_view kFrame = R"(<rect class="qop-f")";
+    for (std::size_t p = 0; (p = svg.find(kFrame, p)) != std::string_view::npos; ++p) {
+        const std::string_view tag = svg.substr(p, svg.find('>', p) - p);
+        const double x = std::stod(attribute(tag, "x")), y = std::stod(attribute(tag, "y"));
+        const double w = std::stod(attribute(tag, "width")), h = std::stod(attribute(tag, "height"));
+        out.insert(out.end(), {{x, y, x + w, y}, {x, y + h, x + w, y + h}, {x, y, x, y + h}, {x + w, y, x + w, y + h}});
+    }
+    return out;
+}
+
+// A text is clear of a line when its box, grown by one unit each way, does not reach it: the
+// frame's stroke is one unit wide, and a text touching it reads as cut or struck through.
+bool clear_of(const PlacedText& t, const FrameLine& l) {
+    constexpr double kClearance = 1;
+    return !(std::min(l.x1, l.x2) < t.right + kClearance && t.left - kClearance < std::max(l.x1, l.x2) &&
+             std::min(l.y1, l.y2) < t.bottom + kClearance && t.top - kClearance < std::max(l.y1, l.y2));
+}
+
+TEST(FigureTexts, ClearOfALineMeansAUnitAwayFromIt) {
+    const FrameLine top{96, 44, 504, 44}, right{504, 44, 504, 278};
+    const struct {
+        const char* what;
+        PlacedText t;
+        bool clear_of_top, clear_of_right;
+    } cases[] = {
+        {"inside, well away", {"a", 200, 240, 60, 73}, true, true},
+        {"across the top line", {"a", 200, 240, 40, 53}, false, true},
+        {"under the top line by less than a unit", {"a", 200, 240, 44.6, 57.6}, false, true},
+        {"under the top line by a unit", {"a", 200, 240, 45, 58}, true, true},
+        {"past the right end", {"a", 480, 527, 60, 73}, true, false},
+        {"beside the right line by a unit", {"a", 460, 503, 60, 73}, true, true},
+        {"above the frame, beyond the top line's end", {"a", 505.5, 520, 20, 43}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clear_of(c.t, top), c.clear_of_top);
+        EXPECT_EQ(clear_of(c.t, right), c.clear_of_right);
+    }
+}
+
+// Every text of the figure lies within its canvas and clear of its frames' lines.
 void expect_inside_frame(const WorkedFigure& f) {
+    const std::vector<FrameLine> lines = frame_lines(f.svg);
     for (const PlacedText& t : placed_texts(f.svg)) {
         const bool inside = t.left >= 0 && t.right <= kCanvasWidth && t.top >= 0 && t.bottom <= kCanvasHeight;
         EXPECT_TRUE(inside) << f.slug << ": \"" << t.text << "\" takes x " << t.left << " to " << t.right << ", y "
                             << t.top << " to " << t.bottom;
+        for (const FrameLine& l : lines)
+            EXPECT_TRUE(clear_of(t, l)) << f.slug << ": \"" << t.text << "\" (x " << t.left << " to " << t.right
+                                        << ", y " << t.top << " to " << t.bottom << ") reaches the frame's line from ("
+                                        << l.x1 << ", " << l.y1 << ") to (" << l.x2 << ", " << l.y2 << ")";
     }
 }
 
-TEST(WorkedFigures, NoTextPassesTheFrame) {
+// Both checks, on one figure.
+void expect_texts_placed(const WorkedFigure& f) {
+    expect_inside_frame(f);
+    for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
+}
+
+TEST(WorkedFigures, NoTextPassesThePictureOrReachesTheFrame) {
     std::size_t figures = 0;
     for (const auto& answer : worked_answers())
         for (const WorkedFigure& f : answer) {
@@ -371,18 +506,21 @@ TEST(FigureTexts, OverlapMeansSharingMoreThanASliver) {
     }
 }
 
-// A size set by the class holds; the element's own font-size serves only a class without one.
+// A size set by the class holds over the element's font-size attribute, which serves only a class
+// without one; a size in the element's own style holds over both.
 TEST(FigureTexts, TheClassSizeOutranksTheElementsAttribute) {
     const std::string sheet = "<style>.lt{font-size:13px}.ht{font-family:monospace}</style>";
     const std::string svg = fmt::format(R"(<svg>{}<text class="lt" x="0" y="20" font-size="8">&amp;</text>)"
                                         R"(<text class="ht" x="0" y="40" font-size="8">0</text>)"
-                                        R"(<text x="0" y="60">0</text></svg>)",
+                                        R"(<text x="0" y="60">0</text>)"
+                                        R"(<text class="lt" x="0" y="80" style="font-size:9px">&amp;</text></svg>)",
                                         sheet);
     const std::vector<PlacedText> texts = placed_texts(svg);
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_NEAR(texts[0].right, 13 * 1597.0 / 2048, 1e-9);
     EXPECT_NEAR(texts[1].right, 8 * 1233.0 / 2048, 1e-9);
     EXPECT_NEAR(texts[2].bottom - texts[2].top, 12, 1e-9);
+    EXPECT_NEAR(texts[3].right, 9 * 1597.0 / 2048, 1e-9);
 }
 
 TEST(WorkedFigures, NoTwoTextsOfAFigureOverlap) {
@@ -391,15 +529,29 @@ TEST(WorkedFigures, NoTwoTextsOfAFigureOverlap) {
             for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
 }
 
-TEST(LargeInputFigures, NoTextPassesTheFrameAndNoTwoTextsOverlap) {
+TEST(LargeInputFigures, TextsKeepInsideAndApart) {
     std::size_t figures = 0;
     for (const auto& answer : large_input_answers())
         for (const WorkedFigure& f : answer) {
             ++figures;
-            expect_inside_frame(f);
-            for (const std::string& found : overlapping_texts(f)) ADD_FAILURE() << found;
+            expect_texts_placed(f);
         }
-    EXPECT_GE(figures, 7u);
+    EXPECT_GE(figures, 8u);
+}
+
+TEST(AskedFigures, TextsKeepInsideAndApart) {
+    std::size_t figures = 0;
+    for (const auto& answer : asked_answers())
+        for (const WorkedFigure& f : answer) {
+            ++figures;
+            expect_texts_placed(f);
+        }
+    EXPECT_GT(figures, 200u) << "the documented questions have lost their figures";
+}
+
+TEST(LastResortFigures, TextsKeepInsideAndApart) {
+    for (const WorkedFigure& f : last_resort_figures()) expect_texts_placed(f);
+    EXPECT_GT(last_resort_figures().size(), 50u);
 }
 
 TEST(WorkedFigures, NoTwoFiguresOfOneAnswerShareATitle) {

@@ -1,15 +1,18 @@
+#include "figure_checks.hpp"
 #include "figures/draw.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace qo::figures;
+using qo_test::occurrences;
 
 struct TickCase {
     const char* name;
@@ -91,6 +94,13 @@ TEST(FiguresDrawAxes, ItsTextsAreInTheWayOfLabels) {
         {"on the note", text_box(100, 20, 10, 13, Anchor::start), false},
         {"a line below the note", text_box(100, 20 + 15, 10, 13, Anchor::start), true},
         {"in the frame", text_box(300, 161, 40, 13, Anchor::middle), true},
+        {"across the frame's top line", text_box(300, 50, 40, 13, Anchor::middle), false},
+        {"1.5 under the top line", text_box(300, 44 + 1.5 + 10.4, 40, 13, Anchor::middle), true},
+        {"1 under the top line", text_box(300, 44 + 1 + 10.4, 40, 13, Anchor::middle), false},
+        {"on the frame's right line", text_box(480, 161, 40, 13, Anchor::start), false},
+        {"2.5 left of the right line", text_box(501.5, 161, 40, 13, Anchor::end), true},
+        {"past the canvas's right edge", text_box(515, 20, 10, 13, Anchor::start), false},
+        {"above the canvas", text_box(300, 5, 10, 13, Anchor::start), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +110,83 @@ TEST(FiguresDrawAxes, ItsTextsAreInTheWayOfLabels) {
     const TextBox label = text_box(300, 161, 40, 13, Anchor::middle);
     EXPECT_TRUE(placed.place(label));
     EXPECT_FALSE(placed.place(text_box(310, 165, 40, 13, Anchor::middle)));
+}
+
+// Tick labels that would touch (2 apart across, as any two texts) are thinned to every second one,
+// from the first; every tick keeps its grid line.
+TEST(FiguresDrawAxes, TickLabelsThatWouldTouchAreThinnedToEverySecond) {
+    const struct {
+        const char* name;
+        Axis axis;
+        std::vector<std::string> labels;
+        std::size_t lines;
+    } cases[] = {
+        // 1000 apart are 58.3 across, "1.1e+04" and "1.2e+04" 59 wide each.
+        {"eight ticks of up to 59 across, 58.3 apart",
+         Axis::horizontal(9000, 16000, false),
+         {"9000", "1.1e+04", "1.3e+04", "1.5e+04"},
+         8},
+        {"short labels keep every tick", Axis::horizontal(0, 0.04, false), {"0", "0.01", "0.02", "0.03", "0.04"}, 5},
+        {"eight ticks up the frame, 33 apart",
+         Axis::vertical(9000, 16000, false),
+         {"9000", "1e+04", "1.1e+04", "1.2e+04", "1.3e+04", "1.4e+04", "1.5e+04", "1.6e+04"},
+         8},
+    };
+    static const std::regex label(R"(<text class="qop-t"[^>]*>([^<]*)</text>)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const bool across = c.axis.pixel_start == kFrameLeft;
+        draw_axes(out, across ? std::optional(c.axis) : std::nullopt, across ? std::nullopt : std::optional(c.axis), "",
+                  "", "");
+        std::vector<std::string> drawn;
+        for (auto m = std::sregex_iterator(out.begin(), out.end(), label); m != std::sregex_iterator(); ++m)
+            drawn.push_back((*m)[1]);
+        EXPECT_EQ(drawn, c.labels) << out;
+        EXPECT_EQ(occurrences(out, R"(<line class="qop-g")"), c.lines);
+    }
+}
+
+// A label moves the least way into the frame, to keep 2.5 from the middle of its sides and 1.5
+// from its top and bottom; one wider than the frame starts at its left.
+TEST(FiguresMovedInsideFrame, TheLeastMoveThatKeepsClearOfTheLines) {
+    const struct {
+        const char* name;
+        TextBox box, want;
+    } cases[] = {
+        {"inside: where it was", {200, 240, 100, 113}, {200, 240, 100, 113}},
+        {"past the right side", {480, 527, 100, 113}, {454.5, 501.5, 100, 113}},
+        {"past the left side", {69, 109, 100, 113}, {98.5, 138.5, 100, 113}},
+        {"across the top", {200, 240, 44.6, 57.6}, {200, 240, 45.5, 58.5}},
+        {"across the bottom", {200, 240, 268.1, 281.1}, {200, 240, 263.5, 276.5}},
+        {"past a corner", {480, 527, 40, 53}, {454.5, 501.5, 45.5, 58.5}},
+        {"wider than the frame", {50, 500, 100, 113}, {98.5, 548.5, 100, 113}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextBox got = moved_inside_frame(c.box);
+        EXPECT_DOUBLE_EQ(got.left, c.want.left);
+        EXPECT_DOUBLE_EQ(got.right, c.want.right);
+        EXPECT_DOUBLE_EQ(got.top, c.want.top);
+        EXPECT_DOUBLE_EQ(got.bottom, c.want.bottom);
+    }
+}
+
+// Monospace at 10 is 6.02 a character, the ellipsis too.
+TEST(FiguresCutToWidth, KeepsTheLongestHeadThatFitsWithItsEllipsis) {
+    const struct {
+        const char* text;
+        double room;
+        const char* want;
+    } cases[] = {
+        {"abcdef", 36.2, "abcdef"},      {"abcdefgh", 36.2, "abcde…"}, {"ab cdefgh", 24.1, "ab…"},
+        {"abcdefgh...", 36.2, "abcde…"}, {"abcd...", 36.2, "abcd…"},   {"abcdefgh", 5, "…"},
+        {"αβγδεζηθ", 36.2, "αβγδε…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cut_to_width(c.text, c.room, mono_text_width, 10), c.want);
+    }
 }
 
 TEST(FiguresDrawAxes, WithoutAxesOrLabelsOnlyTheFrame) {
@@ -137,10 +224,11 @@ TEST(FiguresDrawAxes, TextsStayOnTheCanvas) {
         // A bold W is 16.5 wide: centred on 300, 25 of them and the dots end within 520.
         {"wide axis label", std::nullopt, std::string(30, 'W'), "",
          R"(<text class="qop-l" x="300.0" y="326" text-anchor="middle">)" + std::string(25, 'W') + "...</text>"},
-        // "0.04" is 33.7 wide: centred on its tick at 504 it would end at 520.9.
+        // "0.04" is 33.7 wide: centred on its tick at 504 it would end at 520.9; it ends at 519,
+        // a unit short of the edge against the rounding of its position.
         {"tick label at the frame's end", Axis::horizontal(0, 0.04, false), "", "",
          R"(<line class="qop-g" x1="504.0" y1="44" x2="504.0" y2="278"/>)"
-         R"(<text class="qop-t" x="503.1" y="298" text-anchor="middle">0.04</text>)"},
+         R"(<text class="qop-t" x="502.1" y="298" text-anchor="middle">0.04</text>)"},
         {"tick label inside", Axis::horizontal(0, 0.04, false), "", "",
          R"(<text class="qop-t" x="198.0" y="298" text-anchor="middle">0.01</text>)"},
     };

@@ -27,15 +27,16 @@ BarSeries ones(std::string name, std::size_t n) {
 TEST(FiguresDrawBars, GeometryFromAZeroBaseline) {
     std::string body = draw_bars({"A", "B", "C"}, {{"s", {3.0, -2.0, 5.0}}}, {}, "", "", "");
     // The axis runs from -2.42 to 5.42; the bar of -2 hangs below the baseline with its label under
-    // its end, and no label rises above 55.
+    // its end, and no label reaches the frame's lines: the labels of 5 and -2 move onto their bars.
+    // The bars come first, so that none is painted over a label reaching across it.
     EXPECT_TRUE(body.ends_with(R"(<rect class="qop-b" x="134.0" y="116.2" width="59.0" height="89.5"/>)"
-                               R"(<text class="qop-bt" x="164.0" y="112.2" text-anchor="middle">3</text>)"
-                               R"(<text class="qop-t" x="164.0" y="298" text-anchor="middle">A</text>)"
                                R"(<rect class="qop-b" x="270.0" y="205.8" width="59.0" height="59.7"/>)"
-                               R"(<text class="qop-bt" x="300.0" y="278.5" text-anchor="middle">-2</text>)"
-                               R"(<text class="qop-t" x="300.0" y="298" text-anchor="middle">B</text>)"
                                R"(<rect class="qop-b" x="406.0" y="56.5" width="59.0" height="149.2"/>)"
-                               R"(<text class="qop-bt" x="436.0" y="55.0" text-anchor="middle">5</text>)"
+                               R"(<text class="qop-bt" x="164.0" y="112.2" text-anchor="middle">3</text>)"
+                               R"(<text class="qop-bt" x="300.0" y="273.9" text-anchor="middle">-2</text>)"
+                               R"(<text class="qop-bt" x="436.0" y="55.9" text-anchor="middle">5</text>)"
+                               R"(<text class="qop-t" x="164.0" y="298" text-anchor="middle">A</text>)"
+                               R"(<text class="qop-t" x="300.0" y="298" text-anchor="middle">B</text>)"
                                R"(<text class="qop-t" x="436.0" y="298" text-anchor="middle">C</text>)"))
         << body;
     EXPECT_EQ(qo_test::xml_fault("<svg>" + body + "</svg>"), "");
@@ -82,6 +83,7 @@ std::vector<std::string> value_label_positions(const std::string& body) {
 }
 
 // Twelve bars leave 34 across for a label 41 wide: neighbours at nearly one height would overprint.
+// The first bar's label and the last's move inward, clear of the frame's sides.
 TEST(FiguresDrawBars, ALabelThatWouldOverprintAnotherIsLeftOut) {
     const struct {
         const char* name;
@@ -90,10 +92,10 @@ TEST(FiguresDrawBars, ALabelThatWouldOverprintAnotherIsLeftOut) {
     } cases[] = {
         {"equal bars: the first of them, then every other",
          std::vector<std::optional<double>>(12, 2.182),
-         {"113.0", "181.0", "249.0", "317.0", "385.0", "453.0"}},
+         {"119.1", "181.0", "249.0", "317.0", "385.0", "453.0"}},
         {"the tallest bar's label comes first",
          {2.111, 2.182, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111, 2.111},
-         {"147.0", "215.0", "283.0", "351.0", "419.0", "487.0"}},
+         {"147.0", "215.0", "283.0", "351.0", "419.0", "480.9"}},
         {"labels at different heights all stay", {0.0319, 2.182, 0.0319, 2.182}, {"147.0", "249.0", "351.0", "453.0"}},
     };
     for (const auto& c : cases) {
@@ -102,6 +104,70 @@ TEST(FiguresDrawBars, ALabelThatWouldOverprintAnotherIsLeftOut) {
         EXPECT_EQ(value_label_positions(body), c.labels) << body;
         // Every bar is drawn, labelled or not.
         EXPECT_EQ(occurrences(body, R"(<rect class="qop-b" )"), c.values.size());
+    }
+}
+
+// A value label wider than its bar, at either end of the frame or at its top, moves the least way
+// inward to keep 2 clear of the frame's sides and 1 of its top: "1.291e+04" is 79 wide in bold 13.
+TEST(FiguresDrawBars, ALabelThatWouldReachTheFramesLinesMovesInward) {
+    std::vector<std::optional<double>> rising, falling;
+    for (int k = 1; k <= 12; ++k) {
+        rising.push_back(k == 12 ? 12912.0 : 1000.0 * k);
+        falling.push_back(k == 1 ? 12912.0 : 1000.0 * (13 - k));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::optional<double>> values;
+        const char* label;
+    } cases[] = {
+        {"the last bar's, at the right end and the top", rising,
+         R"(<text class="qop-bt" x="462.0" y="55.9" text-anchor="middle">1.291e+04</text>)"},
+        {"the first bar's, at the left end", falling,
+         R"(<text class="qop-bt" x="138.0" y="55.9" text-anchor="middle">1.291e+04</text>)"},
+        {"a label clear of the lines stays above its bar",
+         {1.0, 2.0, 3.0},
+         R"(<text class="qop-bt" x="164.0" y="191.8" text-anchor="middle">1</text>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = draw_bars(names(c.values.size()), {{"s", c.values}}, {}, "", "", "");
+        EXPECT_NE(body.find(c.label), std::string::npos) << body;
+    }
+}
+
+// 408 across shared by the categories: a label wider than its slot leaves beside the next is set
+// smaller, every label alike, down to 8; one still too wide takes a second line where it has a
+// break, else it is cut with "…".
+TEST(FiguresDrawBars, CategoryLabelsThatDoNotFitTheirSlotAreSetSmallerThenWrappedOrCut) {
+    const struct {
+        const char* name;
+        std::vector<std::string> categories;
+        std::string label;
+    } cases[] = {
+        {"fits at the class's size",
+         {"A", "B", "C"},
+         R"(<text class="qop-t" x="164.0" y="298" text-anchor="middle">A</text>)"},
+        // Ten characters are 84.3 wide at 14, 78.3 at 13; the slot leaves 79.6.
+        {"five of ten characters: one size smaller",
+         {"post_mean", "Z", "prior_mean", "post_alpha", "post_theta"},
+         R"(<text class="qop-t" x="300.0" y="298" text-anchor="middle" style="font-size:13px">prior_mean</text>)"},
+        // Twelve characters are 57.8 wide at 8; the slot leaves 49.
+        {"eight of twelve characters: wrapped after the underscore", std::vector<std::string>(8, "premium_year"),
+         R"(<text class="qop-t" x="121.5" y="298" text-anchor="middle" style="font-size:8px">premium_</text>)"
+         R"(<text class="qop-t" x="121.5" y="307" text-anchor="middle" style="font-size:8px">year</text>)"},
+        {"eight of twelve characters without a break: cut", std::vector<std::string>(8, "abcdefghijkl"),
+         R"(<text class="qop-t" x="121.5" y="298" text-anchor="middle" style="font-size:8px">abcdefghi…</text>)"},
+        // Fourteen categories cut to six characters: "cat..." is 28.9 wide at 8, the slot leaves 27.1.
+        {"fourteen, cut before: the dots give way to one ellipsis", names(14),
+         R"(<text class="qop-t" x="110.6" y="298" text-anchor="middle" style="font-size:8px">cat…</text>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<double>> values;
+        for (std::size_t k = 0; k < c.categories.size(); ++k) values.push_back(1.0 + static_cast<double>(k));
+        const std::string body = draw_bars(c.categories, {{"s", values}}, {}, "", "", "");
+        EXPECT_NE(body.find(c.label), std::string::npos) << body;
+        EXPECT_EQ(qo_test::xml_fault("<svg>" + body + "</svg>"), "");
     }
 }
 
@@ -115,7 +181,7 @@ TEST(FiguresDrawBars, HighlightsColourASingleSeriesOnly) {
     EXPECT_EQ(occurrences(two, R"(<rect class="qop-b" x)"), 4u); // three bars and the legend swatch
     EXPECT_EQ(occurrences(two, R"(<rect class="qop-b2" x)"), 4u);
     EXPECT_EQ(occurrences(two, R"(<rect class="qop-b4")"), 0u);
-    EXPECT_NE(two.find(R"(<text class="qop-lt" x="491.0" y="37">t</text>)"), std::string::npos);
+    EXPECT_NE(two.find(R"(<text class="qop-lt" x="492.9" y="37">t</text>)"), std::string::npos);
 }
 
 TEST(FiguresDrawBars, NothingToDrawGivesNoBody) {

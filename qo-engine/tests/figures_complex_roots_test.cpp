@@ -101,6 +101,24 @@ TEST(FiguresComplexRoots, ALabelThatWouldOverprintAnEarlierOneIsLeftOut) {
     EXPECT_EQ(parts->caption, "Your inputs give z = 0 + 1i, w = 0 + 1.1i.");
 }
 
+// Two roots 10 apart across: the second sits at x 401, and its label of 117.4 would reach the
+// frame's right line; it stands left of its root.
+TEST(FiguresComplexRoots, ALabelThatWouldReachTheFramesRightLineStandsLeftOfItsRoot) {
+    PlanContext c;
+    c.values = {AnswerValue{"z", "", "", complex_value(0, 0)}, AnswerValue{"w", "", "", complex_value(10, 0.5)}};
+    RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
+    auto parts = complex_roots_figure(budget, c, nullptr);
+    ASSERT_TRUE(parts);
+    EXPECT_NE(parts->body.find(R"(<circle class="qop-m" cx="400.9" cy="156.0" r="6"/>)"
+                               R"(<text class="qop-mt" x="391.9" y="164.0" text-anchor="end">w = 10 + 0.5i</text>)"),
+              std::string::npos)
+        << parts->body;
+    EXPECT_NE(parts->body.find(R"(<circle class="qop-m" cx="199.1" cy="166.0" r="6"/>)"
+                               R"(<text class="qop-mt" x="208.1" y="158.0">z = 0</text>)"),
+              std::string::npos)
+        << parts->body;
+}
+
 TEST(FiguresComplexRoots, NoComplexValueNoFigureAndNoRun) {
     PlanContext c;
     c.values = {AnswerValue{"z", "", "", json::Value::from_double(3)}};
@@ -121,13 +139,15 @@ TEST(FiguresComplexRoots, PathsOfFiveRootsAroundTheUnitCircle) {
         EXPECT_EQ(occurrences(parts->body, fmt::format(R"(<path class="{}" d=")", cls)), cls[5] ? 1u : 2u);
     }
     EXPECT_EQ(occurrences(parts->body, R"(stroke-dasharray="5 4")"), 1u);
-    // The labels stack 16 apart: every root sits at the same height.
+    // The labels stack 16 apart: every root sits at the same height. The last root's label stands
+    // left of it, clear of the frame's right line.
     EXPECT_EQ(occurrences(parts->body, R"(r="6"/><text class="qop-mt")"), 5u);
     std::smatch first, last;
     ASSERT_TRUE(std::regex_search(parts->body, first,
                                   std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)">z1 = )re")));
-    ASSERT_TRUE(std::regex_search(parts->body, last,
-                                  std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)">z5 = )re")));
+    ASSERT_TRUE(std::regex_search(
+        parts->body, last,
+        std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)" text-anchor="end">z5 = )re")));
     EXPECT_DOUBLE_EQ(std::stod(last[1]) - std::stod(first[1]), 64.0);
     // The runs above 4 are refused: the lines cover 1 to 4, not the whole window up to 6.
     EXPECT_EQ(parts->caption, "Your inputs give z1 = 1 + 2i, z2 = 2 + 2i, z3 = 3 + 2i, z4 = 4 + 2i, z5 = 5 + 2i. The "

@@ -74,7 +74,9 @@ TEST(FiguresPlane, VectorsFromTheOriginWithEqualScales) {
 }
 
 // The tip at x 400.9 leaves 112 to the canvas's edge beyond the label's gap of 7.
-TEST(FiguresPlane, ALabelNearTheRightEdgeStandsLeftOfItsPoint) {
+// A label that would reach the frame's right line stands left of its point; the label of the tip
+// near the frame's top (y 60.1), 7 above it, would reach the top line and moves down just clear.
+TEST(FiguresPlane, ALabelNearTheFramesLinesStandsLeftOfItsPointOrMovesInward) {
     const struct {
         const char* name;
         const char* label;
@@ -89,6 +91,8 @@ TEST(FiguresPlane, ALabelNearTheRightEdgeStandsLeftOfItsPoint) {
         auto parts = plane_figure(p.c);
         ASSERT_TRUE(parts);
         EXPECT_NE(parts->body.find(c.label), std::string::npos) << parts->body;
+        EXPECT_NE(parts->body.find(R"(<text class="qop-bt" x="206.1" y="55.9">v (0, 1)</text>)"), std::string::npos)
+            << parts->body;
     }
 }
 

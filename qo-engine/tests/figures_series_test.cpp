@@ -150,11 +150,11 @@ TEST(FiguresDrawSeries, LegendShowsTheLastFourSeries) {
     for (int i = 1; i <= 5; ++i) series.push_back({"s" + std::to_string(i), line(3)});
     std::string body = draw_series(series, {}, "x", {0, 2}, "y", std::nullopt, "", "", false, false);
     EXPECT_EQ(body.find(">s1<"), std::string::npos);
-    EXPECT_NE(body.find(R"(<rect class="qop-b2" x="360.0" y="28" width="12" height="10"/>)"
-                        R"(<text class="qop-lt" x="376.0" y="37">s2</text>)"),
+    EXPECT_NE(body.find(R"(<rect class="qop-b2" x="355.8" y="28" width="12" height="10"/>)"
+                        R"(<text class="qop-lt" x="371.8" y="37">s2</text>)"),
               std::string::npos);
-    EXPECT_NE(body.find(R"(<rect class="qop-b" x="468.0" y="28" width="12" height="10"/>)"
-                        R"(<text class="qop-lt" x="484.0" y="37">s5</text>)"),
+    EXPECT_NE(body.find(R"(<rect class="qop-b" x="467.0" y="28" width="12" height="10"/>)"
+                        R"(<text class="qop-lt" x="483.0" y="37">s5</text>)"),
               std::string::npos);
     EXPECT_EQ(occurrences(body, "<path class=\"qop-c\""), 2u); // series 1 and 5 share the first colour
 }
@@ -162,10 +162,40 @@ TEST(FiguresDrawSeries, LegendShowsTheLastFourSeries) {
 TEST(FiguresDrawLegend, RowEndsAtTheFramesRightEdge) {
     std::string out;
     draw_legend(out, {{"a", "qop-b"}, {"", "qop-b3"}, {"bb", "qop-b2"}});
-    EXPECT_EQ(out, R"(<rect class="qop-b" x="439.0" y="28" width="12" height="10"/>)"
-                   R"(<text class="qop-lt" x="455.0" y="37">a</text>)"
-                   R"(<rect class="qop-b2" x="468.0" y="28" width="12" height="10"/>)"
-                   R"(<text class="qop-lt" x="484.0" y="37">bb</text>)");
+    EXPECT_EQ(out, R"(<rect class="qop-b" x="435.5" y="28" width="12" height="10"/>)"
+                   R"(<text class="qop-lt" x="451.5" y="37">a</text>)"
+                   R"(<rect class="qop-b2" x="465.5" y="28" width="12" height="10"/>)"
+                   R"(<text class="qop-lt" x="481.5" y="37">bb</text>)");
+}
+
+// An entry takes its name's own width and 22 more (swatch, gap and space to the next), so that no
+// name runs into the next entry; one that would pass the canvas's left edge is left out with those
+// before it. A W is 12.85 wide at 13, an i 3.61.
+TEST(FiguresDrawLegend, EntriesTakeTheirNamesOwnWidths) {
+    const std::string wide(22, 'W');
+    const struct {
+        const char* name;
+        std::vector<LegendEntry> entries;
+        std::string want;
+    } cases[] = {
+        {"a wide name before a narrow one",
+         {{"WWWWW", "qop-b"}, {"ii", "qop-b2"}},
+         R"(<rect class="qop-b" x="388.5" y="28" width="12" height="10"/>)"
+         R"(<text class="qop-lt" x="404.5" y="37">WWWWW</text>)"
+         R"(<rect class="qop-b2" x="474.8" y="28" width="12" height="10"/>)"
+         R"(<text class="qop-lt" x="490.8" y="37">ii</text>)"},
+        {"four names too wide for the canvas: the last alone",
+         {{wide, "qop-b"}, {wide, "qop-b2"}, {wide, "qop-b3"}, {wide, "qop-b4"}},
+         R"(<rect class="qop-b4" x="199.2" y="28" width="12" height="10"/>)"
+         R"(<text class="qop-lt" x="215.2" y="37">)" +
+             wide + "</text>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        draw_legend(out, c.entries);
+        EXPECT_EQ(out, c.want);
+    }
 }
 
 TEST(FiguresDrawSeries, MarkerTextStaysInsideTheFrame) {
@@ -187,6 +217,14 @@ TEST(FiguresDrawSeries, MarkerTextStaysInsideTheFrame) {
          "x < 1",
          R"(<circle class="qop-m" cx="177.6" cy="161.0" r="6"/>)"
          R"(<text class="qop-mt" x="187.6" y="151.0" text-anchor="start">x &lt; 1</text>)"},
+        // Forty characters are 361.2 wide, a little more than 9 each: right of x 132.7 they would
+        // reach the frame's right line, and left of it its left one.
+        {"measured, too wide for either side by a little",
+         {0.9, 5},
+         std::string(40, 'x'),
+         R"(<circle class="qop-m" cx="132.7" cy="161.0" r="6"/>)"
+         R"(<text class="qop-mt" x="300.0" y="151.0" text-anchor="middle">)" +
+             std::string(40, 'x') + "</text>"},
         {"too wide for either side",
          {5, 5},
          std::string(45, 'w'),
@@ -216,6 +254,16 @@ TEST(FiguresDrawSeries, BandsAndTheirLegend) {
     body = draw_series({}, again, "x", {0, 2}, "", std::nullopt, "", "", false, false);
     EXPECT_EQ(occurrences(body, "<rect class=\"qop-s\" x="), 3u); // two runs of a and its legend row
     EXPECT_EQ(occurrences(body, "<rect class=\"qop-s2\" x="), 2u);
+}
+
+// A band's label that would reach the frame's right line is cut with "…": from x 120, 28 Ws and
+// the ellipsis end before 501.5.
+TEST(FiguresDrawSeries, ABandLabelIsCutBeforeTheFramesRightLine) {
+    std::vector<BandPoint> bands{{0, std::string(40, 'W')}, {1, "b"}};
+    std::string body = draw_series({}, bands, "x", {0, 1}, "", std::nullopt, "", "", false, false);
+    EXPECT_NE(body.find(R"(<text class="qop-lt" x="120" y="254.0">)" + std::string(28, 'W') + "…</text>"),
+              std::string::npos)
+        << body;
 }
 
 // The band legend sits in the frame's lower left corner: a marker there keeps its circle, but its

@@ -114,18 +114,65 @@ TextBox text_box(double x, double baseline, double width, double size, Anchor an
     return {left, left + width, baseline - 0.8 * size, baseline + 0.2 * size};
 }
 
+namespace {
+
+// Two texts keep 2 apart across and 1 up and down, so that two numbers side by side never read as
+// one.
+constexpr double kAcross = 2, kUpDown = 1;
+// Half the frame's stroke: a text keeps its gaps from the stroke's edge.
+constexpr double kHalfStroke = 0.5;
+
+bool apart(const TextBox& a, const TextBox& b) {
+    return !(a.left < b.right + kAcross && b.left < a.right + kAcross && a.top < b.bottom + kUpDown &&
+             b.top < a.bottom + kUpDown);
+}
+
+} // namespace
+
+void PlacedTexts::add_frame() {
+    constexpr double h = kHalfStroke;
+    const double l = kFrameLeft, r = kFrameRight, t = kFrameTop, b = kFrameBottom;
+    boxes_.insert(boxes_.end(), {{l - h, r + h, t - h, t + h},
+                                 {l - h, r + h, b - h, b + h},
+                                 {l - h, l + h, t - h, b + h},
+                                 {r - h, r + h, t - h, b + h}});
+}
+
 bool PlacedTexts::clear(const TextBox& box) const {
-    constexpr double kAcross = 2, kUpDown = 1;
-    return std::none_of(boxes_.begin(), boxes_.end(), [&](const TextBox& b) {
-        return box.left < b.right + kAcross && b.left < box.right + kAcross && box.top < b.bottom + kUpDown &&
-               b.top < box.bottom + kUpDown;
-    });
+    if (box.left < 0 || box.right > kCanvasWidth || box.top < 0 || box.bottom > kCanvasHeight) return false;
+    return std::all_of(boxes_.begin(), boxes_.end(), [&](const TextBox& b) { return apart(box, b); });
 }
 
 bool PlacedTexts::place(const TextBox& box) {
     if (!clear(box)) return false;
     add(box);
     return true;
+}
+
+TextBox moved_inside_frame(const TextBox& box) {
+    const TextBox& in = kFrameInside;
+    const double dx = std::max(std::min(0.0, in.right - box.right), in.left - box.left);
+    const double dy = std::max(std::min(0.0, in.bottom - box.bottom), in.top - box.top);
+    return {box.left + dx, box.right + dx, box.top + dy, box.bottom + dy};
+}
+
+std::string cut_to_width(std::string_view text, double room, double (*width)(std::string_view, double), double size) {
+    if (width(text, size) <= room) return std::string(text);
+    std::vector<std::string> chars = utext::split_chars(text);
+    std::size_t keep = chars.size();
+    if (keep >= 3 && chars[keep - 1] == "." && chars[keep - 2] == "." && chars[keep - 3] == ".") keep -= 3;
+    auto white = [&](std::size_t i) {
+        std::size_t at = 0;
+        return utext::is_white(utext::next(chars[i], at));
+    };
+    auto head = [&](std::size_t n) {
+        while (n > 0 && white(n - 1)) --n;
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += chars[i];
+        return out + "\u2026";
+    };
+    while (keep > 0 && width(head(keep), size) > room) --keep;
+    return head(keep);
 }
 
 std::string cut_after_whole_item(std::string_view text, std::size_t n) {
@@ -145,6 +192,37 @@ std::string cut_after_whole_item(std::string_view text, std::size_t n) {
     return out + " \u2026";
 }
 
+namespace {
+
+struct TickLabel {
+    double at;         // the tick's position
+    double anchor;     // the label's x on the x axis, its baseline on the y axis
+    TextBox box;       // the label's box
+    std::string label; // empty once thinned out
+};
+
+// Tick labels that would touch are thinned to every second one, from the first, until none do;
+// every tick keeps its grid line.
+std::vector<TickLabel> thinned(std::vector<TickLabel> labels) {
+    std::vector<std::size_t> kept(labels.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i;
+    auto touching = [&] {
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            if (!apart(labels[kept[i - 1]].box, labels[kept[i]].box)) return true;
+        return false;
+    };
+    while (kept.size() > 1 && touching()) {
+        std::vector<std::size_t> every_second;
+        for (std::size_t i = 0; i < kept.size(); i += 2) every_second.push_back(kept[i]);
+        kept = std::move(every_second);
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (!std::binary_search(kept.begin(), kept.end(), i)) labels[i].label.clear();
+    return labels;
+}
+
+} // namespace
+
 void draw_summary_note(std::string& out, std::string_view note, PlacedTexts* placed) {
     if (note.empty()) return;
     const std::size_t fit = mono_chars_within(kCanvasWidth - kNoteLeft, kNoteSize);
@@ -160,30 +238,44 @@ void draw_axes(std::string& out, const std::optional<Axis>& x, const std::option
         if (placed) placed->add(box);
     };
     if (x) {
+        std::vector<TickLabel> labels;
         for (double tick : axis_ticks(*x)) {
             const double at = x->position(tick);
-            const std::string label = format_sig(4, tick);
+            std::string label = format_sig(4, tick);
             // A label centred on a tick at the frame's right end would run past the canvas: it
-            // moves in just far enough.
+            // moves in just far enough, and a unit more against rounding.
             const double half = mono_text_width(label, kTickSize) / 2;
-            const double centre = at + half > kCanvasWidth ? kCanvasWidth - half : at;
-            out += fmt::format(R"(<line class="qop-g" x1="{0}" y1="44" x2="{0}" y2="278"/>)"
-                               R"(<text class="qop-t" x="{1}" y="298" text-anchor="middle">{2}</text>)",
-                               px(at), px(centre), xml_escape(label));
-            place(text_box(centre, kXTickBaseline, 2 * half, kTickSize, Anchor::middle));
+            const double centre = at + half > kCanvasWidth - 1 ? kCanvasWidth - 1 - half : at;
+            labels.push_back(
+                {at, centre, text_box(centre, kXTickBaseline, 2 * half, kTickSize, Anchor::middle), std::move(label)});
+        }
+        for (const TickLabel& t : thinned(labels)) {
+            out += fmt::format(R"(<line class="qop-g" x1="{0}" y1="44" x2="{0}" y2="278"/>)", px(t.at));
+            if (t.label.empty()) continue;
+            out += fmt::format(R"(<text class="qop-t" x="{}" y="298" text-anchor="middle">{}</text>)", px(t.anchor),
+                               xml_escape(t.label));
+            place(t.box);
         }
     }
     if (y) {
+        std::vector<TickLabel> labels;
         for (double tick : axis_ticks(*y)) {
-            double at = y->position(tick);
-            const std::string label = format_sig(4, tick);
-            out += fmt::format(R"(<line class="qop-g" x1="96" y1="{0}" x2="504" y2="{0}"/>)"
-                               R"(<text class="qop-t" x="90" y="{1}" text-anchor="end">{2}</text>)",
-                               px(at), px(at + 5), xml_escape(label));
-            place(text_box(90, at + 5, mono_text_width(label, kTickSize), kTickSize, Anchor::end));
+            const double at = y->position(tick);
+            std::string label = format_sig(4, tick);
+            labels.push_back({at, at + 5,
+                              text_box(90, at + 5, mono_text_width(label, kTickSize), kTickSize, Anchor::end),
+                              std::move(label)});
+        }
+        for (const TickLabel& t : thinned(labels)) {
+            out += fmt::format(R"(<line class="qop-g" x1="96" y1="{0}" x2="504" y2="{0}"/>)", px(t.at));
+            if (t.label.empty()) continue;
+            out += fmt::format(R"(<text class="qop-t" x="90" y="{}" text-anchor="end">{}</text>)", px(t.anchor),
+                               xml_escape(t.label));
+            place(t.box);
         }
     }
     out += R"(<rect class="qop-f" x="96" y="44" width="408" height="234"/>)";
+    if (placed) placed->add_frame();
     if (!x_label.empty()) {
         // At most 62 characters, and fewer where their bold letters would pass the canvas.
         const double room = 2 * (kCanvasWidth - kXLabelCentre);

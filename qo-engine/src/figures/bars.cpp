@@ -33,6 +33,79 @@ Axis bar_axis(double lo, double hi) {
     return Axis::vertical(u - w, t + w, false);
 }
 
+constexpr double kCategoryBaseline = 298;
+
+// A category's label as drawn: one line, or two when it is wrapped, at one size for every label.
+struct CategoryLabel {
+    double centre = 0;
+    double size = kCategorySize;
+    std::vector<std::string> lines;
+};
+
+// The two lines of a text broken after its last blank, "_" or "-" that leaves both within the
+// room; none when there is no such place.
+std::optional<std::pair<std::string, std::string>> wrapped(const std::string& text, double room, double size) {
+    const std::vector<std::string> chars = utext::split_chars(text);
+    for (std::size_t at = chars.size(); at-- > 1;) {
+        const std::string& c = chars[at - 1];
+        if (c != " " && c != "_" && c != "-") continue;
+        std::string first, second;
+        for (std::size_t i = 0; i < at; ++i)
+            if (!(i + 1 == at && c == " ")) first += chars[i];
+        for (std::size_t i = at; i < chars.size(); ++i) second += chars[i];
+        if (first.empty() || second.empty()) continue;
+        if (mono_text_width(first, size) <= room && mono_text_width(second, size) <= room)
+            return std::pair{std::move(first), std::move(second)};
+    }
+    return std::nullopt;
+}
+
+// The labels of every h-th category, cut to n characters as before. Where one does not fit the
+// room its slot leaves beside the next label (and the canvas, at the right end), all are set
+// smaller, down to the smallest text size; one that still does not fit is wrapped onto a second
+// line, or else cut with "…".
+std::vector<CategoryLabel> fit_category_labels(const std::vector<std::string>& categories, std::size_t h, std::size_t n,
+                                               double slot) {
+    constexpr double kGap = 2; // as between any two texts across
+    std::vector<CategoryLabel> labels;
+    std::vector<double> rooms;
+    for (std::size_t k = 0; k < categories.size(); k += h) {
+        const double centre = (static_cast<double>(k) + 0.5) * slot + kFrameLeft;
+        labels.push_back({centre, kCategorySize, {truncate_text(categories[k], n)}});
+        rooms.push_back(std::min(static_cast<double>(h) * slot - kGap, 2 * (kCanvasWidth - 1 - centre)));
+    }
+    auto fits_at = [&](double size) {
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (mono_text_width(labels[i].lines[0], size) > rooms[i]) return false;
+        return true;
+    };
+    double size = kCategorySize;
+    while (size > kMinTextSize && !fits_at(size)) --size;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        CategoryLabel& label = labels[i];
+        label.size = size;
+        if (mono_text_width(label.lines[0], size) <= rooms[i]) continue;
+        if (auto two = wrapped(label.lines[0], rooms[i], size))
+            label.lines = {std::move(two->first), std::move(two->second)};
+        else
+            label.lines[0] = cut_to_width(label.lines[0], rooms[i], mono_text_width, size);
+    }
+    return labels;
+}
+
+// A label at the class's own size keeps to it; a smaller one says its size in its style, which
+// outranks the class.
+std::string category_text(const CategoryLabel& label) {
+    const std::string style =
+        label.size == kCategorySize ? std::string() : fmt::format(R"( style="font-size:{}px")", num(label.size));
+    std::string out;
+    for (std::size_t line = 0; line < label.lines.size(); ++line)
+        out += fmt::format(R"(<text class="qop-t" x="{}" y="{}" text-anchor="middle"{}>{}</text>)", px(label.centre),
+                           num(kCategoryBaseline + static_cast<double>(line) * (label.size + 1)), style,
+                           xml_escape(label.lines[line]));
+    return out;
+}
+
 } // namespace
 
 std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
@@ -68,12 +141,11 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     auto centre_of = [&](std::size_t k) { return (static_cast<double>(k) + 0.5) * slot + kFrameLeft; };
 
     // The category labels and the legend are texts of the frame: placed before any value label.
-    std::vector<std::string> category_labels(d);
-    for (std::size_t k = 0; k < d; k += h) {
-        category_labels[k] = truncate_text(categories[k], cut);
-        placed.add(text_box(centre_of(k), 298, mono_text_width(category_labels[k], kCategorySize), kCategorySize,
-                            Anchor::middle));
-    }
+    const std::vector<CategoryLabel> category_labels = fit_category_labels(categories, h, cut, slot);
+    for (const CategoryLabel& label : category_labels)
+        for (std::size_t line = 0; line < label.lines.size(); ++line)
+            placed.add(text_box(label.centre, kCategoryBaseline + static_cast<double>(line) * (label.size + 1),
+                                mono_text_width(label.lines[line], label.size), label.size, Anchor::middle));
     std::string legend;
     if (series.size() > 1) {
         std::vector<LegendEntry> entries;
@@ -105,11 +177,16 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
                                    px(drawn), px(height));
             bar.height = height;
             if (labelled) {
-                double label_y = std::max(!y.log && *v < 0 ? top + height + 13 : top - 4, 55.0);
-                std::string text = format_sig(4, *v);
-                bar.box = text_box(x + bw / 2, label_y, bold_text_width(text, kValueSize), kValueSize, Anchor::middle);
+                // Above the bar, or under the lower end of a bar below zero; a label that would reach
+                // the frame's lines moves inward, onto its bar.
+                const double label_y = !y.log && *v < 0 ? top + height + 13 : top - 4;
+                const std::string text = format_sig(4, *v);
+                const TextBox beside =
+                    text_box(x + bw / 2, label_y, bold_text_width(text, kValueSize), kValueSize, Anchor::middle);
+                bar.box = moved_inside_frame(beside);
                 bar.label = fmt::format(R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
-                                        px(x + bw / 2), px(label_y), xml_escape(text));
+                                        px(x + bw / 2 + bar.box.left - beside.left),
+                                        px(label_y + bar.box.top - beside.top), xml_escape(text));
             }
             bars[k].push_back(std::move(bar));
         }
@@ -127,12 +204,13 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     for (Bar* bar : offered)
         if (!placed.place(bar->box)) bar->label.clear();
 
-    for (std::size_t k = 0; k < d; ++k) {
-        for (const Bar& bar : bars[k]) out += bar.rect + bar.label;
-        if (k % h == 0)
-            out += fmt::format(R"(<text class="qop-t" x="{}" y="298" text-anchor="middle">{}</text>)", px(centre_of(k)),
-                               xml_escape(category_labels[k]));
-    }
+    // Every bar before any value label: a label wider than its bar, or moved inward, reaches over
+    // its neighbours, which must not be painted over it.
+    for (std::size_t k = 0; k < d; ++k)
+        for (const Bar& bar : bars[k]) out += bar.rect;
+    for (std::size_t k = 0; k < d; ++k)
+        for (const Bar& bar : bars[k]) out += bar.label;
+    for (const CategoryLabel& label : category_labels) out += category_text(label);
     out += legend;
     return out;
 }

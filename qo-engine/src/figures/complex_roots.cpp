@@ -111,12 +111,20 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const double rx = x.position(roots[i].z.real()), ry = y.position(roots[i].z.imag());
         std::string text = fmt::format("{} = {}", roots[i].symbol, complex_text(roots[i].z));
-        const double tx = rx + 9, ty = ry - 8 + 16 * static_cast<double>(i);
+        const double ty = ry - 8 + 16 * static_cast<double>(i);
         body += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)", px(rx), px(ry));
-        // The roots in their order: a label that would run into one before it, or into the
-        // frame's texts, is left out (the caption lists every root).
-        if (placed.place(text_box(tx, ty, mono_text_width(text, kRootLabelSize), kRootLabelSize, Anchor::start)))
-            body += fmt::format(R"(<text class="qop-mt" x="{}" y="{}">{}</text>)", px(tx), px(ty), xml_escape(text));
+        // The roots in their order: a label that would reach the frame's right line stands left
+        // of its root, one that would still reach a line of the frame moves inward, and one that
+        // would run into one before it, or into the frame's texts, is left out (the caption lists
+        // every root).
+        const double width = mono_text_width(text, kRootLabelSize);
+        const bool left = rx + 9 + width > kFrameInside.right;
+        const double tx = left ? rx - 9 : rx + 9;
+        const TextBox beside = text_box(tx, ty, width, kRootLabelSize, left ? Anchor::end : Anchor::start);
+        const TextBox box = moved_inside_frame(beside);
+        if (placed.place(box))
+            body += fmt::format(R"(<text class="qop-mt" x="{}" y="{}"{}>{}</text>)", px(tx + box.left - beside.left),
+                                px(ty + box.top - beside.top), left ? R"( text-anchor="end")" : "", xml_escape(text));
         listed.push_back(std::move(text));
     }
 

@@ -61,13 +61,16 @@ struct TextBox {
 TextBox text_box(double x, double baseline, double width, double size, Anchor anchor);
 
 // The boxes of the texts a figure has drawn. A label beside a bar or a point is drawn only where
-// it keeps clear of every text placed before it, so the builders offer the labels that matter
-// most first; the texts of the frame (ticks, axis labels, note, legends) are placed before any.
+// it lies within the canvas and keeps clear of every text placed before it and of the plot frame's
+// lines, so the builders offer the labels that matter most first; the texts of the frame (ticks,
+// axis labels, note, legends) are placed before any.
 class PlacedTexts {
   public:
     void add(const TextBox& box) { boxes_.push_back(box); }
-    // Whether the box keeps clear of every placed text: 2 apart across, 1 up and down, so that
-    // two numbers side by side never read as one.
+    // The plot frame's four lines, which a label keeps as clear of as of another text.
+    void add_frame();
+    // Whether the box lies within the canvas and keeps clear of every placed text: 2 apart across,
+    // 1 up and down, so that two numbers side by side never read as one.
     bool clear(const TextBox& box) const;
     // Places the box when it is clear; whether it was.
     bool place(const TextBox& box);
@@ -75,6 +78,21 @@ class PlacedTexts {
   private:
     std::vector<TextBox> boxes_;
 };
+
+// The smallest size a text of a figure is set at, as the cells of the heat grids and truth tables.
+inline constexpr double kMinTextSize = 8;
+
+// Where a text within the plot frame keeps clear of its lines as PlacedTexts keeps texts apart: 2
+// across and 1 up and down from the edges of the frame's stroke, half a unit each side of a line.
+inline constexpr TextBox kFrameInside{kFrameLeft + 2.5, kFrameRight - 2.5, kFrameTop + 1.5, kFrameBottom - 1.5};
+
+// The box moved the shortest way into kFrameInside; a box that lies there already is returned as
+// it is, and one wider than it starts at its left.
+TextBox moved_inside_frame(const TextBox& box);
+
+// The text when its width is within `room`; else its longest head that is, followed by "…" (a
+// head cut before, ending in "...", loses them first).
+std::string cut_to_width(std::string_view text, double room, double (*width)(std::string_view, double), double size);
 
 // The text when it has at most n characters; else it ends after its last whole item (a list's
 // entry, a part before ";", else a word) within n characters, followed by " …".

@@ -176,12 +176,16 @@ std::optional<FigureParts> vectors_mode(const PlanContext& context, std::vector<
             const double tx = f.x.position(v.x), ty = f.y.position(v.y);
             std::string label = fmt::format("{} ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y));
             const double width = bold_text_width(label, kVectorLabelSize);
-            // A label that would run past the canvas's right edge stands to the left of its point.
-            const bool left = tx + 7 + width > kCanvasWidth;
-            if (placed.place(text_box(left ? tx - 7 : tx + 7, ty - 7, width, kVectorLabelSize,
-                                      left ? Anchor::end : Anchor::start)))
-                labels[i] = fmt::format(R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)", px(left ? tx - 7 : tx + 7),
-                                        px(ty - 7), left ? R"( text-anchor="end")" : "", xml_escape(label));
+            // A label that would reach the frame's right line stands to the left of its point; one
+            // that would still reach a line of the frame moves inward.
+            const bool left = tx + 7 + width > kFrameInside.right;
+            const double x = left ? tx - 7 : tx + 7;
+            const TextBox beside = text_box(x, ty - 7, width, kVectorLabelSize, left ? Anchor::end : Anchor::start);
+            const TextBox box = moved_inside_frame(beside);
+            if (placed.place(box))
+                labels[i] = fmt::format(R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)",
+                                        px(x + box.left - beside.left), px(ty - 7 + box.top - beside.top),
+                                        left ? R"( text-anchor="end")" : "", xml_escape(label));
         }
     for (std::size_t i = 0; i < vectors.size(); ++i) {
         const PlaneVector& v = vectors[i];

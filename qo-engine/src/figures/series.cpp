@@ -113,7 +113,9 @@ void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axi
     std::size_t rows = std::min<std::size_t>(labels.size(), 4);
     for (std::size_t k = 0; k < rows; ++k) {
         double baseline = 270 - 16 * (static_cast<double>(rows) - 1) + 16 * static_cast<double>(k);
-        const std::string label = truncate_text(labels[k], 40);
+        // Cut where it would reach the frame's right line.
+        const std::string label =
+            cut_to_width(truncate_text(labels[k], 40), kFrameInside.right - 120, sans_text_width, kLegendSize);
         out += fmt::format(R"(<rect class="{}" x="104" y="{}" width="12" height="10"/>)"
                            R"(<text class="qop-lt" x="120" y="{}">{}</text>)",
                            class_of("qop-s", k), px(baseline - 9), px(baseline), xml_escape(label));
@@ -124,25 +126,30 @@ void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axi
 // The marker at the user's own input, and its text where it keeps clear of the other texts.
 void draw_marker(std::string& out, double mx, double my, std::string_view text, PlacedTexts& placed) {
     std::string cut = truncate_text(text, 40);
-    double w = 9 * static_cast<double>(utext::count_chars(cut));
+    // Measured, and kept clear of the frame's lines: beside the marker on the right, else on the
+    // left, else centred.
+    const double w = mono_text_width(cut, kMarkerSize);
+    const TextBox& in = kFrameInside;
     double tx;
     std::string_view anchor;
-    if (mx + 10 + w <= kFrameRight) {
+    if (mx + 10 + w <= in.right) {
         anchor = "start";
         tx = mx + 10;
-    } else if (mx - 10 - w >= kFrameLeft) {
+    } else if (mx - 10 - w >= in.left) {
         anchor = "end";
         tx = mx - 10;
     } else {
         anchor = "middle";
-        tx = std::clamp(300.0, kFrameLeft + w / 2, kFrameRight - w / 2);
+        tx = std::clamp(300.0, in.left + w / 2, in.right - w / 2);
     }
     double ty = my < 74 ? my + 22 : my - 10;
     out += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)", px(mx), px(my));
     const Anchor side = anchor == "start" ? Anchor::start : anchor == "end" ? Anchor::end : Anchor::middle;
-    if (placed.place(text_box(tx, ty, mono_text_width(cut, kMarkerSize), kMarkerSize, side)))
-        out += fmt::format(R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}">{}</text>)", px(tx), px(ty), anchor,
-                           xml_escape(cut));
+    const TextBox beside = text_box(tx, ty, w, kMarkerSize, side);
+    const TextBox box = moved_inside_frame(beside);
+    if (placed.place(box))
+        out += fmt::format(R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}">{}</text>)",
+                           px(tx + box.left - beside.left), px(ty + box.top - beside.top), anchor, xml_escape(cut));
 }
 
 } // namespace
@@ -177,7 +184,11 @@ void draw_legend(std::string& out, const std::vector<LegendEntry>& entries, Plac
     std::string row;
     for (const LegendEntry* e : shown) {
         std::string name = truncate_text(e->name, 22);
-        x -= 7 * static_cast<double>(utext::count_chars(name)) + 22;
+        // The name's own width, so that it never runs into the next entry; an entry that would
+        // pass the canvas's left edge is left out with those before it.
+        const double width = sans_text_width(name, kLegendSize);
+        if (x - width - 22 < 0) break;
+        x -= width + 22;
         row.insert(0, fmt::format(R"(<rect class="{}" x="{}" y="28" width="12" height="10"/>)"
                                   R"(<text class="qop-lt" x="{}" y="37">{}</text>)",
                                   e->css_class, px(x), px(x + 16), xml_escape(name)));
