@@ -121,7 +121,7 @@ std::string_view page_model(const CapPage& page) { return page.source ? page.sou
 
 void start_compute(DesktopApp& app) {
     if (CapPage* page = capability_page(app))
-        start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn);
+        start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn, app.figure_width);
 }
 
 void start_compute_on_enter(DesktopApp& app) {

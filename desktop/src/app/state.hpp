@@ -56,6 +56,9 @@ struct DesktopApp {
     std::optional<std::pair<std::string, std::string>> reveal_capability;
     std::size_t hit_index = 0;
     std::uint64_t request_generation = 0;
+    // The width in pixels at which the page column shows figures, as laid out in the last frame
+    // (0 before the first): computations and re-renders draw them that wide.
+    std::uint32_t figure_width = 0;
     bool dark = true;
     bool focus_search = false;
     bool about_open = false;
