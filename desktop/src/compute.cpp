@@ -152,7 +152,7 @@ std::optional<ComputeResult> oversized_field(const CapForm& form) {
 } // namespace
 
 void start_compute(CapPage& page, std::uint64_t& request_generation, const ResultSender& sender, bool dark,
-                   const Spawner& spawn) {
+                   const Spawner& spawn, std::uint32_t figure_width) {
     const std::uint64_t generation = ++request_generation;
     // No worker answers this generation: its result is shown at once.
     auto finish = [&](ComputeResult result) {
@@ -162,6 +162,7 @@ void start_compute(CapPage& page, std::uint64_t& request_generation, const Resul
         page.request_text = std::string();
         page.figures.clear();
         page.figures_dark = dark;
+        page.figures_width = figure_width;
     };
     // A field too long for the engine is refused here, before its request is written on this thread.
     if (std::optional<ComputeResult> refusal = oversized_field(page.form)) {
@@ -170,7 +171,7 @@ void start_compute(CapPage& page, std::uint64_t& request_generation, const Resul
     }
     page.computing = true;
     page.running_request = write_solve_request(page.form).text;
-    auto job = std::make_shared<ComputeJob>(ComputeJob{sender, page.form, page.source, generation, dark});
+    auto job = std::make_shared<ComputeJob>(ComputeJob{sender, page.form, page.source, generation, dark, figure_width});
     std::function<void()> body = [job] { compute_thread(std::move(*job)); };
     const bool started = spawn ? spawn(std::move(body)) : spawn_detached(std::move(body));
     if (!started) finish(failure("INTERNAL_ERROR", kComputeNotStartedMessage));
@@ -180,12 +181,14 @@ void compute_thread(ComputeJob job) {
     Computed message;
     message.generation = job.generation;
     message.dark = job.dark;
+    message.figure_width = job.figure_width;
     // Any exception here is a defect of the computation, not of the window: it ends this
     // computation with a plain failure and never the program.
     try {
         if (!job.source) qo::panic("a computation without a model");
         auto [result, request_text] = compute_request(*job.source, job.form);
-        if (result.solved) message.figures = make_figures(*job.source, request_text, job.dark, 2.0f);
+        if (result.solved)
+            message.figures = make_figures(*job.source, request_text, job.dark, window_figure_size(job.figure_width));
         message.result = std::move(result);
         message.request_text = std::move(request_text);
     } catch (...) {
@@ -217,7 +220,8 @@ bool apply_worker_message(CapPage* page, std::uint64_t request_generation, Worke
         if (redrawn->generation != request_generation || redrawn->source_set != page->figures_set) return false;
         page->figures = textures(std::move(redrawn->figures));
         page->figures_dark = redrawn->dark;
-        if (page->redraw_pending == redrawn->dark) page->redraw_pending.reset();
+        page->figures_width = redrawn->figure_width;
+        page->redraw_pending.reset();
         return true;
     }
     auto& computed = std::get<Computed>(message);
@@ -228,6 +232,7 @@ bool apply_worker_message(CapPage* page, std::uint64_t request_generation, Worke
     page->request_text = std::move(computed.request_text);
     page->figures = textures(std::move(computed.figures));
     page->figures_dark = computed.dark;
+    page->figures_width = computed.figure_width;
     page->figures_set = computed.generation;
     page->redraw_pending.reset();
     return true;
@@ -421,7 +426,10 @@ std::string solve_json_text(const qo::Model& model, std::string_view request_tex
                                     });
 }
 
-std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale) {
+RasterSize window_figure_size(std::uint32_t width) { return width > 0 ? RasterSize{1.0f, width} : RasterSize{2.0f, 0}; }
+
+std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark,
+                                     RasterSize size) {
     const std::string text = qo::figures::figures_json(source.model(), request_text);
     auto parsed = json::parse(text);
     if (!parsed || !parsed->is_array()) return {};
@@ -433,7 +441,7 @@ std::vector<FigureView> make_figures(const ModelSource& source, std::string_view
         view.slug = text_member(object, "slug");
         view.title = text_member(object, "title");
         view.caption = text_member(object, "caption");
-        if (auto image = rasterise_svg(view.svg, dark, scale))
+        if (auto image = rasterise_svg(view.svg, dark, size))
             view.raster = std::make_shared<const RasterImage>(std::move(*image));
     }
     return views;

@@ -3,6 +3,7 @@
 // (raster.hpp turns their SVG into pixels). Everything here runs headless; the window draws the
 // records.
 #include "page_state.hpp"
+#include "raster.hpp"
 
 #include "qo/solve/solve.hpp"
 #include "qo/text/json.hpp"
@@ -33,16 +34,18 @@ struct Computed {
     std::string request_text; // empty after a panic
     std::vector<FigureView> figures;
     std::uint64_t generation = 0;
-    bool dark = false; // the theme the figures were drawn for
+    bool dark = false;              // the theme the figures were drawn for
+    std::uint32_t figure_width = 0; // and their width (FigureLook)
 };
 
-// The page's figures drawn again for another theme.
+// The page's figures drawn again for another theme or width.
 struct FiguresRedrawn {
     std::vector<FigureView> figures;
     std::uint64_t generation = 0;
     bool dark = false;
     // The figure set the views were copied from (`CapPage::figures_set`).
     std::uint64_t source_set = 0;
+    std::uint32_t figure_width = 0;
 };
 
 using WorkerMessage = std::variant<Computed, FiguresRedrawn>;
@@ -84,13 +87,15 @@ struct ComputeJob {
     const ModelSource* source = nullptr;
     std::uint64_t generation = 0;
     bool dark = false;
+    std::uint32_t figure_width = 0; // the width the page shows its figures at (FigureLook)
 };
 
 // Starts a computation of the page's form on a worker of its own: advances the generation,
 // marks the page computing and hands the worker a copy of the form. When the thread cannot be
-// started the page stops computing and shows INTERNAL_ERROR kComputeNotStartedMessage.
+// started the page stops computing and shows INTERNAL_ERROR kComputeNotStartedMessage. Its
+// figures are drawn for the scheme and `figure_width` pixels wide (FigureLook).
 void start_compute(CapPage& page, std::uint64_t& request_generation, const ResultSender& sender, bool dark,
-                   const Spawner& spawn = {});
+                   const Spawner& spawn = {}, std::uint32_t figure_width = 0);
 
 // Whether the page is computing the inputs its form holds now (the newest computation's).
 bool computing_same_inputs(const CapPage& page);
@@ -134,8 +139,11 @@ std::string solve_json_text(const qo::Model& model, std::string_view request_tex
 ComputeResult result_from_answer(std::string_view answer_text, const CapForm& form, const CapData* cap,
                                  const Explain* explain, const qo::json::Value& explanation_inputs, double elapsed_ms);
 
-// Up to four figures of a solved request, rasterised for the theme at the scale; the answer this
+// Up to four figures of a solved request, rasterised for the theme at the size; the answer this
 // thread has just solved for the same request is reused.
-std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark, float scale);
+std::vector<FigureView> make_figures(const ModelSource& source, std::string_view request_text, bool dark,
+                                     RasterSize size);
+// The size a figure of the window is drawn at for a FigureLook's width.
+RasterSize window_figure_size(std::uint32_t width);
 
 } // namespace kavori

@@ -92,6 +92,14 @@ struct ComputeResult {
     bool solved = false;
 };
 
+// How a set of figures is drawn: for which scheme, and how many pixels wide (0: at twice the
+// figures' own size, before the window has laid out a page to show them in).
+struct FigureLook {
+    bool dark = false;
+    std::uint32_t width = 0;
+    bool operator==(const FigureLook&) const = default;
+};
+
 // The state of one open capability page.
 struct CapPage {
     std::string key;
@@ -104,12 +112,13 @@ struct CapPage {
     const ModelSource* source = nullptr;
     const CapData* cap_data = nullptr; // none when the index lacks the key
     bool figures_dark = false;
+    std::uint32_t figures_width = 0; // the width the shown figures were drawn at (FigureLook)
     bool computing = false;
     // Which set of figures is shown: the generation of the computation that drew them (0 for
     // none). A re-render of an earlier set must not bring that set back.
     std::uint64_t figures_set = 0;
-    // The scheme of a re-render of the shown set that is under way.
-    std::optional<bool> redraw_pending;
+    // The look of the re-render of the shown set that is under way; one at a time.
+    std::optional<FigureLook> redraw_pending;
     // A paste that a field refused: the field's symbol and why, shown below it until it changes.
     std::optional<std::pair<std::string, std::string>> paste_refusal;
     // The solve request of the newest computation while it runs: a repeated Enter on the same

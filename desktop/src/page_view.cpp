@@ -2,6 +2,7 @@
 
 #include "model_index.hpp"
 #include "paste.hpp"
+#include "raster.hpp"
 
 #include "qo/model/coerce.hpp"
 #include "qo/text/utext.hpp"
@@ -229,10 +230,16 @@ void reset_form(CapForm& form) {
 
 int figure_columns(float available) { return available >= 900.0f ? 2 : 1; }
 
-ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, float available) {
-    if (width == 0) return ImVec2(0, 0);
-    const float w = std::min(available, static_cast<float>(width) * 0.5f * 1.6f);
-    return ImVec2(w, w * static_cast<float>(height) / static_cast<float>(width));
+std::uint32_t figure_pixel_width(float available, float pixel_scale) {
+    const float pixels = std::floor(std::min(available, 1.6f * kFigureUnits) * pixel_scale);
+    if (!(pixels >= 1.0f)) return 1; // NaN too
+    return static_cast<std::uint32_t>(std::min(pixels, static_cast<float>(kMaxRasterSide)));
+}
+
+ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, std::uint32_t shown, float pixel_scale) {
+    if (width == 0 || !(pixel_scale > 0.0f)) return ImVec2(0, 0);
+    const float w = static_cast<float>(shown);
+    return ImVec2(w / pixel_scale, w * static_cast<float>(height) / static_cast<float>(width) / pixel_scale);
 }
 
 } // namespace kavori

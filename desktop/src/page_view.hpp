@@ -128,8 +128,14 @@ std::optional<ListView> list_view(const FormField& field);
 
 // Columns of figures: two from 900 points on, else one.
 int figure_columns(float available);
-// A figure's picture: at most 0.8 point per pixel of its raster, narrower when the width is
-// short, in the raster's proportions.
-ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, float available);
+// The figures' own width in user units.
+inline constexpr float kFigureUnits = 520;
+// The width in pixels at which a figure is shown in a card `available` points wide, with
+// `pixel_scale` pixels to the point: the card's width, at most 1.6 times the figure's own, in
+// whole pixels. Figures are drawn that wide, so that the screen shows their pixels one for one.
+std::uint32_t figure_pixel_width(float available, float pixel_scale);
+// A figure's picture in points: `shown` pixels wide, in its raster's proportions; a raster drawn
+// `shown` pixels wide keeps its own size.
+ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, std::uint32_t shown, float pixel_scale);
 
 } // namespace kavori

@@ -86,13 +86,22 @@ constexpr std::array<std::string_view, 15> kGeometricNames = {"d",  "x",  "y",  
                                                               "x2", "y2", "rx", "ry", "width", "height", "points"};
 
 // The embedded faces are the only fonts; the generic families point at them, and any family
-// that is not there (system-ui, cursive, an absent font-family) ends at DejaVu Sans.
+// that is not there (system-ui, cursive, an absent font-family) ends at DejaVu Sans. A weight of
+// 600 or more asked of a face that has no bold (Sans Mono: the figures' green summary lines and
+// marker labels) is drawn emboldened, as a browser synthesises it; drawn regular, their thin
+// strokes (an underscore) were a fraction of a pixel.
 constexpr const char* kFontRules = R"(<?xml version="1.0"?>
 <fontconfig>
   <alias binding="same"><family>serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
   <match target="pattern"><edit name="family" mode="append_last"><string>DejaVu Sans</string></edit></match>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>semibold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
 </fontconfig>
 )";
 
@@ -245,7 +254,7 @@ PangoFontMap* shared_font_map() {
     return map;
 }
 
-std::optional<RasterImage> render(std::string_view text, float scale) {
+std::optional<RasterImage> render(std::string_view text, RasterSize sizing) {
     // A font map is not made for use from several threads at once: renders take turns.
     static std::mutex render_lock;
     std::unique_lock lock(render_lock);
@@ -259,7 +268,15 @@ std::optional<RasterImage> render(std::string_view text, float scale) {
     }
     const auto size = tree_size(handle.get());
     if (!size) return std::nullopt;
-    const std::uint32_t w = pixel_side(size->first, scale), h = pixel_side(size->second, scale);
+    // A width asked for is the image's width, and the scale is what makes the document that wide.
+    double scale = sizing.scale;
+    if (sizing.width > 0) {
+        if (!(size->first > 0)) return std::nullopt;
+        scale = std::min(sizing.width, kMaxRasterSide) / size->first;
+    }
+    const std::uint32_t w =
+        sizing.width > 0 ? std::min(sizing.width, kMaxRasterSide) : pixel_side(size->first, static_cast<float>(scale));
+    const std::uint32_t h = pixel_side(size->second, static_cast<float>(scale));
 
     // cairo draws straight into the image's own transparent bytes (an ARGB32 row is exactly 4 × w
     // bytes), which are then converted where they lie: one buffer per figure, never a second one
@@ -485,11 +502,15 @@ const SvgOptions& svg_options() {
 }
 
 std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float scale) {
+    return rasterise_svg(svg, dark, RasterSize{scale, 0});
+}
+
+std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, RasterSize size) {
     if (svg.empty()) return std::nullopt;
     std::string text = rewrite_svg_attributes(svg);
     if (dark) text = dark_svg_colours(text);
     if (!svg_options().ready) return std::nullopt;
-    return render(text, scale);
+    return render(text, size);
 }
 
 } // namespace kavori

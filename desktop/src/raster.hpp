@@ -29,9 +29,18 @@ struct SvgOptions {
 };
 const SvgOptions& svg_options();
 
-// Draws `svg` at `scale` (2.0 in the window, 1.0 in the self-test); none when the text is empty
-// or is not a readable SVG document. Sides are cut to kMaxRasterSide pixels.
+// How large a figure is drawn: exactly `width` pixels wide when that is not 0, the scale following
+// (the window draws a figure as wide as it shows it, since a scaled copy of a larger image loses
+// strokes thinner than its scale, such as an underscore); else at `scale` of its own size.
+struct RasterSize {
+    float scale = 1.0f;
+    std::uint32_t width = 0;
+};
+
+// Draws `svg` at `scale` (1.0 in the self-test); none when the text is empty or is not a readable
+// SVG document. Sides are cut to kMaxRasterSide pixels.
 std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, float scale);
+std::optional<RasterImage> rasterise_svg(std::string_view svg, bool dark, RasterSize size);
 
 // cairo's premultiplied native-endian ARGB words to straight RGBA bytes, in place; a colour
 // channel c of alpha a becomes c ÷ (a ÷ 255) + 0.5, truncated and limited to 255.

@@ -114,7 +114,7 @@ void evaluate_capability(SelftestRow& row, const ModelSource& source, const std:
     try {
         if (std::optional<CapForm> form = build_form(key)) {
             auto [r, request_text] = compute_request(source, *form);
-            if (r.solved) figures = make_figures(source, request_text, false, 1.0f);
+            if (r.solved) figures = make_figures(source, request_text, false, RasterSize{1.0f, 0});
             result = std::move(r);
         }
     } catch (...) {

@@ -561,6 +561,40 @@ TEST_F(Frames, ARefusedPasteIntoTheQuestionFieldSaysWhyBelowIt) {
     ui::install_paste_reader(nullptr);
 }
 
+// A paste the search box refuses is said below the search box, above the list, and not in a
+// question's card; an edit of the search ends the sentence.
+TEST_F(Frames, ARefusedPasteIntoTheSearchBoxSaysWhyBelowIt) {
+    static std::string clipboard;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+    io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+    ui::install_paste_reader(nullptr);
+    auto list_top = [] { return ImGui::FindWindowByName("##side_panel")->DC.ChildWindows[0]->Pos.y; };
+    frame();
+    const float plain_top = list_top();
+    frame({.ctrl_k = true});
+    frame();
+    frame({}, "life");
+    clipboard = std::string(kMaxPasteBytes + 1, '1');
+    io.KeyCtrl = true;
+    frame({}, nullptr, SDL_SCANCODE_V);
+    io.KeyCtrl = false;
+    frame();
+    EXPECT_EQ(app_->search_text, "life");
+    EXPECT_EQ(app_->search_refusal, paste_too_long_text(kMaxPasteBytes));
+    EXPECT_FALSE(app_->home_notice) << "no question was asked";
+    EXPECT_FALSE(app_->question_refusal);
+    EXPECT_GE(list_top(), plain_top + text_style(TextStyle::Small).size) << "the sentence sits above the list";
+
+    frame({}, "s");
+    EXPECT_EQ(app_->search_text, "lifes");
+    EXPECT_FALSE(app_->search_refusal) << "an edit ends the sentence";
+    frame();
+    EXPECT_FLOAT_EQ(list_top(), plain_top);
+    io.GetClipboardTextFn = nullptr;
+    ui::install_paste_reader(nullptr);
+}
+
 // Ctrl's press and release have both reached SDL before the frame's events are handed on, so
 // SDL's keyboard state already says no modifier is down; the events say Ctrl was down for the A.
 TEST_F(Frames, AQuickCtrlAReachesTheFieldWithItsCtrl) {
@@ -602,7 +636,8 @@ TEST(Events, ModifiersComeFromTheKeyEvent) {
     ImGui::DestroyContext(context);
 }
 
-TEST_F(Frames, TheBrandGoesHomeAndKeepsTheQuestionAndNotice) {
+// The question stays in its field; its card leaves with the page it was asked on.
+TEST_F(Frames, TheBrandGoesHomeAndKeepsTheQuestion) {
     show_capability_page();
     app_->question_text = "a question";
     app_->home_notice = HomeNotice{"not read", {}};
@@ -611,7 +646,7 @@ TEST_F(Frames, TheBrandGoesHomeAndKeepsTheQuestionAndNotice) {
     EXPECT_TRUE(std::holds_alternative<HomePage>(app_->page));
     EXPECT_FALSE(app_->ask_reading);
     EXPECT_EQ(app_->question_text, "a question");
-    EXPECT_TRUE(app_->home_notice);
+    EXPECT_FALSE(app_->home_notice);
 }
 
 TEST_F(Frames, TheAboutWindowsCloseButtonClearsItsFlag) {

@@ -223,11 +223,92 @@ TEST_F(Asking, AQuestionNoModelReadsShowsTheNoticeWithTheBestSearchHits) {
     EXPECT_FALSE(keys.empty()) << "the search finds something in these words";
     EXPECT_EQ(keys, expected);
 
-    // A notice stays above a page opened afterwards, and the next reading clears it.
-    open_capability(app_, kInstalledModel, "act_perpetuity", true);
-    EXPECT_TRUE(app_.home_notice);
+    // The next reading clears it.
     ask("Accumulated value: P = 1000, i = 0.05, t = 10");
     EXPECT_FALSE(app_.home_notice);
+}
+
+// The card a question leaves, its notice or its reading, belongs to the page it was asked on or
+// opened, and leaves with that page whatever the next page is.
+TEST_F(Asking, TheQuestionsCardLeavesWithItsPage) {
+    enum class Step {
+        NotRead,
+        NotReadWithHits,
+        Read,
+        Incomplete,
+        OpenA,
+        OpenB,
+        OpenRead,
+        Compute,
+        Alternative,
+        NoticeLink,
+        Home,
+        Overview
+    };
+    enum class Card { None, Notice, Own, Choice };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Card card;
+    };
+    using enum Step;
+    const Case cases[] = {
+        {"a notice on the Home page", {NotRead}, Card::Notice},
+        {"a notice on a page that computes again", {OpenA, NotRead, Compute}, Card::Notice},
+        {"a notice, then a capability from the side panel", {NotRead, OpenA}, Card::None},
+        {"a notice, then a capability, then another", {NotRead, OpenA, OpenB}, Card::None},
+        {"a notice asked on a page, then another page", {OpenA, NotRead, OpenB}, Card::None},
+        {"a notice asked on a page, then the same capability opened again", {OpenA, NotRead, OpenA}, Card::None},
+        {"a notice, then the overview", {NotRead, Overview}, Card::None},
+        {"a notice asked on a page, then Home", {OpenA, NotRead, Home}, Card::None},
+        {"a notice, then one of its capabilities", {NotReadWithHits, NoticeLink}, Card::None},
+        {"a reading on the page it opened", {Read}, Card::Own},
+        {"a reading on its page computed again", {Read, Compute}, Card::Own},
+        {"a reading, then another page", {Read, OpenA}, Card::None},
+        {"a reading, then its own page opened from the side panel", {Read, OpenRead}, Card::None},
+        {"a reading, then Home", {Read, Home}, Card::None},
+        {"a reading, then another reading of it chosen on its card", {Incomplete, Alternative}, Card::Choice},
+        {"a reading, then a notice on its page", {Read, NotRead}, Card::Notice},
+        {"a notice, then a reading", {NotRead, Read}, Card::Own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_ = DesktopApp{};
+        SetUp();
+        for (Step step : c.steps) {
+            switch (step) {
+            case NotRead: ask("hello"); break;
+            case NotReadWithHits: ask("what colour is the sky at noon"); break;
+            case Read: ask("Accumulated value: P = 1000, i = 0.05, t = 10"); break;
+            case Incomplete: ask("Accumulated value: P = 1000, t = 10"); break;
+            case OpenA: open_capability(app_, kInstalledModel, "act_partial_credibility", true); break;
+            case OpenB: open_capability(app_, kInstalledModel, "act_perpetuity", true); break;
+            case OpenRead: open_capability(app_, kInstalledModel, "act_accumulated_value", true); break;
+            case Compute: start_compute(app_); break;
+            case Alternative:
+                ASSERT_FALSE(app_.ask_reading->alternatives.empty());
+                open_with_request(app_, app_.ask_reading->alternatives.front().model,
+                                  app_.ask_reading->alternatives.front().key);
+                break;
+            case NoticeLink:
+                ASSERT_FALSE(app_.home_notice->alternatives.empty());
+                open_capability(app_, app_.home_notice->alternatives.front().model,
+                                app_.home_notice->alternatives.front().key, true);
+                break;
+            case Home: show_page(app_, HomePage{}); break;
+            case Overview: show_page(app_, ModelOverviewPage{std::string(kInstalledModel)}); break;
+            }
+        }
+        Card shown = app_.home_notice ? Card::Notice : Card::None;
+        if (const CapPage* page = capability_page(app_)) {
+            const auto own = reading_card_own(app_.asked_capability, app_.ask_reading, page_model(*page), page->key);
+            if (own) {
+                EXPECT_EQ(shown, Card::None) << "one card at a time";
+                shown = *own ? Card::Own : Card::Choice;
+            }
+        }
+        EXPECT_EQ(shown, c.card);
+    }
 }
 
 TEST_F(Asking, TheNoticeGivesTheReadersReasonWhereItGivesOne) {

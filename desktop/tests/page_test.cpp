@@ -413,13 +413,29 @@ TEST(Figures, TwoToARowFromNineHundredPoints) {
     EXPECT_EQ(figure_columns(900), 2);
 }
 
+TEST(Figures, ShownAsWideAsTheCardInWholePixelsUpToOnePointSixTimesTheirSize) {
+    struct Case {
+        float available, pixel_scale;
+        std::uint32_t pixels;
+    };
+    const Case cases[] = {{432, 1, 432},   {431.97f, 1, 431}, {2000, 1, 832}, {432, 2, 864},
+                          {2000, 2, 1664}, {0, 1, 1},         {-5, 1, 1},     {400, 1.5f, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available << " at " << c.pixel_scale);
+        EXPECT_EQ(figure_pixel_width(c.available, c.pixel_scale), c.pixels);
+    }
+}
+
 TEST(Figures, PictureSizeKeepsTheRastersProportions) {
-    const ImVec2 roomy = figure_display_size(1040, 680, 2000);
-    EXPECT_FLOAT_EQ(roomy.x, 832);
-    EXPECT_FLOAT_EQ(roomy.y, 544);
-    const ImVec2 narrow = figure_display_size(1040, 680, 416);
-    EXPECT_FLOAT_EQ(narrow.x, 416);
-    EXPECT_FLOAT_EQ(narrow.y, 272);
+    const ImVec2 own = figure_display_size(432, 283, 432, 1);
+    EXPECT_FLOAT_EQ(own.x, 432) << "a raster as wide as it is shown keeps its size";
+    EXPECT_FLOAT_EQ(own.y, 283);
+    const ImVec2 larger = figure_display_size(1040, 680, 416, 1);
+    EXPECT_FLOAT_EQ(larger.x, 416);
+    EXPECT_FLOAT_EQ(larger.y, 272);
+    const ImVec2 doubled = figure_display_size(864, 565, 864, 2);
+    EXPECT_FLOAT_EQ(doubled.x, 432) << "two pixels to the point";
+    EXPECT_FLOAT_EQ(doubled.y, 282.5f);
 }
 
 const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="52" height="34">)"
@@ -450,29 +466,46 @@ std::vector<std::string> slugs(const CapPage& page) {
     return out;
 }
 
-TEST(Rerender, OnlyFiguresDrawnForTheOtherSchemeAreDrawnAgain) {
+TEST(Rerender, OnlyFiguresDrawnForAnotherSchemeOrWidthAreDrawnAgain) {
     DesktopApp home;
     home.dark = false;
     EXPECT_FALSE(rerender_job(home)) << "Home";
 
-    DesktopApp app;
-    CapPage* page = page_with_figures(app, 3, {"a-live-1"});
-    app.dark = true;
-    EXPECT_FALSE(rerender_job(app)) << "already drawn for this scheme";
-    app.dark = false;
-    page->redraw_pending = false;
-    EXPECT_FALSE(rerender_job(app)) << "a re-render for this scheme is under way";
-    page->redraw_pending = true;
-    auto job = rerender_job(app);
-    ASSERT_TRUE(job) << "an earlier re-render for the other scheme does not count";
-    EXPECT_EQ(job->generation, 3u);
-    EXPECT_EQ(job->source_set, 3u);
-    EXPECT_FALSE(job->dark);
-    ASSERT_EQ(job->figures.size(), 1u);
-    EXPECT_EQ(job->figures[0].raster, page->figures[0].view.raster) << "the raster is shared, not copied";
-
-    page->figures.clear();
-    EXPECT_FALSE(rerender_job(app)) << "no figures";
+    struct Case {
+        const char* what;
+        FigureLook window;
+        std::optional<FigureLook> pending;
+        bool job;
+    };
+    // The page's figures are drawn dark, 432 pixels wide.
+    const Case cases[] = {
+        {"drawn as the window shows them", {true, 432}, std::nullopt, false},
+        {"the other scheme", {false, 432}, std::nullopt, true},
+        {"another width", {true, 500}, std::nullopt, true},
+        {"both", {false, 500}, std::nullopt, true},
+        {"a re-render as the window shows them is under way", {false, 500}, FigureLook{false, 500}, false},
+        {"one re-render at a time: the next when this one is back", {false, 500}, FigureLook{false, 432}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopApp app;
+        CapPage* page = page_with_figures(app, 3, {"a-live-1"});
+        page->figures_width = 432;
+        page->redraw_pending = c.pending;
+        app.dark = c.window.dark;
+        app.figure_width = c.window.width;
+        auto job = rerender_job(app);
+        ASSERT_EQ(job.has_value(), c.job);
+        if (!job) continue;
+        EXPECT_EQ(job->generation, 3u);
+        EXPECT_EQ(job->source_set, 3u);
+        EXPECT_EQ(job->dark, c.window.dark);
+        EXPECT_EQ(job->width, c.window.width);
+        ASSERT_EQ(job->figures.size(), 1u);
+        EXPECT_EQ(job->figures[0].raster, page->figures[0].view.raster) << "the raster is shared, not copied";
+        page->figures.clear();
+        EXPECT_FALSE(rerender_job(app)) << "no figures";
+    }
 }
 
 TEST(Rerender, DrawsEveryViewAgainKeepingItsTexts) {
@@ -493,8 +526,17 @@ TEST(Rerender, DrawsEveryViewAgainKeepingItsTexts) {
     EXPECT_EQ(redrawn->figures[0].caption, "caption");
     ASSERT_TRUE(redrawn->figures[0].raster);
     EXPECT_NE(redrawn->figures[0].raster, good.raster) << "rasterised afresh";
-    EXPECT_EQ(redrawn->figures[0].raster->width, 104u);
+    EXPECT_EQ(redrawn->figures[0].raster->width, 104u) << "before the window has laid out a page: twice its size";
     EXPECT_FALSE(redrawn->figures[1].raster) << "an SVG that does not parse has no picture";
+
+    rerender_figures({channel, {good}, 7, 5, true, 40});
+    message = channel->try_receive();
+    ASSERT_TRUE(message);
+    redrawn = std::get_if<FiguresRedrawn>(&*message);
+    ASSERT_TRUE(redrawn && redrawn->figures.size() == 1 && redrawn->figures[0].raster);
+    EXPECT_EQ(redrawn->figure_width, 40u);
+    EXPECT_EQ(redrawn->figures[0].raster->width, 40u) << "as wide as the window shows it";
+    EXPECT_EQ(redrawn->figures[0].raster->height, 27u);
 }
 
 Computed computed(std::uint64_t generation, std::vector<std::string> figure_slugs, bool dark) {
@@ -553,7 +595,7 @@ TEST(Rerender, NeverBringsBackTheFiguresOfEarlierInputs) {
         EXPECT_EQ(page->figures_set, 2u);
         // The new figures were drawn dark: they are drawn again for the light scheme.
         EXPECT_TRUE(page->figures_dark);
-        ASSERT_EQ(page->redraw_pending, false);
+        ASSERT_EQ(page->redraw_pending, (FigureLook{false, 0}));
         ASSERT_TRUE(woken.wait_for(wakes + 1));
         apply_worker_messages(app);
         EXPECT_EQ(slugs(*page), std::vector<std::string>{"new-live-1"});
@@ -570,7 +612,7 @@ TEST(Rerender, OfTheShownSetReplacesOnlyTheFiguresAndTheirScheme) {
     app.dark = false;
     auto job = rerender_job(app);
     ASSERT_TRUE(job);
-    page->redraw_pending = false;
+    page->redraw_pending = FigureLook{false, 0};
     rerender_figures(std::move(*job));
     apply_worker_messages(app);
     EXPECT_FALSE(page->figures_dark);
@@ -771,6 +813,120 @@ TEST_F(PageFrames, ATriangleWiderThanItsFieldIsShownWholeBelowIt) {
     EXPECT_EQ(form_field("T").value, triangle);
 }
 
+// What the screen shows of a raster drawn as a picture of the given size at a whole-pixel place:
+// the coverage (alpha, 0 to 1) of each screen pixel, sampled at its centre with bilinear
+// filtering as the window's texture does (linear, no mipmaps, clamped to its edge).
+struct Shown {
+    int width = 0, height = 0;
+    std::vector<float> alpha;
+    float at(int x, int y) const { return alpha[static_cast<std::size_t>(y * width + x)]; }
+};
+Shown screen_pixels(const RasterImage& r, ImVec2 size) {
+    Shown s{static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y)), {}};
+    auto texel = [&](int x, int y) {
+        x = std::clamp(x, 0, static_cast<int>(r.width) - 1);
+        y = std::clamp(y, 0, static_cast<int>(r.height) - 1);
+        return r.pixels[(static_cast<std::size_t>(y) * r.width + static_cast<std::size_t>(x)) * 4 + 3] / 255.0f;
+    };
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const float u = (x + 0.5f) / size.x * static_cast<float>(r.width) - 0.5f;
+            const float v = (y + 0.5f) / size.y * static_cast<float>(r.height) - 0.5f;
+            const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+            const float fx = u - static_cast<float>(x0), fy = v - static_cast<float>(y0);
+            s.alpha.push_back((1 - fy) * ((1 - fx) * texel(x0, y0) + fx * texel(x0 + 1, y0)) +
+                              fy * ((1 - fx) * texel(x0, y0 + 1) + fx * texel(x0 + 1, y0 + 1)));
+        }
+    }
+    return s;
+}
+
+// The thin strokes of a figure's texts keep their ink at every width the window shows figures
+// at: the underscore of a name, a hyphen and the bars of "=", in the green summary line above a
+// plot and in a tick label, placed at many fractions of a pixel. Each window size is laid out by
+// the page itself; the figure is drawn as the window's workers draw it and shown as the page
+// shows it.
+TEST_F(PageFrames, AFiguresThinStrokesKeepTheirInkAtEveryWidthTheWindowShowsIt) {
+    // The two styles as the figures' stylesheet gives them, and the least ink of a stroke's
+    // strongest row across it: the summary line's strokes are about a pixel thick and may
+    // straddle two rows, half their ink in each; a tick label's underscore is under half a pixel.
+    struct Style {
+        const char* name;
+        float least;
+    };
+    const Style styles[] = {{"summary", 0.4f}, {"tick", 0.15f}};
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 520 340" width="520" height="340" )"
+                      R"(font-family="system-ui, sans-serif" font-size="12"><style>.summary{fill:#18a874;)"
+                      R"(font-family:ui-monospace,Menlo,Consolas,monospace;font-size:15px;font-weight:600})"
+                      R"(.tick{fill:#85828f;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:14px})"
+                      R"(</style>)";
+    struct Glyph {
+        const char* text;
+        const Style* style;
+        float x, y; // its text's origin
+    };
+    std::vector<Glyph> glyphs;
+    const char* kinds[] = {"_", "-", "="};
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 8; ++col)
+            glyphs.push_back({kinds[(row / 2 + col) % 3], &styles[row % 2], 30.0f + 61.3f * static_cast<float>(col),
+                              25.0f + 30.37f * static_cast<float>(row)});
+    for (const Glyph& g : glyphs)
+        svg += fmt::format(R"(<text class="{}" x="{}" y="{}">{}</text>)", g.style->name, g.x, g.y, g.text);
+    svg += "</svg>";
+
+    // A tall page, as a page with an answer and figures is.
+    page_->result = solved({});
+    for (int k = 0; k < 4; ++k) page_->figures.push_back({nullptr, view("f-live-" + std::to_string(k))});
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 window_sizes[] = {{kWindowWidth, kWindowHeight}, {800, 600}, {1024, 600}};
+    for (const ImVec2 window : window_sizes) {
+        io.DisplaySize = window;
+        frame();
+        frame();
+        const std::uint32_t width = app_->figure_width;
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << window.x << " x " << window.y << (dark ? " dark" : " light")
+                                            << ", figures " << width << " pixels wide");
+            // As the compute and re-render workers draw it, and as the figure card shows it.
+            const std::optional<RasterImage> raster = rasterise_svg(svg, dark, window_figure_size(width));
+            ASSERT_TRUE(raster);
+            const ImVec2 size = figure_display_size(raster->width, raster->height, width, 1.0f);
+            const Shown shown = screen_pixels(*raster, size);
+            const float scale = static_cast<float>(shown.width) / kFigureUnits;
+            for (const Glyph& g : glyphs) {
+                SCOPED_TRACE(testing::Message()
+                             << "\"" << g.text << "\" of the " << g.style->name << " at " << g.x << ", " << g.y);
+                // The glyph's ink lies within its advance (0.6 of its size) and its line.
+                const int x0 = static_cast<int>(std::floor(g.x * scale));
+                const int x1 = static_cast<int>(std::ceil((g.x + 9) * scale));
+                const int y0 = static_cast<int>(std::floor((g.y - 15) * scale));
+                const int y1 = static_cast<int>(std::ceil((g.y + 5) * scale));
+                int left = x1, right = x0 - 1;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        if (shown.at(x, y) > 0.05f) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                if (right - left < 2) {
+                    ADD_FAILURE() << "the stroke is gone";
+                    continue;
+                }
+                // Its strongest row, over the stroke's width less a pixel at each end.
+                float best = 0;
+                for (int y = y0; y < y1; ++y) {
+                    float weakest = 1;
+                    for (int x = left + 1; x < right; ++x) weakest = std::min(weakest, shown.at(x, y));
+                    best = std::max(best, weakest);
+                }
+                EXPECT_GE(best, g.style->least) << "a faint stroke";
+            }
+        }
+    }
+    io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+}
+
 TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {
     // Drawing never changes what is drawn: the page's state is the same after each frame.
     ComputeResult unsolved;
@@ -793,6 +949,7 @@ TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {
             page_->result = result;
             page_->figures.clear();
             for (int k = 0; k < figures; ++k) page_->figures.push_back({nullptr, view("f-live-" + std::to_string(k))});
+            page_->figures_width = app_->figure_width; // drawn as wide as the page shows them
             const std::uint64_t generation = app_->request_generation;
             frame();
             frame();

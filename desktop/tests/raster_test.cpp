@@ -408,8 +408,9 @@ TEST(Rasterise, TextIsDrawnWithTheEmbeddedFaces) {
     const Ink sans = ink(must_render(text_svg(R"(font-family="sans-serif")", "iiiiiiiiii")));
     const Ink mono = ink(must_render(text_svg(R"(font-family="monospace")", "iiiiiiiiii")));
     const Ink bold = ink(must_render(text_svg(R"(font-family="sans-serif" font-weight="600")", "iiiiiiiiii")));
+    const Ink mono_bold = ink(must_render(text_svg(R"(font-family="monospace" font-weight="600")", "iiiiiiiiii")));
     // Ink where the text stands: from x = 10 rightwards, above the baseline at y = 30.
-    for (const Ink& k : {sans, mono, bold}) {
+    for (const Ink& k : {sans, mono, bold, mono_bold}) {
         EXPECT_GT(k.coverage, 0);
         EXPECT_GE(k.x0, 10);
         EXPECT_LE(k.x0, 14);
@@ -419,6 +420,7 @@ TEST(Rasterise, TextIsDrawnWithTheEmbeddedFaces) {
     // Sans i advances 0.278 em, mono 0.602 em.
     EXPECT_GT(mono.width(), sans.width() * 3 / 2);
     EXPECT_GT(bold.coverage, sans.coverage * 6 / 5);
+    EXPECT_GT(mono_bold.coverage, mono.coverage * 6 / 5) << "Sans Mono has no bold face: it is emboldened";
 
     // Any family that is not embedded draws exactly as DejaVu Sans.
     const RasterImage plain = must_render(text_svg(R"(font-family="DejaVu Sans")", "Hamburg 12"));

@@ -305,10 +305,22 @@ if start --theme light; then
     s=$(shot home-light)
     check_scheme "$s" light
 
+    # A question no model reads: its "Not read" card, which leaves with the page it was asked on.
+    xdotool mousemove $((wx + 500)) $((wy + 22))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+    xdotool type --delay 20 "hello"
+    sleep 0.3
+    xdotool key Return
+    s=$(shot notice-light)
+    n=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#B43A2A')
+    ((n > 200)) || fail "notice-light: no card for a question no model reads ($n pixels of its sentence)"
+
     # Ctrl+K, a few letters and Enter: the best hit of the model's search opens, computed.
     xdotool key --delay 0 ctrl+k
     sleep 0.5
-    xdotool type --delay 20 "perpetuity"
+    xdotool type --delay 20 "partial credibility"
     sleep 0.5
     s=$(shot search-light)
     n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
@@ -318,6 +330,8 @@ if start --theme light; then
     s=$(shot search-opened-light)
     n=$(count_colour "$s" 900x700+$((wx + 360))+$((wy + 60)) '#128A5E')
     ((n > 50)) || fail "search-opened-light: Enter in the search box opened no computed page ($n pixels of an answer)"
+    n=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#B43A2A')
+    ((n < 30)) || fail "search-opened-light: the question's card stayed above the page opened from the side panel ($n pixels)"
     stop
 fi
 
@@ -872,6 +886,16 @@ paste_limit_checks() {
         s=$(shot question-kept-dark)
         n=$(count_colour "$s" 900x40+$((wx + 360))+$((wy + 75)) '#FF5C93')
         ((n > 100)) || fail "question-kept-dark: the question box lost its question ($n pixels of a reading card)"
+
+        # The search box says why it refuses the same paste below itself, not in a question's card.
+        xdotool key --delay 0 ctrl+k
+        sleep 0.5
+        ctrl_key v
+        s=$(shot search-paste-refused-dark)
+        n=$(count_colour "$s" "$(at 300x40+12+84)" '#FF8A7A')
+        ((n > 15)) || fail "search-paste-refused-dark: the refused paste says nothing below the search box ($n pixels)"
+        n=$(count_colour "$s" "$(at 940x120+340+60)" '#FF8A7A')
+        ((n < 5)) || fail "search-paste-refused-dark: the refusal is in a card of the page ($n pixels)"
         stop
     fi
     [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null

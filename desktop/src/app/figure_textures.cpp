@@ -57,8 +57,10 @@ std::optional<RerenderJob> rerender_job(const DesktopApp& app) {
     const auto* holder = std::get_if<std::unique_ptr<CapPage>>(&app.page);
     if (!holder || !*holder) return std::nullopt;
     const CapPage& page = **holder;
-    if (page.figures.empty() || page.figures_dark == app.dark || page.redraw_pending == app.dark) return std::nullopt;
-    RerenderJob job{app.result_tx, {}, app.request_generation, page.figures_set, app.dark};
+    const FigureLook wanted{app.dark, app.figure_width};
+    if (page.figures.empty() || page.redraw_pending || FigureLook{page.figures_dark, page.figures_width} == wanted)
+        return std::nullopt;
+    RerenderJob job{app.result_tx, {}, app.request_generation, page.figures_set, wanted.dark, wanted.width};
     job.figures.reserve(page.figures.size());
     for (const PageFigure& f : page.figures) job.figures.push_back(f.view); // rasters shared, not copied
     return job;
@@ -66,20 +68,20 @@ std::optional<RerenderJob> rerender_job(const DesktopApp& app) {
 
 void rerender_figures(RerenderJob job) {
     for (FigureView& view : job.figures) {
-        std::optional<RasterImage> r = rasterise_svg(view.svg, job.dark, 2.0f);
+        std::optional<RasterImage> r = rasterise_svg(view.svg, job.dark, window_figure_size(job.width));
         view.raster = r ? std::make_shared<const RasterImage>(std::move(*r)) : nullptr;
     }
-    job.sender->send(FiguresRedrawn{std::move(job.figures), job.generation, job.dark, job.source_set});
+    job.sender->send(FiguresRedrawn{std::move(job.figures), job.generation, job.dark, job.source_set, job.width});
     request_repaint();
 }
 
 void ui::start_figure_rerender(DesktopApp& app) {
     std::optional<RerenderJob> job = rerender_job(app);
     if (!job) return;
-    const bool dark = job->dark;
-    // A thread that cannot start leaves the figures in the colours they have.
+    const FigureLook look{job->dark, job->width};
+    // A thread that cannot start leaves the figures as they are.
     if (spawn_detached([job = std::move(*job)]() mutable { rerender_figures(std::move(job)); }))
-        capability_page(app)->redraw_pending = dark;
+        capability_page(app)->redraw_pending = look;
 }
 
 } // namespace kavori

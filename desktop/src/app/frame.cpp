@@ -25,12 +25,17 @@ void warm_up() {
     }
 }
 
+void show_page(DesktopApp& app, Page page) {
+    app.page = std::move(page);
+    app.home_notice.reset();
+    app.asked_capability.reset();
+}
+
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now) {
     std::unique_ptr<CapPage> page = open_capability_page(model, key, app.dark, app.request_generation);
     if (!page) return; // the current page stays
-    app.page = std::move(page);
+    show_page(app, std::move(page));
     app.reveal_capability.emplace(std::string(model), std::string(key));
-    app.asked_capability.reset();
     app.scroll_to_top = true;
     if (compute_now) start_compute(app);
 }
@@ -116,7 +121,7 @@ std::string_view page_model(const CapPage& page) { return page.source ? page.sou
 
 void start_compute(DesktopApp& app) {
     if (CapPage* page = capability_page(app))
-        start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn);
+        start_compute(*page, app.request_generation, app.result_tx, app.dark, app.spawn, app.figure_width);
 }
 
 void start_compute_on_enter(DesktopApp& app) {
@@ -147,7 +152,7 @@ std::unique_ptr<DesktopApp> create_app(LaunchOptions opts, std::optional<bool> d
             if (!cap.empty())
                 open_capability(*app, kInstalledModel, cap, true);
             else
-                app->page = ModelOverviewPage{std::string(kInstalledModel)};
+                show_page(*app, ModelOverviewPage{std::string(kInstalledModel)});
         }
     }
     return app;

@@ -1,5 +1,6 @@
 #include "app/page.hpp"
 
+#include "app/figure_textures.hpp"
 #include "app/launch.hpp"
 #include "app/look.hpp"
 #include "app/ui.hpp"
@@ -31,6 +32,12 @@ namespace {
 
 constexpr Rgba kComputeFill{0xE0, 0x30, 0x6F, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};
+
+// Pixels of the window's framebuffer to the point.
+float pixel_scale() {
+    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
+    return std::isfinite(s) && s > 0.0f ? s : 1.0f;
+}
 
 // The requests the page's widgets raise while it is drawn; carried out after its last card.
 struct PageRequests {
@@ -261,11 +268,17 @@ void wrapped_tooltip(std::string_view text, Rgba colour) {
     ImGui::EndTooltip();
 }
 
+// The width of each of `columns` equal columns side by side.
+float column_width(float width, int columns) {
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    return (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+}
+
 // Items of one group side by side in `columns` equal columns; `draw(i, width)` draws item i.
 template <class Draw>
 void in_columns(std::span<const std::size_t> items, int columns, float width, float gap_after, Draw draw) {
     const float gap = ImGui::GetStyle().ItemSpacing.x;
-    const float col_w = (width - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const float col_w = column_width(width, columns);
     for (std::size_t first = 0; first < items.size(); first += static_cast<std::size_t>(columns)) {
         const ImVec2 row = ImGui::GetCursorScreenPos();
         float bottom = row.y;
@@ -714,8 +727,13 @@ void figure_card(const PageFigure& figure, const Palette& pal, float width) {
     if (!figure.texture || !figure.view.raster) {
         wrapped_label(style_font(TextStyle::Body), pal.error, kFigureFailedText, width);
     } else {
-        const ImVec2 size = figure_display_size(figure.view.raster->width, figure.view.raster->height, width);
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((width - size.x) / 2));
+        const float scale = pixel_scale();
+        const ImVec2 size = figure_display_size(figure.view.raster->width, figure.view.raster->height,
+                                                figure_pixel_width(width, scale), scale);
+        // On whole pixels: a raster as wide as its picture is then drawn one pixel for one.
+        auto snap = [&](float v) { return std::round(v * scale) / scale; };
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::SetCursorScreenPos(ImVec2(snap(at.x + std::floor((width - size.x) / 2)), snap(at.y)));
         ImGui::Image(figure.texture.get(), size);
     }
     if (!figure.view.caption.empty()) small_text(pal.muted, figure.view.caption, width);
@@ -790,6 +808,13 @@ void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     else if (req.compute)
         start_compute_on_enter(app);
     if (req.reopen) open_with_request(app, req.reopen->first, req.reopen->second);
+    // Figures drawn for another width (the window or the side panel was resized) or scheme.
+    start_figure_rerender(app);
+}
+
+std::uint32_t ui::page_figure_width(float width) {
+    const float card = column_width(width, figure_columns(width)) - 2 * kCardMargin;
+    return figure_pixel_width(std::max(card, 1.0f), pixel_scale());
 }
 
 } // namespace kavori

@@ -4,6 +4,7 @@
 #include "app/look.hpp"
 #include "app/state.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ namespace ui {
 
 // The capability page's sections (header, reading, form, outcome, figures).
 void capability_sections(DesktopApp& app, const Palette& pal, float width);
+// The width in pixels at which a page column `width` points wide shows figures.
+std::uint32_t page_figure_width(float width);
 
 } // namespace ui
 

@@ -47,12 +47,25 @@ void theme_switch(DesktopApp& app, float row_top, float row_h, float right) {
     if (button("About")) app.about_open = true;
 }
 
-// Why a paste into the question field was refused, right below the field as a form field says it
-// below itself. The top panel grows by the note's height (that of the last frame), so the note
-// pushes the panels below it down rather than covering them.
+// A refused paste's sentence: it replaces the one shown, and an edit of the field ends it.
+void keep_refusal(std::optional<std::string>& shown, std::optional<std::string> refused, bool edited) {
+    if (refused)
+        shown = std::move(refused);
+    else if (edited)
+        shown.reset();
+}
+
+// The sentence of a refused paste below its field, as a form field says it below itself.
+void refusal_note(const std::string& sentence, float width, const Palette& pal) {
+    wrapped_label(style_font(TextStyle::Small), pal.error, sentence, std::max(width, 60.0f));
+}
+
+// Why a paste into the question field was refused, right below the field. The top panel grows by
+// the note's height (that of the last frame), so the note pushes the panels below it down rather
+// than covering them.
 void question_refusal_note(DesktopApp& app, const std::string& sentence, ImVec2 at, float width, const Palette& pal) {
     ImGui::SetCursorScreenPos(at);
-    wrapped_label(style_font(TextStyle::Small), pal.error, sentence, std::max(width, 60.0f));
+    refusal_note(sentence, width, pal);
     app.question_refusal_height = ImGui::GetCursorScreenPos().y - at.y;
 }
 
@@ -65,7 +78,7 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     ImFont* brand = font_for(FontFamily::Bold, 19);
     const ImVec2 brand_size = text_size(brand, "KAVORI");
     if (ImGui::InvisibleButton("##brand", ImVec2(brand_size.x + 4, row_h))) {
-        app.page = HomePage{};
+        show_page(app, HomePage{});
         app.ask_reading.reset();
     }
     const bool brand_hovered = ImGui::IsItemHovered();
@@ -89,10 +102,7 @@ void top_bar(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
         PasteScope paste(PasteShape::Single, &refused);
         edited = ImGui::InputTextWithHint("##question", kQuestionHint, &app.question_text);
     }
-    if (refused)
-        app.question_refusal = std::move(refused);
-    else if (edited)
-        app.question_refusal.reset();
+    keep_refusal(app.question_refusal, std::move(refused), edited);
     const ImVec2 field_min = ImGui::GetItemRectMin(), field_max = ImGui::GetItemRectMax();
     ImGui::PopStyleVar();
     focus_outline(pal);
@@ -253,7 +263,7 @@ void catalogue_list(DesktopApp& app, const Palette& pal) {
         app.reveal_capability.reset(); // the list already shows it
     }
     if (clicks.overview) {
-        app.page = ModelOverviewPage{*clicks.overview};
+        show_page(app, ModelOverviewPage{*clicks.overview});
         app.scroll_to_top = true;
     }
 }
@@ -326,7 +336,6 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
         PasteScope paste(PasteShape::Single, &refused);
         changed = ImGui::InputTextWithHint("##search", "Search this model  (Ctrl+K)", &app.search_text);
     }
-    if (refused) app.home_notice = HomeNotice{std::move(*refused), {}};
     ImGui::PopStyleVar();
     focus_outline(pal);
     const bool deactivated = ImGui::IsItemDeactivated();
@@ -335,7 +344,11 @@ void search_panel(DesktopApp& app, const Palette& pal, const FrameKeys& keys) {
     if (changed && !(had_focus && keys.escape > 0)) app.hit_index = 0;
 
     const std::vector<SearchHit> hits = search_panel_hits(app.search_text, 60);
+    const bool had_text = !app.search_text.empty();
     if (had_focus) apply_search_keys(keys, hits.size(), app.hit_index, app.search_text);
+    // The search box says why it refused a paste itself: the question's card is not about it.
+    keep_refusal(app.search_refusal, std::move(refused), changed || (had_text && app.search_text.empty()));
+    if (app.search_refusal) refusal_note(*app.search_refusal, ImGui::GetContentRegionAvail().x, pal);
     if (deactivated && keys.enter > 0 && app.hit_index < hits.size())
         open_capability(app, hits[app.hit_index].model, hits[app.hit_index].key, true);
 
@@ -430,6 +443,9 @@ void overview_page(DesktopApp& app, const Palette& pal, std::string_view model_i
 }
 
 void capability_view(DesktopApp& app, const Palette& pal, float width) {
+    // Whatever the page, a computation started in this frame draws its figures as wide as this
+    // column shows them.
+    app.figure_width = page_figure_width(width);
     if (app.home_notice) {
         std::optional<SearchHit> clicked;
         {
@@ -437,10 +453,7 @@ void capability_view(DesktopApp& app, const Palette& pal, float width) {
             question_reading_section(app, pal, *app.home_notice, card.inner_width(), clicked);
         }
         vspace(10);
-        if (clicked) {
-            app.home_notice.reset();
-            open_capability(app, clicked->model, clicked->key, true);
-        }
+        if (clicked) open_capability(app, clicked->model, clicked->key, true);
     }
     if (std::holds_alternative<HomePage>(app.page)) {
         overview_page(app, pal, kInstalledModel, width);

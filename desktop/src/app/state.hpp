@@ -44,13 +44,21 @@ struct DesktopApp {
     // Why the last paste into the question field was refused, shown below it until it changes.
     std::optional<std::string> question_refusal;
     float question_refusal_height = 0; // as drawn in the last frame
+    // Why the last paste into the search box was refused, shown below it until its text changes.
+    std::optional<std::string> search_refusal;
     std::optional<AskReading> ask_reading;
+    // The card of the last question belongs to the page on show: the notice of a question that
+    // opened no page, or the reading card of the page it opened (asked_capability). Both leave
+    // with that page (show_page).
     std::optional<HomeNotice> home_notice;
     std::optional<std::string> page_notice;
     std::optional<std::pair<std::string_view, std::string>> asked_capability;
     std::optional<std::pair<std::string, std::string>> reveal_capability;
     std::size_t hit_index = 0;
     std::uint64_t request_generation = 0;
+    // The width in pixels at which the page column shows figures, as laid out in the last frame
+    // (0 before the first): computations and re-renders draw them that wide.
+    std::uint32_t figure_width = 0;
     bool dark = true;
     bool focus_search = false;
     bool about_open = false;
@@ -75,6 +83,9 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys);
 // Applies every message on the result channel (the first step of a frame).
 void apply_worker_messages(DesktopApp& app);
 
+// Every change of the page on show: the page is replaced, and the card of the question asked on
+// it, or of the question that opened it, leaves with it.
+void show_page(DesktopApp& app, Page page);
 // Opens a capability page, computing its worked example at once when asked.
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now);
 // Opens the page that the stored question reading names, filled from the reading.
