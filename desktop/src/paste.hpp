@@ -1,7 +1,9 @@
 #pragma once
 // What a one-line field makes of a paste, and how long a field's text may be. A single-line
 // field drops the line breaks and tabs of a paste, which would run a spreadsheet's column of
-// numbers together; here they become the field's own separators before the text reaches it.
+// numbers together; here they become the field's own separators before the text reaches it. A
+// spreadsheet copies a number as it shows it ("1,000"), so where the paste shows its cells each
+// cell of a list or table is read as one number and enters the field written plainly.
 #include "qo/solve/limits.hpp"
 
 #include <cstddef>
@@ -23,7 +25,8 @@ enum class PasteShape {
     Single, // a sentence or a word: line breaks and tabs become spaces
     Number, // one number: one line among blank ones; several lines or cells are refused
     List,   // a list: every line break and tab separates entries
-    Table,  // a table (or edges): a line break separates rows, a tab separates columns
+    Table,  // a table: a line break separates rows, a tab separates columns
+    Edges,  // edges, read as a table whose cells are names, taken as written
 };
 PasteShape paste_shape(std::string_view type_name);
 
@@ -45,6 +48,14 @@ struct PasteRead {
 // The clipboard's text for the field. `kept_bytes` is how much of the field stays beside the
 // paste (what is outside the selection it replaces). Trailing line breaks are dropped; a text in
 // brackets keeps its own separators and its line breaks become spaces.
+//
+// Into a list or a table, a paste with a tab is cells: each cell is one number, written plainly
+// ("1,000" becomes "1000"), and a cell that is not one number refuses the paste. A paste of lines
+// without a tab is a column of cells when every line that is not blank is one number: each line
+// is then one value. Otherwise its lines are typed text ("1, 2, 3" or "100 200 300" is three
+// entries), as the list reader takes them; a line whose digits are grouped by a plain space is
+// such text, since a spreadsheet groups with a no-break space. A line with a decimal comma ("1,5")
+// is refused either way. A paste without a tab or a line break is typed text.
 PasteRead read_paste(std::string_view clipboard, const PasteField& field, std::size_t kept_bytes = 0);
 
 // Sentences of a refused paste or a field that is too long.
@@ -53,6 +64,9 @@ std::string field_would_overflow_text(std::size_t limit);
 std::string field_too_long_text(std::string_view symbol, std::size_t limit);
 std::string paste_not_one_value_text();
 std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std::size_t column);
+// `cell` as the paste holds it, quoted; a decimal comma adds how to write it.
+std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
+                                    std::string_view cell);
 std::string paste_not_arrived_text();
 // Whether a field's text is beyond kMaxFieldBytes.
 bool field_too_long(std::string_view text);

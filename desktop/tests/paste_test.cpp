@@ -5,11 +5,13 @@
 #include "model_index.hpp"
 #include "paste.hpp"
 #include "qo/solve/limits.hpp"
+#include "qo/text/user_number.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace {
@@ -52,7 +54,7 @@ TEST(Paste, LineBreaksAndTabsBecomeTheFieldsSeparators) {
 
 TEST(Paste, ShapeFollowsTheInputType) {
     const std::pair<const char*, PasteShape> cases[] = {
-        {"vector", PasteShape::List},   {"matrix", PasteShape::Table},   {"edges", PasteShape::Table},
+        {"vector", PasteShape::List},   {"matrix", PasteShape::Table},   {"edges", PasteShape::Edges},
         {"number", PasteShape::Number}, {"integer", PasteShape::Number}, {"text", PasteShape::Single},
     };
     for (auto [type, shape] : cases) {
@@ -136,6 +138,89 @@ TEST(Paste, ATableKeepsEveryCellInItsPlace) {
     }
 }
 
+// A spreadsheet copies numbers as it shows them. Where the paste shows its cells, each cell of a
+// list or table is one number and enters the field written plainly, or the paste is refused with
+// the cell's place; lines without a tab are cells only when each is one number, and typed text
+// otherwise, as the list reader takes it.
+TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
+    const PasteField list{PasteShape::List, "x"};
+    const PasteField table{PasteShape::Table, "X"};
+    const PasteField zeros{PasteShape::Table, "T", true};
+    const PasteField edges{PasteShape::Edges, "E"};
+    const PasteField unnamed{PasteShape::List};
+    const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
+    struct Case {
+        const char* what;
+        std::string clipboard;
+        const PasteField& field;
+        std::string text;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        // Cells shown by tabs.
+        {"thousands with commas", "1,000\t2,000\t4,000\n10,000\t12,000\t13,000\n", table,
+         "1000, 2000, 4000; 10000, 12000, 13000", std::nullopt},
+        {"the same into a list", "1,000\t2,000\t4,000\n10,000\t12,000\t13,000\n", list,
+         "1000, 2000, 4000, 10000, 12000, 13000", std::nullopt},
+        {"no-break spaces", "1\u00a0000\t12\u00a0345.5\n", list, "1000, 12345.5", std::nullopt},
+        {"thin and narrow no-break spaces", "1\u2009000\t1\u202f000\u202f000\n", list, "1000, 1000000", std::nullopt},
+        {"underscores", "1_000\t2\n", list, "1000, 2", std::nullopt},
+        {"a plain space within a cell", "1 000\t2\n", list, "1000, 2", std::nullopt},
+        {"a minus sign and a percent", "\u22125\t5 %\t+3\n", list, "-5, 5%, 3", std::nullopt},
+        {"a fraction and an exponent", "3 / 4\t1.5e3\n", list, "3/4, 1.5e3", std::nullopt},
+        {"a word the engine judges", "1\tinf\n", list, "1, inf", std::nullopt},
+        {"Windows line ends and a tab after every row", "1,000\t2,000\t\r\n3,000\t4,000\t\r\n", table,
+         "1000, 2000; 3000, 4000", std::nullopt},
+        {"empty cells written as 0", "1,000\t1,800\r\n1,100\t\r\n", zeros, "1000, 1800; 1100, 0", std::nullopt},
+        {"an empty cell of a list is no entry", "1,000\t\t2,000\n", list, "1000, 2000", std::nullopt},
+        {"an empty cell where no rule fills it", "1,000\t\n2,000\t3,000\n", table, "",
+         "X: the pasted table has an empty cell at row 1, column 2."},
+        {"a decimal comma", "3\t1,5\t7\n", table, "",
+         "X: the pasted cell at row 1, column 2, '1,5', is not a number" + comma_advice + "."},
+        {"a decimal comma after a zero", "1\n0,500\t2\n", list, "",
+         "x: the pasted cell at row 2, column 1, '0,500', is not a number" + comma_advice + "."},
+        {"a word", "1\t2\n3\tabc\n", list, "", "x: the pasted cell at row 2, column 2, 'abc', is not a number."},
+        {"a heading", "Year\t1\t2\n1\t3\t4\n", table, "",
+         "X: the pasted cell at row 1, column 1, 'Year', is not a number."},
+        {"digits not grouped in threes", "12 5\t1\n", list, "",
+         "x: the pasted cell at row 1, column 1, '12 5', is not a number."},
+        {"an invisible character by its code point", "\ufeff1000\t2\n", list, "",
+         "x: the pasted cell at row 1, column 1, '<U+FEFF>1000', is not a number."},
+        {"the first cell at fault in reading order", "1\t\n2\tabc\n", table, "",
+         "X: the pasted table has an empty cell at row 1, column 2."},
+        {"and a field without a name", "1\tabc\n", unnamed, "",
+         "The pasted cell at row 1, column 2, 'abc', is not a number."},
+        // Lines without a tab: a column of cells when each line is one number.
+        {"a column of thousands", "1,000\n2,000\n", list, "1000, 2000", std::nullopt},
+        {"with Windows line ends", "1,000\r\n12,345\r\n", list, "1000, 12345", std::nullopt},
+        {"into a table", "1,000\n2,000\n", table, "1000; 2000", std::nullopt},
+        {"with an empty cell", "1,000\n\n2,000\n", zeros, "1000; 0; 2000", std::nullopt},
+        {"one copied cell", "12,345\r\n", list, "12345", std::nullopt},
+        {"no-break spaces in a column", "1\u00a0000\n2\u00a0000\n", list, "1000, 2000", std::nullopt},
+        {"a column with a decimal comma", "1,5\n2,5\n", list, "",
+         "x: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"typed lines of a list", "1, 2, 3\n4, 5, 6\n", list, "1, 2, 3, 4, 5, 6", std::nullopt},
+        {"typed rows of a table", "1, 2, 3\n4, 5, 6\n", table, "1, 2, 3; 4, 5, 6", std::nullopt},
+        {"typed rows split by spaces", "100 200 300\n400 500 600\n", table, "100 200 300; 400 500 600", std::nullopt},
+        {"a typed line makes every line typed", "100,150,200\n110, 120\n", list, "100,150,200, 110, 120", std::nullopt},
+        {"a decimal comma among typed lines", "1, 2\n2,5\n", list, "",
+         "x: the pasted cell at row 2, column 1, '2,5', is not a number" + comma_advice + "."},
+        // No cells shown: typed text, as the list reader takes it.
+        {"a paste without tabs or line breaks", "1,000", list, "1,000", std::nullopt},
+        {"a bracketed paste", "[1,000,\n2]", list, "[1,000, 2]", std::nullopt},
+        {"a bracketed table", "[[1,000, 2],\n[3, 4]]", table, "[[1,000, 2], [3, 4]]", std::nullopt},
+        // Edges are names.
+        {"edges keep their names", "a\tb\nb\tc\n", edges, "a, b; b, c", std::nullopt},
+        {"and numbers as written", "1,000\tb\n", edges, "1,000, b", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PasteRead read = read_paste(c.clipboard, c.field);
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.refusal, c.refusal);
+    }
+}
+
 // Whether unknown cells are 0 is read from the field's own meaning.
 TEST(Paste, EmptyCellsAreZeroWhereTheLabelSaysSo) {
     struct Case {
@@ -179,6 +264,10 @@ TEST(Paste, TheEngineReadsThePastedNumbers) {
         {"act_mack_standard_error", "T",
          "1000\t1800\t2100\t2200\t\r\n1100\t2000\t2300\t\t\r\n1200\t2100\t\t\t\r\n1300\t\t\t\t\r\n",
          "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
+        {"act_mack_standard_error", "T",
+         "1,000\t1,800\t2,100\t2,200\r\n1,100\t2,000\t2,300\t\r\n1,200\t2,100\t\t\r\n1,300\t\t\t\r\n",
+         "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
+        {"act_poisson_gamma_credibility", "counts", "1,000\n2,000\n1,500\n", "1000, 2000, 1500"},
     };
     const ModelSource& source = installed_sources()[0];
     for (const Case& c : cases) {
@@ -216,6 +305,25 @@ TEST(Paste, ThePosteriorMeanOfAPastedColumn) {
             EXPECT_DOUBLE_EQ(std::stod(row.copy_text), 1.8);
         }
     EXPECT_TRUE(found);
+}
+
+// The empirical Buhlmann table of thousands, copied as shown: the credibility of the numbers
+// written, not of a table of ones and zeros.
+TEST(Paste, TheCredibilityOfATableOfThousands) {
+    std::optional<CapForm> form = build_form("act_buhlmann_empirical");
+    ASSERT_TRUE(form);
+    FormField& field = form->fields[0];
+    const PasteRead read = read_paste("1,000\t2,000\t4,000\r\n10,000\t12,000\t13,000\r\n",
+                                      paste_field(field.type_name, field.symbol, field.meaning));
+    ASSERT_FALSE(read.refusal) << *read.refusal;
+    field.value = read.text;
+    const ComputeResult result = compute_request(installed_sources()[0], *form).first;
+    ASSERT_TRUE(result.solved) << result.message;
+    std::map<std::string, double> values;
+    for (const ValueRow& row : result.values)
+        if (row.symbol == "Z" || row.symbol == "mean") values[row.symbol] = std::stod(row.copy_text);
+    EXPECT_DOUBLE_EQ(values["mean"], 7000);
+    EXPECT_NEAR(values["Z"], 55.0 / 56.0, 1e-12);
 }
 
 TEST(Paste, TextsBeyondWhatAFieldHoldsAreRefusedWithTheLimit) {

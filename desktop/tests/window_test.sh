@@ -756,11 +756,12 @@ spreadsheet_checks() {
 # ---- Pastes that do not fit their field and a held Enter. A one-number field refuses a column
 # with a sentence below it and takes the one line among blank ones; a triangle copied with empty
 # cells keeps them in place as the zeros its label asks for; a table without that rule names its
-# first empty cell; a table of 20,000 entries is taken whole, also when the clipboard hands it over
-# in pieces; a text too long for the question box is refused below the box. A held Enter asks or
-# computes once: its repeats start nothing, and a new press acts again.
+# first empty cell; a table of thousands written "1,000" is read one number to a cell; a table of
+# 20,000 entries is taken whole, also when the clipboard hands it over in pieces; a text too long
+# for the question box is refused below the box. A held Enter asks or computes once: its repeats
+# start nothing, and a new press acts again.
 paste_limit_checks() {
-    local n s text=$out/input.txt
+    local n s copied text=$out/input.txt
     if start --theme dark --open actuarial_science/act_accumulated_value; then
         type_i 0.1
         xdotool key Return
@@ -813,7 +814,7 @@ paste_limit_checks() {
         stop
     fi
 
-    local table_field="590 437"
+    local table_field="590 437" z_copy="1230 750"
     if start --theme dark --open actuarial_science/act_buhlmann_empirical; then
         printf '3\t5\t7\n6\t\t9\n' >"$text"
         paste_text "$text"
@@ -821,6 +822,19 @@ paste_limit_checks() {
         s=$(shot empty-cell-dark)
         n=$(count_colour "$s" "$(at 440x26+380+449)" '#FF8A7A')
         ((n > 15)) || fail "empty-cell-dark: a table with an empty cell is not refused below its field ($n pixels)"
+
+        # Thousands as a spreadsheet shows them, each cell one number: the credibility of the
+        # numbers written, Z = 55/56 from a mean of 7000 (as ones and zeros, 0.661 from 3.5). The
+        # field held the worked example, whose Z is another.
+        printf '1,000\t2,000\t4,000\r\n10,000\t12,000\t13,000\r\n' >"$text"
+        paste_text "$text"
+        paste_into $table_field
+        xdotool key Return
+        settle
+        shot thousands-table-dark >/dev/null
+        click_at $z_copy
+        copied=$(clipboard_get)
+        [[ $copied == 0.982142857143 ]] || fail "thousands-table-dark: a pasted table of thousands gave Z = '$copied'"
 
         # 200 risks by 100 periods, entries of ten characters: 220,000 bytes copied.
         awk 'BEGIN { for (r = 0; r < 200; ++r) { line = ""
