@@ -3,6 +3,7 @@
 #include "qo/ask/ask.hpp"
 
 #include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 
@@ -21,6 +22,19 @@ void BM_AskInWords(benchmark::State& state) {
     ask(state, "What is the modified duration of cash flows [5, 5, 105] at times [1, 2, 3] with i = 0.05?");
 }
 BENCHMARK(BM_AskInWords);
+
+// As many stated numbers as the reader reads, each read whole and judged by what stands around it:
+// digit groups a field would take, and runs that no grammar of a number takes.
+void BM_AskManyNumbers(benchmark::State& state) {
+    static const std::string question = [] {
+        std::string q = "What is the accumulated value of";
+        for (int k = 0; k < 40; ++k) q += " 111";
+        for (int k = 0; k < 35; ++k) q += " 1,000 1k 10^3";
+        return q + " 5?";
+    }();
+    ask(state, question.c_str());
+}
+BENCHMARK(BM_AskManyNumbers);
 
 // Nothing to read: the refusal's cost is the scoring alone.
 void BM_AskMatchingNothing(benchmark::State& state) { ask(state, "zebra giraffe elephant"); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -277,9 +278,16 @@ TEST(ReadProcedure, Numbers) {
          "W"},
         // A number whose rival in its row is close is left alone, even when that rival's column is taken.
         {"fx_discount", "What is the discount on a price of 80 at a discount rate of 5%?", "r=5.0", {"X"}, {}, 1, "D"},
-        // The last number falls to the last required input when no word speaks against it; an
-        // exponent is no candidate.
-        {"fx_square", "What is the result for 7^2?", "x=7.0", {}, {no_result, sibling}, 0, ""},
+        // The last number falls to the last required input when no word speaks against it; a power
+        // is not read as its base, nor its exponent as a number.
+        {"fx_square", "What is the result for 7?", "x=7.0", {}, {no_result, sibling}, 0, ""},
+        {"fx_square",
+         "What is the result for 7^2?",
+         "",
+         {"x"},
+         {"the text '^2' right after 7 is not read", no_result, sibling},
+         0,
+         ""},
         {"fx_square", "What is the square of 7?", "", {"x"}, {}, 1, "y"},
     };
     for (const auto& c : cases) check(c);
@@ -349,26 +357,21 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          unread("\u00b2", "10", " (U+00B2)"),
          0,
          "AV"},
-        {"fx_accumulated",
-         "Accumulated value: P = 5_000, i = 0.05, t = 10",
-         "i=0.05 t=10.0",
-         {"P"},
-         unread("_", "5"),
-         0,
-         "AV"},
+        // A grouping the grammar of a number does not know is text glued to the number, and the
+        // note names all of it.
         {"fx_accumulated",
          "Accumulated value: P = 1'000, i = 0.05, t = 10",
          "i=0.05 t=10.0",
          {"P"},
-         unread("'", "1"),
-         1,
+         {"the text ''000' right after 1 is not read"},
+         0,
          "AV"},
         {"fx_accumulated",
          "Accumulated value: P = 1\u2019000, i = 0.05, t = 10",
          "i=0.05 t=10.0",
          {"P"},
-         unread("'", "1"),
-         1,
+         {"the text ''000' right after 1 is not read"},
+         0,
          "AV"},
         // Without a name, the same.
         {"fx_accumulated",
@@ -420,6 +423,164 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          "AV"},
     };
     for (const auto& c : cases) check(c);
+}
+
+// A value is read whole, as a field reads the same text, or it is not read at all: the note then
+// names the text the reader left, and the input is still to be given. Nothing written against a
+// number is dropped.
+struct ValueCase {
+    const char* value;
+    const char* p; // the value read for P, or "" when it is not read
+    Words notes;
+};
+
+void check_values(const char* key, const char* before, const char* after, const char* others,
+                  std::span<const ValueCase> cases) {
+    for (const auto& c : cases) {
+        const std::string question = std::string(before) + c.value + after;
+        const std::string p = *c.p ? std::string("P=") + c.p + " " : "";
+        check({key, question.c_str(), (p + others).c_str(), *c.p ? Words{} : Words{"P"}, c.notes, 0, "AV"});
+    }
+}
+
+TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
+    auto after = [](const char* text, const char* number, const char* code_points = "") {
+        return std::string("the text '") + text + "'" + code_points + " right after " + number + " is not read";
+    };
+    auto spaced = [](const char* kind, const char* text, const char* number, const char* code_points = "") {
+        return std::string("the ") + kind + " '" + text + "'" + code_points + " after " + number + " is not read";
+    };
+    const std::string comma = "a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)";
+    const char* slash = "the question asks about '/', which this capability does not mention";
+    const char* star = "the question asks about '*', which this capability does not mention";
+    const char* plus = "the question asks about '+', which this capability does not mention";
+    const char* percent = "the question asks about 'percent', which this capability does not mention";
+    const ValueCase cases[] = {
+        // Digits grouped in threes, a sign and an exponent, read as a field reads them.
+        {"1,000", "1000.0", {}},
+        {"100,000", "100000.0", {}},
+        {"1,000,000", "1000000.0", {}},
+        {"1 000", "1000.0", {}},
+        {"1\u00a0000", "1000.0", {}},
+        {"1\u2009000", "1000.0", {}},
+        {"1\u202f000", "1000.0", {}},
+        {"5_000", "5000.0", {}},
+        {"\u22125", "-5.0", {}},
+        {"\uff0d5", "-5.0", {}},
+        {"\ufe635", "-5.0", {}},
+        {"5.e1", "50.0", {}},
+        {"5.%", "0.05", {}},
+        {"1.5e3", "1500.0", {}},
+        {"1", "1.0", {}},
+        // Other words after white space keep their reading.
+        {"1000 dollars", "1000.0", {}},
+        // Text glued to the number.
+        {"1k", "", {after("k", "1")}},
+        {"1M", "", {after("M", "1")}},
+        {"10^3", "", {after("^3", "10")}},
+        {"1e", "", {after("e", "1")}},
+        {"1ee3", "", {after("ee3", "1")}},
+        {"1e1e1", "", {after("e1", "1e1")}},
+        {"0x10", "", {after("x10", "0")}},
+        {"5x10", "", {after("x10", "5")}},
+        {"1.5x10^3", "", {after("x10^3", "1.5")}},
+        {"5e%", "", {after("e%", "5")}},
+        {"5-", "", {"the sign '-' right after 5 is not read"}},
+        {"5%%", "", {after("%%", "5")}},
+        {"1.2.3", "", {after(".3", "1.2")}},
+        {"1,000,00", "", {after(",000,00", "1")}},
+        {"3/4", "", {after("/4", "3"), slash}},
+        // A decimal comma, which a comma and a space are not: "P = 1, i = ..." is P = 1 above.
+        {"0,500", "", {"0,500 is not read: " + comma}},
+        {"1,5", "", {"1,5 is not read: " + comma}},
+        {"0,5%", "", {"0,5% is not read: " + comma}},
+        // After white space: a percent-like sign or word, or a piece that continues the number.
+        {"0.5 \u2030", "", {spaced("sign", "\u2030", "0.5", " (U+2030)")}},
+        {"0.5\u00a0\u2030", "", {spaced("sign", "\u2030", "0.5", " (U+2030)")}},
+        {"0.5 \u2031", "", {spaced("sign", "\u2031", "0.5", " (U+2031)")}},
+        {"0.5 \u066a", "", {spaced("sign", "\u066a", "0.5", " (U+066A)")}},
+        {"0.5 \uff05", "", {spaced("sign", "\uff05", "0.5", " (U+FF05)")}},
+        {"0.5 \ufe6a", "", {spaced("sign", "\ufe6a", "0.5", " (U+FE6A)")}},
+        {"0.5 pct", "", {spaced("word", "pct", "0.5")}},
+        {"0.5 percent", "", {spaced("word", "percent", "0.5"), percent}},
+        {"0.5 per cent", "", {spaced("word", "per cent", "0.5")}},
+        {"5 %%", "", {after("%%", "5")}},
+        {"10 ^3", "", {spaced("text", "^3", "10")}},
+        {"1.5 e3", "", {spaced("text", "e3", "1.5")}},
+        {"1.5 E-3", "", {spaced("text", "E-3", "1.5")}},
+        {"1.5 \u00d710^3", "", {spaced("text", "*10^3", "1.5"), star}},
+        {"1.5 \u00d7 10^3", "", {spaced("text", "* 10^3", "1.5"), star}},
+        {"1.5 x 10^3", "", {spaced("text", "x 10^3", "1.5")}},
+        {"3 / 4", "", {spaced("text", "/ 4", "3"), slash}},
+        {"12 5", "", {spaced("text", "5", "12")}},
+        {"1 000 3", "", {spaced("text", "000 3", "1")}},
+        // A sign the number does not take.
+        {"- 5", "", {"the sign '-' stands apart from 5, so neither is read"}},
+        {"+ 5", "", {"the sign '+' stands apart from 5, so neither is read", plus}},
+        {"--5", "", {"the text '--' right before 5 is not read"}},
+        {"%5", "", {"the sign '%' right before 5 is not read"}},
+    };
+    check_values("fx_accumulated", "Accumulated value: P = ", ", i = 0.05, t = 10", "i=0.05 t=10.0", cases);
+}
+
+// Where a number may stand, the same: ends of sentences and separators end it, and the white
+// space after it is the one the question holds.
+TEST(ReadProcedure, NamedValueEnds) {
+    const char* all = "P=1000.0 i=0.05 t=10.0";
+    const ReadCase cases[] = {
+        {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10.", all, {}, {}, 0, "AV"},
+        {"fx_accumulated", "Accumulated value: P = 1000; i = 0.05; t = 10!", all, {}, {}, 0, "AV"},
+        {"fx_accumulated", "Accumulated value: P = 1,000. i = 0.05, t = 10?", all, {}, {}, 0, "AV"},
+        {"fx_accumulated", "Accumulated value (P = 1 000), i = 5% (t = 10)", all, {}, {}, 0, "AV"},
+        {"fx_accumulated", "Accumulated value: P = 1000), i = 0.05], t = 10", all, {}, {}, 0, "AV"},
+        {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10 years", all, {}, {}, 0, "AV"},
+        // A number of a 10-year term is 10.
+        {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10-year", all, {}, {}, 0, "AV"},
+        // Two spaces or a tab between digits group nothing; the digits after them are another value.
+        {"fx_accumulated", "Accumulated value: P = 1  000, i = 0.05, t = 10", "P=1.0 i=0.05 t=10.0", {}, {}, 1, "AV"},
+        {"fx_accumulated", "Accumulated value: P = 1\t000, i = 0.05, t = 10", "P=1.0 i=0.05 t=10.0", {}, {}, 1, "AV"},
+        // A unit glued to a number of a kind with units.
+        {"fx_load", "What is the weight of the load: m = 1,000kg, n = 4?", "m='1000 kg' n=4.0", {}, {}, 0, "W"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// Numbers without a name read the same way, as one number each where the capability takes no
+// list; where it takes a list, a comma separates the entries, as before.
+TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
+    const ValueCase cases[] = {
+        {"1,000", "1000.0", {}},
+        {"1 000", "1000.0", {}},
+        {"\uff0d1000", "-1000.0", {}},
+        {"1k", "", {"the text 'k' right after 1 is not read"}},
+        {"10^3", "", {"the text '^3' right after 10 is not read"}},
+        {"- 1000", "", {"the sign '-' stands apart from 1000, so neither is read"}},
+        {"0,5",
+         "",
+         {"0,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, "
+          "not 0,5)"}},
+    };
+    check_values("fx_accumulated", "What is the accumulated value of an amount deposited of ",
+                 " at an annual effective interest rate of 5% for a time of 10 years?", "i=0.05 t=10.0", cases);
+    const ReadCase more[] = {
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at an annual effective interest rate of "
+         "5 \u2030 for a time of 10 years?",
+         "P=1000.0 t=10.0",
+         {"i"},
+         {"the sign '\u2030' (U+2030) after 5 is not read"},
+         0,
+         "AV"},
+        {"fx_series", "What is the mean of the observations 1,000, 2 and 3?", "x=[1.0,0.0,2.0,3.0]", {}, {}, 0, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1, 2 and 3-4?",
+         "",
+         {"x"},
+         {"the text '-4' right after 3 is not read"},
+         2,
+         "mean"},
+    };
+    for (const auto& c : more) check(c);
 }
 
 TEST(ReadProcedure, ChoicesAndOptionalInputs) {

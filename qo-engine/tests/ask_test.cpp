@@ -68,6 +68,8 @@ TEST(Tokenize, Shapes) {
         {"x \u2265 3", "W:x S:> S:= N:3"},
         {"5 \u00d7 3 \u00b7 2 \u22c5 1", "N:5 S:* N:3 S:* N:2 S:* N:1"},
         {"a\u2014b \u22125", "W:a-b N:-5"},
+        // The full-width and small hyphen-minus are minus signs as well.
+        {"x = \uff0d5, y = \ufe635", "W:x S:= N:-5 S:, W:y S:= N:-5"},
         {"don\u2019t \u201cx\u201d", "W:don't S:\" W:x S:\""},
         {"a\u2010b \u201ex", "W:a S:\u2010 W:b S:\u201e W:x"},
         // Invalid UTF-8 reads as replacement characters, one per maximal invalid sequence.
@@ -106,6 +108,14 @@ TEST(Tokenize, TextValueAndSpacing) {
     ASSERT_EQ(t.size(), 4u);
     EXPECT_TRUE(t[1].spaced);
     EXPECT_FALSE(t[3].spaced);
+
+    // Each token keeps the white space written before it, so a number's marks can be read again:
+    // the tokens' spaces and raw texts joined give the folded question.
+    t = qo::tokenize_question(" 1\u2009000\t 2 (1, 2)[3]x");
+    ASSERT_EQ(t.size(), 6u);
+    const std::vector<std::string> spaces = {" ", "\u2009", "\t ", " ", "", ""};
+    for (std::size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].space, spaces[k]) << k;
+    EXPECT_EQ(qo::QuestionText(t).text, " 1\u2009000\t 2 (1, 2)[3]x");
 
     // Lower case is the full Unicode mapping of the whole token (final sigma, dotted capital I).
     t = qo::tokenize_question("\u03a3\u0391\u03a3 \u0130 [AB]");

@@ -37,6 +37,7 @@ struct Token {
     double value = std::numeric_limits<double>::quiet_NaN(); // a Number's value; NaN for any other token
     bool spaced = false;                                     // at the start of the text or after white space
     TokenKind kind = TokenKind::Symbol;
+    std::string space; // the white space written between the token before it and this one, folded
 };
 
 inline constexpr std::size_t max_question_chars = 2000;
@@ -59,15 +60,43 @@ std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens)
 // lowered by 2 (parse_percent_text), so "1.1%" is the double of "0.011", not 1.1 / 100.
 double percent_value(const Token& number);
 
-// The sign written right after the number token at `position` (no white space between) that the
-// reader reads neither as part of the number nor after it: "‰", "‱", "٪", "％", "﹪", "²", "½",
-// "$", "#", the "_" of "5_000", the "'" of "1'000". The reader's own signs are not such signs:
-// "%", "°" (units), list and sentence punctuation, brackets, quotes that close a phrase and the
-// operators. Nothing when no such sign stands there.
-std::optional<std::string> unread_sign_after(std::span<const Token> tokens, std::size_t position);
-// The note on such a sign after the number written `number`: "the sign '‰' (U+2030) right after 5
-// is not read".
-std::string unread_sign_note(std::string_view sign, std::string_view number);
+// The question as its tokens hold it: the white space before each token and its raw text, joined,
+// so that a number is read from the text as written, across the tokens it spans ("1,000").
+struct QuestionText {
+    std::string text;
+    std::vector<std::size_t> starts; // where each token's raw text starts in `text`
+
+    explicit QuestionText(std::span<const Token> tokens);
+    // The number of tokens that start before byte `offset`.
+    std::size_t tokens_before(std::size_t offset) const;
+};
+
+// How a stated number is read: whole, with the grammar a field reads, where an input takes one
+// number ("1,000" and "1 000" are 1000, "0,5" is a decimal comma); or as the number token it is,
+// where a comma or a space separates the entries of a list.
+enum class NumberReading { whole, entry };
+
+// A number stated in a question, and whether the reader takes it as a value.
+struct StatedNumber {
+    std::size_t first = 0; // its first token, a sign written before it included
+    std::size_t last = 0;  // its last token: a unit is read after it
+    std::size_t end = 0;   // one past the last token it uses: the number, its "%", or what is not read
+    std::string written;   // as written: "1,000", "-5"
+    std::string plain;     // written plainly: "1000", "-5"
+    double value = std::numeric_limits<double>::quiet_NaN();
+    bool percent = false;                                         // a "%" stands after it
+    double hundredths = std::numeric_limits<double>::quiet_NaN(); // its value with the "%": the exponent moved
+    std::optional<std::string> unread;                            // the note when it is not taken as a value
+};
+
+// The number at token `position`: a number token, or a sign written before one. It is a value
+// only when what stands right after it is white space, a separator ("," ";" ")" "]"), the end, a
+// sentence end, its "%" or a unit; any other text glued to it, a percent-like sign or word or a
+// piece that continues it after white space ("‰", "pct", "^3", "e3", "× 10^3"), and a sign before
+// it that it does not take ("- 5", "--5", "%5") leave it unread, with a note that names that text.
+// Nothing when no number stands there.
+std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
+                                               std::size_t position, NumberReading reading);
 
 extern const std::array<std::string_view, 110> StopWords;
 bool is_stop_word(std::string_view word);
@@ -438,8 +467,19 @@ inline constexpr std::string_view AskedSymbol = "the asked quantity is written a
 inline constexpr std::string_view AskedNotWord = "the asked '{}' is not a word of this capability";
 inline constexpr std::string_view OfPhrase =
     "the question asks about a result of '{}', which this capability does not name";
-// The sign as written, then its code point when it is not ASCII: a font may lack it.
+// What is written around a number that the reader does not read, and so does not take the number:
+// the sign or text as written, then the code points of its characters that are not ASCII (a font
+// may lack them), then the number as written.
 inline constexpr std::string_view UnreadSign = "the sign '{}'{} right after {} is not read";
+inline constexpr std::string_view UnreadText = "the text '{}'{} right after {} is not read";
+inline constexpr std::string_view SpacedSign = "the sign '{}'{} after {} is not read";
+inline constexpr std::string_view SpacedWord = "the word '{}'{} after {} is not read";
+inline constexpr std::string_view SpacedText = "the text '{}'{} after {} is not read";
+inline constexpr std::string_view SignBefore = "the sign '{}'{} right before {} is not read";
+inline constexpr std::string_view TextBefore = "the text '{}'{} right before {} is not read";
+inline constexpr std::string_view SignApart = "the sign '{}'{} stands apart from {}, so neither is read";
+// The number as written, then kDecimalCommaAdvice.
+inline constexpr std::string_view DecimalComma = "{} is not read: {}";
 } // namespace note
 
 // Reads one capability from all tokens of a question. Never fails: what it cannot read becomes a

@@ -8,6 +8,7 @@
 
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
+#include "qo/text/user_number.hpp"
 
 namespace qo {
 
@@ -97,8 +98,10 @@ class ProcedureReader {
   public:
     ProcedureReader(const QuestionIndex& index, const Model& model, const ProcedureSpec& proc,
                     std::span<const Token> tokens)
-        : index_(index), model_(model), proc_(proc), tokens_(tokens), used_(tokens.size(), false),
-          threshold_(std::log(static_cast<float>(index.entries.size()) / 15.0f + 1.0f)) {
+        : index_(index), model_(model), proc_(proc), tokens_(tokens), text_(tokens), used_(tokens.size(), false),
+          threshold_(std::log(static_cast<float>(index.entries.size()) / 15.0f + 1.0f)),
+          takes_lists_(std::any_of(proc.inputs.begin(), proc.inputs.end(),
+                                   [](const auto& in) { return is_list_type(in.type); })) {
         reading_.key = proc.key;
         question_ = question_word_list(tokens);
         for (const auto& w : question_) normalized_.insert(normalize_word(w));
@@ -123,8 +126,10 @@ class ProcedureReader {
     const Model& model_;
     const ProcedureSpec& proc_;
     std::span<const Token> tokens_;
+    QuestionText text_;
     std::vector<bool> used_;
-    float threshold_; // a word used by at most 15 capabilities weighs at least this
+    float threshold_;  // a word used by at most 15 capabilities weighs at least this
+    bool takes_lists_; // a stated number may be an entry of a list, where a comma separates entries
     BoundInputs bound_;
     std::vector<std::pair<std::size_t, json::Value>> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
@@ -166,21 +171,27 @@ class ProcedureReader {
                     break;
                 }
             }
+            // One number is read whole ("P = 1,000" is 1000); an entry of a list as the Part's token.
+            const NumberReading reading =
+                !input || is_number_type(input->type) ? NumberReading::whole : NumberReading::entry;
+            const auto number = read_stated_number(text_, tokens_, i + 2, reading);
             if (!input) {
                 // A value stated for another capability's input.
-                if (index_.symbols.contains(name.text) &&
-                    (val.kind == TokenKind::Number || val.kind == TokenKind::List)) {
-                    used_[i + 2] = true;
+                if (index_.symbols.contains(name.text) && (number || val.kind == TokenKind::List)) {
+                    if (number)
+                        use(*number);
+                    else
+                        used_[i + 2] = true;
                     ++reading_.unplaced;
                 }
                 continue;
             }
-            if (unread_sign(i + 2)) {
+            if (number && number->unread) {
+                unread(*number);
                 used_[i] = used_[i + 1] = true;
                 continue;
             }
             Dimension kind = kind_dimension(input->kind);
-            auto unit = read_unit_after(tokens_, i + 2);
             std::optional<InputValue> value;
             switch (val.kind) {
             case TokenKind::Word:
@@ -196,27 +207,25 @@ class ProcedureReader {
                         add_note(note::Expression, input->symbol);
                 }
                 break;
-            case TokenKind::Number:
+            case TokenKind::Number: {
                 if (!is_number_type(input->type)) break;
+                const auto unit = read_unit_after(tokens_, number->last);
                 if (!is_dimensionless(kind)) {
                     if (unit && unit->unit.dim == kind) {
-                        for (std::size_t k = 0; k < unit->span; ++k) used_[i + 3 + k] = true;
-                        value = InputValue::text(val.raw + " " + unit->text);
+                        for (std::size_t k = 0; k < unit->span; ++k) used_[number->last + 1 + k] = true;
+                        value = InputValue::text(number->plain + " " + unit->text);
                     } else {
                         add_note(note::NeedsUnit, input->symbol);
                     }
                 } else if (!unit || is_dimensionless(unit->unit.dim)) {
-                    double x = val.value;
-                    if (i + 3 < n && is_raw(tokens_[i + 3], "%")) {
-                        used_[i + 3] = true;
-                        // As for unnamed numbers: an input measured in percent keeps the number.
-                        if (!meaning_says_percent(*input)) x = percent_value(val);
-                    }
-                    value = InputValue::number(x);
+                    // As for unnamed numbers: an input measured in percent keeps the number.
+                    const bool hundredths = number->percent && !meaning_says_percent(*input);
+                    value = InputValue::number(hundredths ? number->hundredths : number->value);
                 } else {
                     add_note(note::PureNumber, input->symbol);
                 }
                 break;
+            }
             case TokenKind::List:
                 if (is_number_type(input->type)) break;
                 if (auto list = parse_number_list(val.raw)) value = InputValue::json(std::move(*list));
@@ -226,24 +235,29 @@ class ProcedureReader {
             if (!value) continue;
             if (bound_.contains(input->symbol)) add_note(note::GivenTwice, input->symbol);
             bind(*input, std::move(*value));
-            used_[i] = used_[i + 1] = used_[i + 2] = true;
+            used_[i] = used_[i + 1] = true;
+            if (number)
+                use(*number);
+            else
+                used_[i + 2] = true;
         }
     }
 
-    // A number with a sign right after it that the reader does not read is not read as the bare
-    // number ("5‰" is not 5): the note names the sign, and the number is used up.
-    bool unread_sign(std::size_t k) {
-        auto sign = unread_sign_after(tokens_, k);
-        if (!sign) return false;
-        reading_.notes.push_back(unread_sign_note(*sign, tokens_[k].raw));
-        used_[k] = true;
-        if (tokens_[k + 1].kind == TokenKind::Symbol) used_[k + 1] = true;
-        return true;
+    void use(const StatedNumber& number) {
+        for (std::size_t k = number.first; k < number.end && k < used_.size(); ++k) used_[k] = true;
+    }
+
+    // A number with text written against it that the reader does not read is not read as the bare
+    // number ("5‰" is not 5, "1k" not 1): the note names the text, and the number is used up.
+    void unread(const StatedNumber& number) {
+        reading_.notes.push_back(*number.unread);
+        use(number);
     }
 
     bool free_number(std::size_t k) const {
-        return k < tokens_.size() && !used_[k] && tokens_[k].kind == TokenKind::Number &&
-               !unread_sign_after(tokens_, k);
+        if (k >= tokens_.size() || used_[k] || tokens_[k].kind != TokenKind::Number) return false;
+        const auto number = read_stated_number(text_, tokens_, k, NumberReading::entry);
+        return number && !number->unread;
     }
 
     // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at `first`.
@@ -273,8 +287,6 @@ class ProcedureReader {
 
     // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
     void stated_lists() {
-        bool takes_lists =
-            std::any_of(proc_.inputs.begin(), proc_.inputs.end(), [](const auto& in) { return is_list_type(in.type); });
         std::size_t paren_groups = std::count_if(tokens_.begin(), tokens_.end(), [](const Token& t) {
             return t.kind == TokenKind::List && t.raw.starts_with("(");
         });
@@ -288,7 +300,14 @@ class ProcedureReader {
                 else
                     add_note(note::NotAList);
                 used_[j] = true;
-            } else if (takes_lists && free_number(j)) {
+            } else if (takes_lists_ && t.kind == TokenKind::Number) {
+                const auto number = read_stated_number(text_, tokens_, j, NumberReading::entry);
+                if (!number) continue;
+                if (number->unread) {
+                    // What it leaves unread is its own: the number scan notes it.
+                    j = std::max(number->end, j + 1) - 1;
+                    continue;
+                }
                 auto run = number_run(j);
                 if (run.size() < 3) continue;
                 json::Array items;
@@ -346,10 +365,15 @@ class ProcedureReader {
         lists_.clear();
     }
 
+    // A stated number the words may bind; kept small, as a question may state hundreds.
     struct NumberCandidate {
-        std::size_t position;
-        std::optional<UnitRun> unit;
+        std::size_t position; // its first token
+        std::size_t end;      // one past the last token it uses, its "%" included
+        double value;
+        double hundredths; // its value with the "%"
         bool percent;
+        std::string_view written; // as the question writes it
+        std::optional<UnitRun> unit;
         std::vector<ContextWord> context;
     };
 
@@ -358,10 +382,7 @@ class ProcedureReader {
         return !c.unit || is_dimensionless(c.unit->unit.dim);
     }
 
-    bool is_whole(const NumberCandidate& c) const {
-        double x = tokens_[c.position].value;
-        return x == std::trunc(x);
-    }
+    static bool is_whole(const NumberCandidate& c) { return c.value == std::trunc(c.value); }
 
     // Step 4.4: the last number goes to the last required input when nothing in the wording
     // speaks against it.
@@ -381,15 +402,28 @@ class ProcedureReader {
     // Step 4: free numbers to number inputs by the words around them.
     void numbers() {
         std::vector<NumberCandidate> cands;
+        // A number for an input that takes one is read whole; where a list may be stated, as the token.
+        const NumberReading reading = takes_lists_ ? NumberReading::entry : NumberReading::whole;
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
-            if (unread_sign(p)) continue;
-            NumberCandidate c{
-                p, read_unit_after(tokens_, p), p + 1 < tokens_.size() && is_raw(tokens_[p + 1], "%"), {}};
-            std::size_t span = c.percent ? 1 : (c.unit ? c.unit->span : 0);
-            c.context = context_words(tokens_, p, span);
-            cands.push_back(std::move(c));
+            auto number = read_stated_number(text_, tokens_, p, reading);
+            if (!number) continue;
+            const std::size_t next = std::max(number->end, p + 1);
+            if (number->unread) {
+                unread(*number);
+                p = next - 1;
+                continue;
+            }
+            auto unit = read_unit_after(tokens_, number->last);
+            // The context after the number starts after its last token, its "%" or its unit.
+            const std::size_t span = number->percent ? next - 1 - p : number->last - p + (unit ? unit->span : 0);
+            auto context = context_words(tokens_, p, span);
+            const std::string_view written =
+                std::string_view(text_.text).substr(text_.starts[p], number->written.size());
+            cands.push_back(NumberCandidate{p, next, number->value, number->hundredths, number->percent, written,
+                                            std::move(unit), std::move(context)});
+            p = next - 1;
         }
         std::vector<std::size_t> inputs;
         for (auto k = next_number_input(proc_.inputs, bound_); k; k = next_number_input(proc_.inputs, bound_, *k + 1))
@@ -429,23 +463,23 @@ class ProcedureReader {
             output_words.push_back(std::move(set));
         }
         for (auto [r, c] : assigned.pairs) {
-            const NumberCandidate& cand = cands[r];
-            const Token& number = tokens_[cand.position];
+            const NumberCandidate& number = cands[r];
             const InputSpec& in = proc_.inputs[inputs[c]];
-            float own = context_match(cand.context, input_words[c], index_.idf);
+            float own = context_match(number.context, input_words[c], index_.idf);
             for (const auto& set : output_words) {
-                if (context_match(cand.context, set, index_.idf) > own) {
-                    add_note(note::DescribesResult, number.raw, in.symbol);
+                if (context_match(number.context, set, index_.idf) > own) {
+                    add_note(note::DescribesResult, number.written, in.symbol);
                     break;
                 }
             }
-            used_[cand.position] = true;
+            for (std::size_t k = number.position; k < number.end; ++k) used_[k] = true;
             if (!is_dimensionless(kind_dimension(in.kind))) {
-                bind(in, InputValue::text(number.raw + " " + cand.unit->text));
+                const auto plain = plain_user_number(number.written).value_or(std::string(number.written));
+                bind(in, InputValue::text(plain + " " + number.unit->text));
                 continue;
             }
             double x = number.value;
-            if (cand.percent && !meaning_says_percent(in)) x = percent_value(number);
+            if (number.percent && !meaning_says_percent(in)) x = number.hundredths;
             bind(in, in.type == "integer" ? InputValue::integer(saturating_int(x)) : InputValue::number(x));
         }
         reading_.unplaced += assigned.open_rows.size();

@@ -113,6 +113,7 @@ void note_wordings(const Model& model, std::string_view entry, bool prefixes, Qu
 }
 
 void read_values(std::span<const Token> tokens, Question& q) {
+    const QuestionText text(tokens);
     for (std::size_t i = 0; i < tokens.size();) {
         const Token& t = tokens[i];
         if (t.kind == TokenKind::List) {
@@ -125,18 +126,24 @@ void read_values(std::span<const Token> tokens, Question& q) {
             ++i;
             continue;
         }
-        if (auto sign = unread_sign_after(tokens, i)) {
-            // "5‰" is not the value 5: the number is left unread, and the note says why.
-            q.notes.push_back(unread_sign_note(*sign, t.raw));
-            i += 2;
+        // Each stated value is one quantity, read whole ("1,000 kg").
+        auto number = read_stated_number(text, tokens, i, NumberReading::whole);
+        if (!number) {
+            ++i;
             continue;
         }
-        StatedValue v{t.raw, {}, {}};
-        std::size_t span = 0;
-        if (auto unit = read_unit_after(tokens, i)) {
+        if (number->unread) {
+            // "5‰" is not the value 5: the number is left unread, and the note says why.
+            q.notes.push_back(*number->unread);
+            i = std::max(number->end, i + 1);
+            continue;
+        }
+        StatedValue v{number->plain, {}, {}};
+        std::size_t span = number->last - i;
+        if (auto unit = read_unit_after(tokens, number->last)) {
             v.text += " " + unit->text;
             v.dimension = unit->unit.dim;
-            span = unit->span;
+            span += unit->span;
         }
         v.context = context_words(tokens, i, span);
         q.values.push_back(std::move(v));

@@ -46,7 +46,8 @@ bool is_stop_word(std::string_view word) {
 
 namespace {
 
-// The 13 typographic characters that read as their ASCII forms.
+// The 15 typographic characters that read as their ASCII forms. The full-width and small
+// hyphen-minus are minus signs a number may start with, as the grammar of a number reads them.
 void fold_into(std::u32string& out, char32_t c) {
     switch (c) {
     case 0x00A0: out += U' '; break;
@@ -55,7 +56,9 @@ void fold_into(std::u32string& out, char32_t c) {
     case 0x22C5: out += U'*'; break;
     case 0x2013:
     case 0x2014:
-    case 0x2212: out += U'-'; break;
+    case 0x2212:
+    case 0xFE63:
+    case 0xFF0D: out += U'-'; break;
     case 0x2018:
     case 0x2019: out += U'\''; break;
     case 0x201C:
@@ -140,7 +143,12 @@ class Scanner {
   private:
     std::u32string s_;
     std::size_t i_ = 0;
+    std::size_t last_end_ = 0; // where the token before ends: white space only stands between
     std::vector<Token> out_;
+
+    std::string space_before(std::size_t b) const {
+        return encode_utf8(std::u32string_view(s_).substr(last_end_, b - last_end_));
+    }
 
     char32_t at(std::size_t k) const { return k < s_.size() ? s_[k] : 0; }
 
@@ -149,7 +157,8 @@ class Scanner {
         double value = std::numeric_limits<double>::quiet_NaN();
         std::string raw = encode_utf8(chars);
         if (kind == TokenKind::Number) value = read_decimal(raw);
-        out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind});
+        out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)});
+        last_end_ = e;
     }
 
     bool tuple(bool spaced) {
@@ -160,8 +169,9 @@ class Scanner {
         if (k >= limit || s_[k] != U')') return false;
         auto text = tuple_text(std::u32string_view(s_).substr(i_ + 1, k - i_ - 1));
         if (!text) return false;
-        out_.push_back(Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List});
-        i_ = k + 1;
+        out_.push_back(
+            Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List, space_before(i_)});
+        i_ = last_end_ = k + 1;
         return true;
     }
 
@@ -341,33 +351,5 @@ std::string strip_white_space(std::string_view text) {
 }
 
 double percent_value(const Token& number) { return parse_percent_text(number.raw).value_or(number.value / 100.0); }
-
-std::optional<std::string> unread_sign_after(std::span<const Token> tokens, std::size_t position) {
-    if (position + 1 >= tokens.size() || tokens[position].kind != TokenKind::Number) return std::nullopt;
-    const Token& next = tokens[position + 1];
-    if (next.spaced) return std::nullopt;
-    // "5_000": the tokeniser starts a word at "_".
-    if (next.kind == TokenKind::Word) return next.raw.starts_with('_') ? std::optional<std::string>("_") : std::nullopt;
-    if (next.kind != TokenKind::Symbol) return std::nullopt;
-    if (next.raw == "'" || next.raw == "\"") {
-        // A quote closes a phrase; one with digits right after it groups them ("1'000").
-        const bool digits_follow = position + 2 < tokens.size() && !tokens[position + 2].spaced &&
-                                   tokens[position + 2].kind == TokenKind::Number;
-        return digits_follow ? std::optional<std::string>(next.raw) : std::nullopt;
-    }
-    static constexpr std::string_view own[] = {"%", ",", ";", ":", ".", "!", "?", "(", ")", "[", "]",      "{",
-                                               "}", "=", "<", ">", "+", "-", "*", "/", "^", "|", "\u00b0", "\u2026"};
-    if (std::find(std::begin(own), std::end(own), next.raw) != std::end(own)) return std::nullopt;
-    return next.raw;
-}
-
-std::string unread_sign_note(std::string_view sign, std::string_view number) {
-    std::string code_point;
-    if (!sign.empty() && static_cast<unsigned char>(sign[0]) >= 0x80) {
-        std::size_t i = 0;
-        code_point = fmt::format(" (U+{:04X})", static_cast<std::uint32_t>(utext::next(sign, i)));
-    }
-    return fmt::format(fmt::runtime(note::UnreadSign), sign, code_point, clip_excerpt(number));
-}
 
 } // namespace qo
