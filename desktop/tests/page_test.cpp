@@ -943,12 +943,16 @@ TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {
     reading.message = "act_accumulated_value needs i.";
     app_->ask_reading = reading;
     app_->asked_capability.emplace(kInstalledModel, "act_accumulated_value");
+    std::uint64_t set = 1000;
     for (const auto& result : results) {
         for (int figures : {0, 1, 3}) {
             SCOPED_TRACE(figures);
             page_->result = result;
             page_->figures.clear();
             for (int k = 0; k < figures; ++k) page_->figures.push_back({nullptr, view("f-live-" + std::to_string(k))});
+            // A set of its own: a re-render started for an earlier round (its page grew a scroll bar,
+            // which narrows the figures) is not applied to this one.
+            page_->figures_set = ++set;
             page_->figures_width = app_->figure_width; // drawn as wide as the page shows them
             const std::uint64_t generation = app_->request_generation;
             frame();
