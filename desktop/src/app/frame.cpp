@@ -34,8 +34,9 @@ void show_page(DesktopApp& app, Page page) {
 void open_capability(DesktopApp& app, std::string_view model, std::string_view key, bool compute_now) {
     std::unique_ptr<CapPage> page = open_capability_page(model, key, app.dark, app.request_generation);
     if (!page) return; // the current page stays
-    show_page(app, std::move(page));
+    // The names may lie in the card the page change drops (a notice's link): kept before it goes.
     app.reveal_capability.emplace(std::string(model), std::string(key));
+    show_page(app, std::move(page));
     app.scroll_to_top = true;
     if (compute_now) start_compute(app);
 }
