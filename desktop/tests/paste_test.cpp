@@ -94,20 +94,31 @@ TEST(Paste, ANumberFieldTakesOneLineAndRefusesSeveral) {
     }
 }
 
+// A clipboard pasted into a field, and what the field gets or why it keeps what it had.
+struct PasteCase {
+    const char* what;
+    std::string clipboard;
+    const PasteField& field;
+    std::string text;
+    std::optional<std::string> refusal;
+};
+
+template <std::size_t N> void expect_pastes(const PasteCase (&cases)[N]) {
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PasteRead read = read_paste(c.clipboard, c.field);
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.refusal, c.refusal);
+    }
+}
+
 // A table copied from a spreadsheet keeps every cell in its place: an empty cell becomes 0 where
 // the field's label says unknown cells are written as 0, and is refused with its row and column
 // elsewhere. Every row ends with a tab in some spreadsheets' copies: that is no column.
 TEST(Paste, ATableKeepsEveryCellInItsPlace) {
     const PasteField zeros{PasteShape::Table, "T", true};
     const PasteField table{PasteShape::Table, "X", false};
-    struct Case {
-        const char* what;
-        std::string clipboard;
-        const PasteField& field;
-        std::string text;
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
+    const PasteCase cases[] = {
         {"a triangle with its lower right empty", "100\t150\t200\r\n110\t120\t\r\n130\t\t\r\n", zeros,
          "100, 150, 200; 110, 120, 0; 130, 0, 0", std::nullopt},
         {"and a tab after every row", "100\t150\t200\t\r\n110\t120\t\t\r\n130\t\t\t\r\n", zeros,
@@ -130,12 +141,7 @@ TEST(Paste, ATableKeepsEveryCellInItsPlace) {
          "X: the pasted table has an empty cell at row 2, column 1."},
         {"nothing but blank lines", "\n\n", table, "", std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const PasteRead read = read_paste(c.clipboard, c.field);
-        EXPECT_EQ(read.text, c.text);
-        EXPECT_EQ(read.refusal, c.refusal);
-    }
+    expect_pastes(cases);
 }
 
 // A spreadsheet copies numbers as it shows them. Where the paste shows its cells, each cell of a
@@ -149,14 +155,7 @@ TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
     const PasteField edges{PasteShape::Edges, "E"};
     const PasteField unnamed{PasteShape::List};
     const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
-    struct Case {
-        const char* what;
-        std::string clipboard;
-        const PasteField& field;
-        std::string text;
-        std::optional<std::string> refusal;
-    };
-    const Case cases[] = {
+    const PasteCase cases[] = {
         // Cells shown by tabs.
         {"thousands with commas", "1,000\t2,000\t4,000\n10,000\t12,000\t13,000\n", table,
          "1000, 2000, 4000; 10000, 12000, 13000", std::nullopt},
@@ -213,12 +212,7 @@ TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
         {"edges keep their names", "a\tb\nb\tc\n", edges, "a, b; b, c", std::nullopt},
         {"and numbers as written", "1,000\tb\n", edges, "1,000, b", std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const PasteRead read = read_paste(c.clipboard, c.field);
-        EXPECT_EQ(read.text, c.text);
-        EXPECT_EQ(read.refusal, c.refusal);
-    }
+    expect_pastes(cases);
 }
 
 // Whether unknown cells are 0 is read from the field's own meaning.
