@@ -218,9 +218,7 @@ std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std:
 std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
                                     std::string_view cell) {
     const auto read = qo::read_user_number(cell);
-    const std::string advice = !read && read.error() == qo::NumberFault::decimal_comma
-                                   ? fmt::format(": {}", qo::kDecimalCommaAdvice)
-                                   : std::string();
+    const std::string advice = read ? std::string() : qo::refusal_advice(read.error());
     const std::string quote = qo::quote_excerpt(cell);
     if (symbol.empty())
         return fmt::format("The pasted cell at row {}, column {}, {}, is not a number{}.", row, column, quote, advice);

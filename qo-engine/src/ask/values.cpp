@@ -55,8 +55,6 @@ std::size_t after_char(std::string_view s, std::size_t k) {
     return k;
 }
 
-bool is_space_mark(char32_t c) { return c == U' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
-
 // Whether a number's reading may end at byte k: at the end, at white space, at a separator, at the
 // end of a sentence or of a quoted phrase, or before a hyphen that makes a word of it ("10-year").
 // A comma right before a digit separates the entries of a list, and nothing else.
@@ -193,12 +191,7 @@ class Reader {
     // "5%" or "5 %": hundredths, read by moving the text's exponent, as a field reads them.
     void percent(std::size_t at) {
         r_.percent = true;
-        std::optional<double> hundredths = parse_percent_text(r_.written);
-        if (reading_ == NumberReading::whole) {
-            const auto whole = read_user_number(r_.written + "%");
-            hundredths = whole ? std::optional<double>(*whole) : std::nullopt;
-        }
-        r_.hundredths = hundredths.value_or(r_.value / 100.0);
+        r_.hundredths = read_user_number(r_.written + "%").value_or(r_.value / 100.0);
         if (ends_value(s_, at + 1, reading_)) return take(at + 1);
         const std::size_t end = glued_end(s_, at, reading_);
         leave(note_on(note::UnreadText, between(at, end), r_.written), end);
@@ -238,7 +231,8 @@ class Reader {
         }
         // A digit one group mark away, which the grammar did not take as a group: "12 5", "1 000 3".
         const bool group = reading_ == NumberReading::whole && after_char(s_, e) == w &&
-                           is_space_mark(char_at(s_, e)) && t.kind == TokenKind::Number && utext::is_ascii_digit(s_[w]);
+                           is_digit_group_space(char_at(s_, e)) && t.kind == TokenKind::Number &&
+                           utext::is_ascii_digit(s_[w]);
         const bool power = t.kind == TokenKind::Symbol && (t.raw == "^" || t.raw == "*");
         const bool fraction = t.kind == TokenKind::Symbol && t.raw == "/" && q + 1 < tokens_.size() &&
                               tokens_[q + 1].kind == TokenKind::Number;
@@ -254,7 +248,7 @@ class Reader {
         if (!group && !power && !fraction && !exponent && !times) return;
         std::size_t end = glued_end(s_, w, reading_);
         // The digits that follow one mark after another belong to the same text: "12 5 7".
-        while (group && end < s_.size() && is_space_mark(char_at(s_, end)) &&
+        while (group && end < s_.size() && is_digit_group_space(char_at(s_, end)) &&
                utext::is_ascii_digit(char_at(s_, after_char(s_, end))))
             end = glued_end(s_, after_char(s_, end), reading_);
         // An operator alone ("× 10^3", "/ 4") is named with what it works on.

@@ -223,8 +223,8 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* t = value.as_text()) {
         auto parsed = read_user_number(*t, NumberWords::read);
         if (!parsed)
-            return std::unexpected(
-                fmt::format("{}: {} is not a number{}", symbol, input_value_repr(value), number_refusal_advice(value)));
+            return std::unexpected(fmt::format("{}: {} is not a number{}", symbol, input_value_repr(value),
+                                               refusal_advice(parsed.error())));
         x = *parsed;
     } else {
         const json::Value& j = *value.as_json();
@@ -390,8 +390,7 @@ std::string number_refusal_advice(const InputValue& value) {
     const auto* text = value.as_text();
     if (text == nullptr) return {};
     const auto read = read_user_number(*text);
-    if (read || read.error() != NumberFault::decimal_comma) return {};
-    return fmt::format(": {}", kDecimalCommaAdvice);
+    return read ? std::string() : refusal_advice(read.error());
 }
 
 } // namespace qo

@@ -14,7 +14,6 @@ namespace {
 using utext::is_ascii_digit;
 
 bool is_minus(char32_t c) { return c == U'-' || c == 0x2212 || c == 0xFF0D || c == 0xFE63; }
-bool is_space_mark(char32_t c) { return c == U' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
 
 enum class Mark { none, comma, underscore, space };
 
@@ -77,7 +76,7 @@ class Scanner {
     std::size_t space_at(std::size_t i) const {
         if (i >= s_.size()) return 0;
         std::size_t j = i;
-        return is_space_mark(utext::next(s_, j)) ? j - i : 0;
+        return is_digit_group_space(utext::next(s_, j)) ? j - i : 0;
     }
 
   private:
@@ -293,8 +292,9 @@ std::expected<double, NumberFault> read_user_number(std::string_view text, Numbe
         if (auto word = number_word(utext::trim_white(text))) return *word;
     if (auto parsed = parse(text))
         if (auto value = value_of(*parsed)) return *value;
-    if (auto pointed = commas_as_points(text); pointed && parse(*pointed) && value_of(*parse(*pointed)))
-        return std::unexpected(NumberFault::decimal_comma);
+    if (auto pointed = commas_as_points(text))
+        if (auto parsed = parse(*pointed); parsed && value_of(*parsed))
+            return std::unexpected(NumberFault::decimal_comma);
     return std::unexpected(NumberFault::not_a_number);
 }
 
@@ -310,6 +310,10 @@ std::optional<std::string> plain_user_number(std::string_view text) {
 bool is_whole_user_number(std::string_view text) {
     auto parsed = parse(text);
     return parsed && parsed->tail == Parsed::Tail::none && parsed->number.whole;
+}
+
+std::string refusal_advice(NumberFault fault) {
+    return fault == NumberFault::decimal_comma ? ": " + std::string(kDecimalCommaAdvice) : std::string();
 }
 
 std::size_t user_number_length(std::string_view text, DigitMarks marks) {

@@ -55,6 +55,12 @@ bool is_whole_user_number(std::string_view text);
 // What a refusal of a decimal comma adds: how to write the number instead.
 inline constexpr std::string_view kDecimalCommaAdvice =
     "a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)";
+// What follows a refusal's "is not a number" for the fault: ": " and kDecimalCommaAdvice for a
+// decimal comma, nothing else.
+std::string refusal_advice(NumberFault fault);
+
+// One of the four spaces that may stand between two digit groups: U+0020, U+00A0, U+2009, U+202F.
+constexpr bool is_digit_group_space(char32_t c) { return c == U' ' || c == 0x00A0 || c == 0x2009 || c == 0x202F; }
 
 // Which marks may group the digits of a number found at the start of a longer text.
 enum class DigitMarks {
