@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,106 @@ TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
         }
     }
     EXPECT_GT(checks, 0u);
+}
+
+// The question written with the numbers that stand outside brackets and reach 1000 grouped in
+// threes by `mark`: "L = 100000" becomes "L = 100,000". Lists keep their entries as written.
+std::string grouped(std::string_view q, std::string_view mark) {
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < q.size();) {
+        const char c = q[i];
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        const bool starts =
+            std::isdigit(static_cast<unsigned char>(c)) &&
+            (i == 0 || (!std::isalnum(static_cast<unsigned char>(q[i - 1])) && q[i - 1] != '.' && q[i - 1] != '_'));
+        if (!starts || depth > 0) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t e = i;
+        while (e < q.size() && std::isdigit(static_cast<unsigned char>(q[e]))) ++e;
+        const std::string_view whole = q.substr(i, e - i);
+        const bool exponent = e < q.size() && (q[e] == 'e' || q[e] == 'E');
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (k > 0 && (whole.size() - k) % 3 == 0 && !exponent) out += mark;
+            out += whole[k];
+        }
+        i = e;
+    }
+    return out;
+}
+
+// The outcome, the capability, the inputs read and the values solved.
+std::string reading_of(const qo::json::Value& answer) {
+    std::string out = text_of(answer.find("outcome")) + " " + text_of(answer.find("capability"));
+    if (const qo::json::Value* inputs = answer.find("inputs")) out += " " + qo::json::write(*inputs);
+    if (const qo::json::Value* solved = answer.find("answer"))
+        if (const qo::json::Value* values = solved->find("values")) out += " " + qo::json::write(*values);
+    return out;
+}
+
+// A documented question asked with its numbers grouped, as a field reads them, is the same
+// question: the same outcome and the same values as written plainly.
+TEST(DocumentedQuestions, AskedWithGroupedNumbersReadAsWrittenPlainly) {
+    const qo::Model& model = act::shared_model();
+    std::size_t asked = 0;
+    for (const auto& form : model.forms) {
+        const std::string q = text_of(form.find("q"));
+        if (grouped(q, ",") == q) continue;
+        ++asked;
+        const std::string plain = reading_of(qo::ask_question(model, q));
+        for (std::string_view mark : {",", " ", "\u00a0", "_"}) {
+            const std::string g = grouped(q, mark);
+            SCOPED_TRACE(g);
+            EXPECT_EQ(reading_of(qo::ask_question(model, g)), plain);
+        }
+    }
+    EXPECT_GE(asked, 150u);
+}
+
+// Values read from what their whole clause says, and names that keep their case where case tells
+// two inputs apart (e and E of the policy value recursion).
+TEST(DocumentedQuestions, ValuesAskedInOtherWords) {
+    struct Case {
+        const char* question;
+        const char* reading; // reading_of the answer, its solved values left out
+    };
+    const Case cases[] = {
+        {"Policy value recursion: V = 100, P = 50, e = 5, i = 5%, q = 0.01, S = 1,000, E = 20",
+         "SOLVED act_policy_value_recursion "
+         "{\"V\":100.0,\"P\":50.0,\"e\":5.0,\"i\":0.05,\"q\":0.01,\"S\":1000.0,\"E\":20.0}"},
+        {"Policy value recursion: V = 100, P = 50, E = 20, i = 5%, q = 0.01, S = 1,000, e = 5",
+         "SOLVED act_policy_value_recursion "
+         "{\"V\":100.0,\"P\":50.0,\"e\":5.0,\"i\":0.05,\"q\":0.01,\"S\":1000.0,\"E\":20.0}"},
+        {"Policy value recursion: V = 100, P = 50, e = 5, i = 0.05, q = 0.01, S = 1  000 E",
+         "NEEDS_INPUT act_policy_value_recursion {\"V\":100.0,\"P\":50.0,\"e\":5.0,\"i\":0.05,\"q\":0.01}"},
+        {"What is the net annual premium for whole life insurance with q = [0.1, 0.2, 0.5, 1], i = 0.05 and sum "
+         "insured 100,000?",
+         "SOLVED act_net_premium_whole_life {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"S\":100000.0}"},
+        {"What is the net annual premium for whole life insurance with q = [0.1, 0.2, 0.5, 1], i = 0.05 and sum "
+         "insured 100 000?",
+         "SOLVED act_net_premium_whole_life {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"S\":100000.0}"},
+        {"Accumulated value: P = $1,000, i = 5% p.a., t = 10 years",
+         "SOLVED act_accumulated_value {\"P\":1000.0,\"i\":0.05,\"t\":10.0}"},
+        {"Accumulated value: P = 1000, i = 5%, t = 120 months",
+         "NEEDS_INPUT act_accumulated_value {\"P\":1000.0,\"i\":0.05}"},
+        {"Accumulated value: P = 1.5 million, i = 5%, t = 10",
+         "NEEDS_INPUT act_accumulated_value {\"i\":0.05,\"t\":10.0}"},
+        {"VaR and TVaR of a normal loss: mu = \u20111000, sigma = 200, p = 0.95",
+         "NEEDS_INPUT act_var_tvar_normal {\"sigma\":200.0,\"p\":0.95}"},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        qo::json::Value answer = qo::ask_question(model, c.question);
+        std::string read = reading_of(answer);
+        if (const qo::json::Value* solved = answer.find("answer"))
+            if (const qo::json::Value* values = solved->find("values"))
+                read.resize(read.size() - qo::json::write(*values).size() - 1);
+        EXPECT_EQ(read, c.reading);
+    }
 }
 
 } // namespace

@@ -161,8 +161,16 @@ TEST(ReadProcedure, NamedValues) {
          1,
          "W"},
         {"fx_load", "What is the weight of the load: m = 5 kg, n = 4?", "m='5 kg' n=4.0", {}, {}, 0, "W"},
+        // Every time of this kind of capability is a pure number of years: the year is read as that.
         {"fx_accumulated",
          "What is the accumulated value: P = 1000, i = 0.05, t = 3 yr?",
+         "P=1000.0 i=0.05 t=3.0",
+         {},
+         {},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value: P = 1000, i = 0.05, t = 3 kg?",
          "P=1000.0 i=0.05",
          {"t"},
          {"t is a pure number, but a unit is written after it"},
@@ -451,10 +459,6 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         return std::string("the ") + kind + " '" + text + "'" + code_points + " after " + number + " is not read";
     };
     const std::string comma = "a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)";
-    const char* slash = "the question asks about '/', which this capability does not mention";
-    const char* star = "the question asks about '*', which this capability does not mention";
-    const char* plus = "the question asks about '+', which this capability does not mention";
-    const char* percent = "the question asks about 'percent', which this capability does not mention";
     const ValueCase cases[] = {
         // Digits grouped in threes, a sign and an exponent, read as a field reads them.
         {"1,000", "1000.0", {}},
@@ -489,7 +493,10 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"5%%", "", {after("%%", "5")}},
         {"1.2.3", "", {after(".3", "1.2")}},
         {"1,000,00", "", {after(",000,00", "1")}},
-        {"3/4", "", {after("/4", "3"), slash}},
+        // A fraction, as a field reads it.
+        {"3/4", "0.75", {}},
+        {"3 / 4", "0.75", {}},
+        {"3/0", "", {after("/0", "3")}},
         // A decimal comma, which a comma and a space are not: "P = 1, i = ..." is P = 1 above.
         {"0,500", "", {"0,500 is not read: " + comma}},
         {"1,5", "", {"1,5 is not read: " + comma}},
@@ -502,25 +509,173 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"0.5 \uff05", "", {spaced("sign", "\uff05", "0.5", " (U+FF05)")}},
         {"0.5 \ufe6a", "", {spaced("sign", "\ufe6a", "0.5", " (U+FE6A)")}},
         {"0.5 pct", "", {spaced("word", "pct", "0.5")}},
-        {"0.5 percent", "", {spaced("word", "percent", "0.5"), percent}},
-        {"0.5 per cent", "", {spaced("word", "per cent", "0.5")}},
+        {"0.5 percent", "0.005", {}},
+        {"0.5 per cent", "0.005", {}},
+        {"0.5 pct %", "", {spaced("word", "pct", "0.5")}},
         {"5 %%", "", {after("%%", "5")}},
         {"10 ^3", "", {spaced("text", "^3", "10")}},
         {"1.5 e3", "", {spaced("text", "e3", "1.5")}},
         {"1.5 E-3", "", {spaced("text", "E-3", "1.5")}},
-        {"1.5 \u00d710^3", "", {spaced("text", "*10^3", "1.5"), star}},
-        {"1.5 \u00d7 10^3", "", {spaced("text", "* 10^3", "1.5"), star}},
+        {"1.5 \u00d710^3", "", {spaced("text", "*10^3", "1.5")}},
+        {"1.5 \u00d7 10^3", "", {spaced("text", "* 10^3", "1.5")}},
         {"1.5 x 10^3", "", {spaced("text", "x 10^3", "1.5")}},
-        {"3 / 4", "", {spaced("text", "/ 4", "3"), slash}},
+        {"3 / 4 / 5", "", {spaced("text", "/ 5", "3 / 4")}},
         {"12 5", "", {spaced("text", "5", "12")}},
         {"1 000 3", "", {spaced("text", "000 3", "1")}},
         // A sign the number does not take.
         {"- 5", "", {"the sign '-' stands apart from 5, so neither is read"}},
-        {"+ 5", "", {"the sign '+' stands apart from 5, so neither is read", plus}},
+        {"+ 5", "", {"the sign '+' stands apart from 5, so neither is read"}},
         {"--5", "", {"the text '--' right before 5 is not read"}},
         {"%5", "", {"the sign '%' right before 5 is not read"}},
     };
     check_values("fx_accumulated", "Accumulated value: P = ", ", i = 0.05, t = 10", "i=0.05 t=10.0", cases);
+}
+
+// A value is read from its whole clause, up to the next separator: before the number at most one
+// sign and one currency sign, after it its percent, the year as its unit or period, and words that
+// name no quantity. A scale, another unit of time or period, a percent-like word, any other mark
+// before it and another number or other digits after it leave it unread, and the note names them.
+struct ClauseCase {
+    char symbol;       // 'P', 'i' or 't' of "Accumulated value: P = 1000, i = 0.05, t = 10"
+    const char* value; // written in its place
+    const char* read;  // the value read, "" when it is not read
+    Words notes;
+};
+
+TEST(ReadProcedure, ValueReadFromItsWholeClause) {
+    auto word = [](const char* text, const char* number) {
+        return std::string("the word '") + text + "' after " + number + " is not read";
+    };
+    auto text = [](const char* text, const char* number, const char* code_points = "") {
+        return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
+    };
+    auto sign = [](const char* text, const char* number, const char* code_points) {
+        return std::string("the sign '") + text + "'" + code_points + " after " + number + " is not read";
+    };
+    auto glued = [](const char* text, const char* number, const char* code_points = "") {
+        return std::string("the text '") + text + "'" + code_points + " right after " + number + " is not read";
+    };
+    auto before = [](const char* text, const char* number, const char* code_points = "") {
+        const bool one = std::string_view(text).size() == 1 || *code_points;
+        return std::string(one ? "the sign '" : "the text '") + text + "'" + code_points + " right before " + number +
+               " is not read";
+    };
+    const ClauseCase cases[] = {
+        // Before the number: one sign and one currency sign, in either order.
+        {'P', "$1,000", "1000.0", {}},
+        {'P', "\u20ac2,500", "2500.0", {}},
+        {'P', "-$1,000", "-1000.0", {}},
+        {'P', "$-1,000", "-1000.0", {}},
+        {'P', "\u2212\u00a31000", "-1000.0", {}},
+        {'P', "$ 1,000", "1000.0", {}},
+        {'P', "\u20b9 1000 rupees", "1000.0", {}},
+        // Any other mark there, and a written minus is never dropped.
+        {'P', "-(1000)", "", {before("-(", "1000")}},
+        {'P', "(1,000)", "", {before("(", "1,000")}},
+        {'P', "-'500'", "", {before("-'", "500")}},
+        {'P', "$$1000", "", {before("$$", "1000")}},
+        {'P', "- $1000", "", {before("- $", "1000")}},
+        {'P', "\u20101000", "", {before("\u2010", "1000", " (U+2010)")}},
+        {'P', "\u20111000", "", {before("\u2011", "1000", " (U+2011)")}},
+        {'P', "\u20121000", "", {before("\u2012", "1000", " (U+2012)")}},
+        {'P', "\u20131000", "", {before("\u2013", "1000", " (U+2013)")}},
+        {'P', "\u20141000", "", {before("\u2014", "1000", " (U+2014)")}},
+        {'P', "\u207b1000", "", {before("\u207b", "1000", " (U+207B)")}},
+        {'P', "\u02d71000", "", {before("\u02d7", "1000", " (U+02D7)")}},
+        {'P', "\u27961000", "", {before("\u2796", "1000", " (U+2796)")}},
+        {'P', "\ufe581000", "", {before("\ufe58", "1000", " (U+FE58)")}},
+        // A scale, glued or spaced, in any case.
+        {'P', "1.5 million", "", {word("million", "1.5")}},
+        {'P', "1 thousand", "", {word("thousand", "1")}},
+        {'P', "2 Thousands", "", {word("Thousands", "2")}},
+        {'P', "3 bn", "", {word("bn", "3")}},
+        {'P', "5 hundred", "", {word("hundred", "5")}},
+        {'P', "2 lakh", "", {word("lakh", "2")}},
+        {'P', "1 crore", "", {word("crore", "1")}},
+        {'P', "2.5k", "", {glued("k", "2.5")}},
+        {'P', "3BN", "", {glued("BN", "3")}},
+        // Another number or other digits after white space of any kind.
+        {'P', "1  000", "", {text("000", "1")}},
+        {'P', "1\u3000000", "", {text("000", "1")}},
+        {'P', "1\u2007000", "", {text("000", "1")}},
+        {'P', "1 000  000", "", {text("000", "1 000")}},
+        {'P', "1 \uff10\uff10\uff10", "", {text("\uff10\uff10\uff10", "1", " (U+FF10)")}},
+        {'P', "1 \u0660\u0660\u0660", "", {text("\u0660\u0660\u0660", "1", " (U+0660)")}},
+        {'t', "10 \u00bd", "", {sign("\u00bd", "10", " (U+00BD)")}},
+        {'t', "10\u00bd", "", {"the sign '\u00bd' (U+00BD) right after 10 is not read"}},
+        {'t', "10\u00b2", "", {"the sign '\u00b2' (U+00B2) right after 10 is not read"}},
+        {'t', "5 1/2", "", {text("1/2", "5")}},
+        // The year, as a unit, and as the period of a rate.
+        {'t', "10 years", "10.0", {}},
+        {'t', "10 Years", "10.0", {}},
+        {'t', "10 yrs", "10.0", {}},
+        {'t', "10yrs", "10.0", {}},
+        {'t', "10 yr", "10.0", {}},
+        {'t', "10y", "10.0", {}},
+        {'t', "10-year", "10.0", {}},
+        {'i', "5% p.a.", "0.05", {}},
+        {'i', "5%p.a.", "0.05", {}},
+        {'i', "5%pa", "0.05", {}},
+        {'i', "5% per annum", "0.05", {}},
+        {'i', "5% a year", "0.05", {}},
+        {'i', "5% per year", "0.05", {}},
+        {'i', "5%/yr", "0.05", {}},
+        {'i', "5% annually", "0.05", {}},
+        {'i', "5% effective", "0.05", {}},
+        // Another unit of time, or another period of a rate.
+        {'t', "120 months", "", {word("months", "120")}},
+        {'t', "6 Months", "", {word("Months", "6")}},
+        {'t', "40 quarters", "", {word("quarters", "40")}},
+        {'t', "10 days", "", {word("days", "10")}},
+        {'t', "2 weeks", "", {word("weeks", "2")}},
+        {'t', "1 decade", "", {word("decade", "1")}},
+        {'t', "6 mos", "", {word("mos", "6")}},
+        {'t', "18 mths", "", {word("mths", "18")}},
+        {'t', "4 qtrs", "", {word("qtrs", "4")}},
+        {'t', "3 half-years", "", {word("half-years", "3")}},
+        {'t', "120mo", "", {glued("mo", "120")}},
+        {'t', "10-month", "", {glued("-month", "10")}},
+        {'t', "10 full months", "", {word("months", "10")}},
+        {'t', "10 years 6 months", "10.0", {word("months", "6")}},
+        {'i', "5% monthly", "", {word("monthly", "5")}},
+        {'i', "5% per month", "", {word("month", "5")}},
+        {'i', "5% quarterly", "", {word("quarterly", "5")}},
+        {'i', "5% semi-annually", "", {word("semi-annually", "5")}},
+        {'i', "5% compounded monthly", "", {word("monthly", "5")}},
+        {'i', "5% convertible quarterly", "", {word("quarterly", "5")}},
+        {'i', "5% continuously", "", {word("continuously", "5")}},
+        // The percent and the words that say it; the marks and words that are no percent.
+        {'i', "5 percent", "0.05", {}},
+        {'i', "5percent", "0.05", {}},
+        {'i', "5 per cent", "0.05", {}},
+        {'i', "5 Percent", "0.05", {}},
+        {'i', "1/20", "0.05", {}},
+        {'i', "1e\u22122", "0.01", {}},
+        {'i', "50 basis points", "", {text("basis points", "50")}},
+        {'i', "50 bp", "", {word("bp", "50")}},
+        {'i', "50 bps", "", {word("bps", "50")}},
+        {'i', "5 percentage points", "", {text("percentage points", "5")}},
+        {'i', "5 pp", "", {word("pp", "5")}},
+        {'i', "5 per mille", "", {text("per mille", "5")}},
+        {'i', "5 permille", "", {word("permille", "5")}},
+        {'i', "5 o/o", "", {text("o/o", "5")}},
+        {'i', "5 % %", "", {"the sign '%' after 5 is not read"}},
+    };
+    const std::string symbols = "Pit";
+    for (const auto& c : cases) {
+        std::string values[] = {"1000", "0.05", "10"};
+        std::string read[] = {"P=1000.0", "i=0.05", "t=10.0"};
+        const std::size_t k = symbols.find(c.symbol);
+        values[k] = c.value;
+        read[k] = *c.read ? std::string(1, c.symbol) + "=" + c.read : "";
+        const std::string question =
+            "Accumulated value: P = " + values[0] + ", i = " + values[1] + ", t = " + values[2];
+        std::string inputs;
+        for (const auto& r : read)
+            if (!r.empty()) inputs += (inputs.empty() ? "" : " ") + r;
+        check({"fx_accumulated", question.c_str(), inputs.c_str(), *c.read ? Words{} : Words{std::string(1, c.symbol)},
+               c.notes, 0, "AV"});
+    }
 }
 
 // Where a number may stand, the same: ends of sentences and separators end it, and the white
@@ -536,9 +691,22 @@ TEST(ReadProcedure, NamedValueEnds) {
         {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10 years", all, {}, {}, 0, "AV"},
         // A number of a 10-year term is 10.
         {"fx_accumulated", "Accumulated value: P = 1000, i = 0.05, t = 10-year", all, {}, {}, 0, "AV"},
-        // Two spaces or a tab between digits group nothing; the digits after them are another value.
-        {"fx_accumulated", "Accumulated value: P = 1  000, i = 0.05, t = 10", "P=1.0 i=0.05 t=10.0", {}, {}, 1, "AV"},
-        {"fx_accumulated", "Accumulated value: P = 1\t000, i = 0.05, t = 10", "P=1.0 i=0.05 t=10.0", {}, {}, 1, "AV"},
+        // Two spaces or a tab between digits group nothing, and the digits after them are no other
+        // value: neither is read.
+        {"fx_accumulated",
+         "Accumulated value: P = 1  000, i = 0.05, t = 10",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the text '000' after 1 is not read"},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "Accumulated value: P = 1\t000, i = 0.05, t = 10",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the text '000' after 1 is not read"},
+         0,
+         "AV"},
         // A unit glued to a number of a kind with units.
         {"fx_load", "What is the weight of the load: m = 1,000kg, n = 4?", "m='1000 kg' n=4.0", {}, {}, 0, "W"},
     };

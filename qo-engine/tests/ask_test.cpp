@@ -68,6 +68,13 @@ TEST(Tokenize, Shapes) {
         {"x \u2265 3", "W:x S:> S:= N:3"},
         {"5 \u00d7 3 \u00b7 2 \u22c5 1", "N:5 S:* N:3 S:* N:2 S:* N:1"},
         {"a\u2014b \u22125", "W:a-b N:-5"},
+        // A dash before a digit is no minus sign of the grammar: it stays, so its number is not
+        // read with a sign its writer may not mean.
+        {"x = \u20141000, 10\u201320", "W:x S:= S:\u2014 N:1000 S:, N:10 S:\u2013 N:20"},
+        {"a\u2013.5", "W:a S:\u2013 N:.5"},
+        // A number grouped in threes in brackets is no pair.
+        {"(1,000)", "S:( N:1 S:, N:000 S:)"},
+        {"(1,000, 2)", "L:(1, 000, 2)"},
         // The full-width and small hyphen-minus are minus signs as well.
         {"x = \uff0d5, y = \ufe635", "W:x S:= N:-5 S:, W:y S:= N:-5"},
         {"don\u2019t \u201cx\u201d", "W:don't S:\" W:x S:\""},

@@ -111,6 +111,15 @@ TEST(ReadUserNumber, SignsExponentsAndPoints) {
         {"10^3", none},      {"inf", none},
         {"nan", none},
     });
+    // The exponent takes the signs a number does.
+    expect_readings({
+        {"1e\u22125", 1e-5},
+        {"2.5E\uff0d3", 0.0025},
+        {"1e\ufe632", 0.01},
+        {"1e+\u22122", none},
+        {"1e\u2013 5", none},
+        {"1e\u2212", none},
+    });
 }
 
 // A percent is its text with the decimal exponent lowered by 2; a fraction the double nearest the
@@ -184,6 +193,7 @@ TEST(PlainUserNumber, MarksDroppedAndTheReadingKept) {
         {"5 %", "5%"},
         {"1_000 / 4", "1000/4"},
         {"1.5E3", "1.5e3"},
+        {"2E\u22123", "2e-3"},
         {"1,5", std::nullopt},
         {"1e400%", std::nullopt},
         {"abc", std::nullopt},

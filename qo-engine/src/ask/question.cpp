@@ -278,6 +278,12 @@ json::Value ask_question(const Model& model, std::string_view text) {
     std::span<const Token> trimmed = std::span<const Token>(tokens).subspan(start, end - start);
 
     if (auto documented = answer_documented(model, *index, tokens, trimmed)) return std::move(*documented);
+    // A documented question asked with its numbers grouped ("L = 100,000") is still that question.
+    if (const auto joined = join_grouped_numbers(tokens)) {
+        const auto [from, to] = trim_question(*joined);
+        const auto core = std::span<const Token>(*joined).subspan(from, to - from);
+        if (auto documented = answer_documented(model, *index, *joined, core)) return std::move(*documented);
+    }
 
     std::vector<Candidate> candidates = score_capabilities(*index, scoring_words(trimmed));
     if (candidates.empty()) return outcome_message(kUnrecognizedFormat, ask_text::NoCandidate);

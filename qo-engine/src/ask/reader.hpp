@@ -78,25 +78,34 @@ enum class NumberReading { whole, entry };
 
 // A number stated in a question, and whether the reader takes it as a value.
 struct StatedNumber {
-    std::size_t first = 0; // its first token, a sign written before it included
-    std::size_t last = 0;  // its last token: a unit is read after it
-    std::size_t end = 0;   // one past the last token it uses: the number, its "%", or what is not read
-    std::string written;   // as written: "1,000", "-5"
-    std::string plain;     // written plainly: "1000", "-5"
+    std::size_t first = 0;    // its first token, the marks written before it included
+    std::size_t last = 0;     // its last token: a unit is read after it
+    std::size_t end = 0;      // one past the last token it uses: the number, its percent, or what is not read
+    std::size_t unit_end = 0; // one past the last token of the year or period read after it ("5% p.a.")
+    std::string written;      // as written: "1,000", "-5", "$1,000"
+    std::string plain;        // written plainly: "1000", "-5", "1000"
     double value = std::numeric_limits<double>::quiet_NaN();
-    bool percent = false;                                         // a "%" stands after it
+    bool percent = false;                                         // a "%", "percent" or "per cent" stands after it
     double hundredths = std::numeric_limits<double>::quiet_NaN(); // its value with the "%": the exponent moved
     std::optional<std::string> unread;                            // the note when it is not taken as a value
 };
 
-// The number at token `position`: a number token, or a sign written before one. It is a value
-// only when what stands right after it is white space, a separator ("," ";" ")" "]"), the end, a
-// sentence end, its "%" or a unit; any other text glued to it, a percent-like sign or word or a
-// piece that continues it after white space ("‰", "pct", "^3", "e3", "× 10^3"), and a sign before
-// it that it does not take ("- 5", "--5", "%5") leave it unread, with a note that names that text.
-// Nothing when no number stands there.
+// The number at token `position`: a number token, or the marks written before one (a sign, a
+// currency sign). It is a value only when its whole clause, from its binding to the next separator
+// (a "," or ";" outside a number, "and", another binding, a sentence end, a closing bracket or the
+// end) holds nothing but: at most one sign and one currency sign before it; the number; its "%",
+// "percent" or "per cent"; the year as its unit or period ("10 years", "5% p.a."); words that name
+// no quantity. Anything else (a scale, another unit of time, a percent-like word, another number
+// right after it, another mark before it, text glued to it) leaves it unread, with a note that
+// names that text. Where a list may stand (NumberReading::entry), a comma and another number end
+// the clause. Nothing when no number stands there.
 std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
                                                std::size_t position, NumberReading reading);
+
+// The tokens with each number written with digit groups ("100,000", "1 000", "1_000") joined into
+// one number token, written plainly: the documented questions are matched with such numbers as a
+// field reads them. Nothing when no number of the tokens is grouped.
+std::optional<std::vector<Token>> join_grouped_numbers(std::span<const Token> tokens);
 
 extern const std::array<std::string_view, 110> StopWords;
 bool is_stop_word(std::string_view word);
@@ -178,6 +187,9 @@ std::optional<FormTemplate> build_form_templates(const Model& model, const json:
 
 // The longest run of up to 7 tokens after the number at `position` that reads as a unit.
 std::optional<UnitRun> read_unit_after(std::span<const Token> tokens, std::size_t position);
+
+// A unit that is the year ("yr"): where a time is a pure number of years, it is read as that.
+bool is_year_unit(const UnitRun& unit);
 
 // Documented-question matching.
 

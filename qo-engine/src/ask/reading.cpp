@@ -99,6 +99,7 @@ class ProcedureReader {
     ProcedureReader(const QuestionIndex& index, const Model& model, const ProcedureSpec& proc,
                     std::span<const Token> tokens)
         : index_(index), model_(model), proc_(proc), tokens_(tokens), text_(tokens), used_(tokens.size(), false),
+          number_tokens_(tokens.size(), false),
           threshold_(std::log(static_cast<float>(index.entries.size()) / 15.0f + 1.0f)),
           takes_lists_(std::any_of(proc.inputs.begin(), proc.inputs.end(),
                                    [](const auto& in) { return is_list_type(in.type); })) {
@@ -128,8 +129,9 @@ class ProcedureReader {
     std::span<const Token> tokens_;
     QuestionText text_;
     std::vector<bool> used_;
-    float threshold_;  // a word used by at most 15 capabilities weighs at least this
-    bool takes_lists_; // a stated number may be an entry of a list, where a comma separates entries
+    std::vector<bool> number_tokens_; // tokens of the values read
+    float threshold_;                 // a word used by at most 15 capabilities weighs at least this
+    bool takes_lists_;                // a stated number may be an entry of a list, where a comma separates entries
     BoundInputs bound_;
     std::vector<std::pair<std::size_t, json::Value>> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
@@ -164,14 +166,9 @@ class ProcedureReader {
             const Token& name = tokens_[i];
             const Token& val = tokens_[i + 2];
             if (name.kind != TokenKind::Word || !(is_raw(tokens_[i + 1], "=") || is_raw(tokens_[i + 1], ":"))) continue;
-            const InputSpec* input = nullptr;
-            for (const auto& in : proc_.inputs) {
-                if (lower_case_utf8(in.symbol) == name.text) {
-                    input = &in;
-                    break;
-                }
-            }
-            // One number is read whole ("P = 1,000" is 1000); an entry of a list as the Part's token.
+            const InputSpec* input = named_input(name);
+            // One number is read whole ("P = 1,000" is 1000); an entry of a list as the tokeniser
+            // splits it, a comma separating entries.
             const NumberReading reading =
                 !input || is_number_type(input->type) ? NumberReading::whole : NumberReading::entry;
             const auto number = read_stated_number(text_, tokens_, i + 2, reading);
@@ -193,7 +190,7 @@ class ProcedureReader {
             }
             Dimension kind = kind_dimension(input->kind);
             std::optional<InputValue> value;
-            switch (val.kind) {
+            switch (number ? TokenKind::Number : val.kind) {
             case TokenKind::Word:
                 if (input->type == "choice" || input->type == "text") {
                     bool alone =
@@ -209,7 +206,10 @@ class ProcedureReader {
                 break;
             case TokenKind::Number: {
                 if (!is_number_type(input->type)) break;
-                const auto unit = read_unit_after(tokens_, number->last);
+                // A percent is the number's own, with the period written after it ("5%/yr").
+                auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
+                // A time written in years is the pure number where times are pure numbers.
+                if (unit && is_dimensionless(kind) && is_year_unit(*unit)) unit.reset();
                 if (!is_dimensionless(kind)) {
                     if (unit && unit->unit.dim == kind) {
                         for (std::size_t k = 0; k < unit->span; ++k) used_[number->last + 1 + k] = true;
@@ -243,8 +243,25 @@ class ProcedureReader {
         }
     }
 
+    // The tokens of a number, and of what it leaves unread, are used up: they are the number's
+    // own, and no later check reads its "/" or its "percent" as words of the question.
     void use(const StatedNumber& number) {
-        for (std::size_t k = number.first; k < number.end && k < used_.size(); ++k) used_[k] = true;
+        for (std::size_t k = number.first; k < number.end && k < used_.size(); ++k) used_[k] = number_tokens_[k] = true;
+        for (std::size_t k = number.end; k < number.unit_end && k < used_.size(); ++k) number_tokens_[k] = true;
+    }
+
+    // The input a name binds: the one written so, else the one whose name differs from it only in
+    // case, when no other does ("X = 5" is x; with inputs e and E, "E = 20" is E alone).
+    const InputSpec* named_input(const Token& name) const {
+        for (const auto& in : proc_.inputs)
+            if (in.symbol == name.raw) return &in;
+        const InputSpec* found = nullptr;
+        for (const auto& in : proc_.inputs) {
+            if (lower_case_utf8(in.symbol) != name.text) continue;
+            if (found) return nullptr;
+            found = &in;
+        }
+        return found;
     }
 
     // A number with text written against it that the reader does not read is not read as the bare
@@ -368,18 +385,19 @@ class ProcedureReader {
     // A stated number the words may bind; kept small, as a question may state hundreds.
     struct NumberCandidate {
         std::size_t position; // its first token
-        std::size_t end;      // one past the last token it uses, its "%" included
+        std::size_t end;      // one past the last token it uses, its percent included
         double value;
-        double hundredths; // its value with the "%"
+        double hundredths; // its value with the percent
         bool percent;
-        std::string_view written; // as the question writes it
+        std::string written; // as the question writes it
+        std::string plain;   // written plainly
         std::optional<UnitRun> unit;
         std::vector<ContextWord> context;
     };
 
     bool unit_fits(const Dimension& kind, const NumberCandidate& c) const {
         if (!is_dimensionless(kind)) return c.unit && c.unit->unit.dim == kind;
-        return !c.unit || is_dimensionless(c.unit->unit.dim);
+        return !c.unit || is_dimensionless(c.unit->unit.dim) || is_year_unit(*c.unit);
     }
 
     static bool is_whole(const NumberCandidate& c) { return c.value == std::trunc(c.value); }
@@ -388,7 +406,7 @@ class ProcedureReader {
     // speaks against it.
     bool fallback_fits(const NumberCandidate& c, const InputSpec& in) const {
         if (!is_dimensionless(kind_dimension(in.kind))) return false;
-        if (c.unit && !is_dimensionless(c.unit->unit.dim)) return false;
+        if (!unit_fits(kind_dimension(in.kind), c)) return false;
         if (in.type == "integer" && !is_whole(c)) return false;
         for (const auto& w : question_words(in.meaning))
             if (!is_listed(CollectionWords, w) && char_count(w) != 1) return false;
@@ -402,8 +420,8 @@ class ProcedureReader {
     // Step 4: free numbers to number inputs by the words around them.
     void numbers() {
         std::vector<NumberCandidate> cands;
-        // A number for an input that takes one is read whole; where a list may be stated, as the token.
-        const NumberReading reading = takes_lists_ ? NumberReading::entry : NumberReading::whole;
+        // What is left after the lists is a number for an input that takes one: it is read whole.
+        const NumberReading reading = NumberReading::whole;
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
@@ -415,14 +433,13 @@ class ProcedureReader {
                 p = next - 1;
                 continue;
             }
-            auto unit = read_unit_after(tokens_, number->last);
-            // The context after the number starts after its last token, its "%" or its unit.
+            for (std::size_t k = number->first; k < next; ++k) number_tokens_[k] = true;
+            auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
+            // The context after the number starts after its last token, its percent or its unit.
             const std::size_t span = number->percent ? next - 1 - p : number->last - p + (unit ? unit->span : 0);
             auto context = context_words(tokens_, p, span);
-            const std::string_view written =
-                std::string_view(text_.text).substr(text_.starts[p], number->written.size());
-            cands.push_back(NumberCandidate{p, next, number->value, number->hundredths, number->percent, written,
-                                            std::move(unit), std::move(context)});
+            cands.push_back(NumberCandidate{number->first, next, number->value, number->hundredths, number->percent,
+                                            number->written, number->plain, std::move(unit), std::move(context)});
             p = next - 1;
         }
         std::vector<std::size_t> inputs;
@@ -472,10 +489,9 @@ class ProcedureReader {
                     break;
                 }
             }
-            for (std::size_t k = number.position; k < number.end; ++k) used_[k] = true;
+            for (std::size_t k = number.position; k < number.end; ++k) used_[k] = number_tokens_[k] = true;
             if (!is_dimensionless(kind_dimension(in.kind))) {
-                const auto plain = plain_user_number(number.written).value_or(std::string(number.written));
-                bind(in, InputValue::text(plain + " " + number.unit->text));
+                bind(in, InputValue::text(number.plain + " " + number.unit->text));
                 continue;
             }
             double x = number.value;
@@ -577,6 +593,7 @@ class ProcedureReader {
         auto [start, end] = asked_clause(tokens_);
         for (std::size_t k = start; k < end; ++k) {
             const Token& t = tokens_[k];
+            if (number_tokens_[k]) continue;
             if (t.kind == TokenKind::Symbol) {
                 if (t.raw == "/" || t.raw == "+" || t.raw == "*" || t.raw == "|") {
                     add_note(note::Foreign, t.raw);

@@ -46,19 +46,22 @@ bool is_stop_word(std::string_view word) {
 
 namespace {
 
-// The 15 typographic characters that read as their ASCII forms. The full-width and small
-// hyphen-minus are minus signs a number may start with, as the grammar of a number reads them.
-void fold_into(std::u32string& out, char32_t c) {
+// The typographic characters that read as their ASCII forms. The minus signs are the grammar's,
+// which a number may start with. A dash before a digit is no minus sign: it stays as written, so
+// that the value after it is left unread rather than read with a sign its writer may not mean.
+void fold_into(std::u32string& out, char32_t c, char32_t next, char32_t after_next) {
+    const bool before_digit = utext::is_ascii_digit(next) || (next == U'.' && utext::is_ascii_digit(after_next));
+    if (is_minus_sign(c)) {
+        out += U'-';
+        return;
+    }
     switch (c) {
     case 0x00A0: out += U' '; break;
     case 0x00B7:
     case 0x00D7:
     case 0x22C5: out += U'*'; break;
     case 0x2013:
-    case 0x2014:
-    case 0x2212:
-    case 0xFE63:
-    case 0xFF0D: out += U'-'; break;
+    case 0x2014: out += before_digit ? c : U'-'; break;
     case 0x2018:
     case 0x2019: out += U'\''; break;
     case 0x201C:
@@ -84,6 +87,10 @@ std::u32string_view trim32(std::u32string_view s) {
 
 // The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none.
 std::optional<std::string> tuple_text(std::u32string_view inner) {
+    // "(1,000)" is one number grouped in threes, in brackets that are its writer's: no pair.
+    if (const std::string whole = encode_utf8(inner);
+        whole.find(',') != std::string::npos && user_number_length(whole) == whole.size())
+        return std::nullopt;
     std::vector<std::u32string_view> pieces;
     std::size_t from = 0;
     while (true) {
@@ -240,8 +247,10 @@ void erase_apostrophes(std::string& w) { std::erase(w, '\''); }
 } // namespace
 
 std::vector<Token> tokenize_question(std::string_view text) {
+    const std::u32string chars = decode_utf8(text, max_question_chars);
     std::u32string folded;
-    for (char32_t c : decode_utf8(text, max_question_chars)) fold_into(folded, c);
+    for (std::size_t k = 0; k < chars.size(); ++k)
+        fold_into(folded, chars[k], k + 1 < chars.size() ? chars[k + 1] : 0, k + 2 < chars.size() ? chars[k + 2] : 0);
     return Scanner(std::move(folded)).run();
 }
 

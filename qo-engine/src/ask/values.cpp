@@ -1,6 +1,7 @@
-// A number stated in a question, read whole with the one grammar of a number, and what stands right
-// around it: the reader takes a value only when nothing it does not read is written against it, so
-// "1k" is not 1, "10^3" not 10 and "－5" not 5.
+// A number stated in a question, read whole with the one grammar of a number, and the clause it
+// stands in, judged against the table of what may stand around a number: the reader takes a value
+// only when everything from its binding to the end of its clause is of a kind it reads. So "1k" is
+// not 1, "1.5 million" not 1.5, "120 months" not 120 years and "‑1000" not 1000.
 #include <algorithm>
 #include <array>
 
@@ -10,6 +11,7 @@
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/number_words.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
@@ -30,20 +32,32 @@ std::size_t QuestionText::tokens_before(std::size_t offset) const {
     return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin());
 }
 
+bool is_year_unit(const UnitRun& unit) {
+    const auto word = match_number_word(unit.text);
+    return word && word->word == NumberWord::year && word->length == unit.text.size();
+}
+
 namespace {
 
-// Signs written before one number that are looked at: more are no sign of a number.
-constexpr std::size_t max_signs = 4;
+// Marks written before one number that are looked at: more are no marks of a number.
+constexpr std::size_t max_marks = 4;
 
-bool is_sign_token(const Token& t) {
-    return t.kind == TokenKind::Symbol && (t.raw == "-" || t.raw == "+" || t.raw == "%");
+bool is_symbol(const Token& t, std::string_view chars) {
+    return t.kind == TokenKind::Symbol && t.raw.size() == 1 && chars.find(t.raw[0]) != std::string_view::npos;
 }
+
+// A symbol that ends what stands before a number rather than marking the number: a binding, a
+// separator, the end of a sentence, a closing bracket, or an operator between two numbers.
+bool is_mark_stop(const Token& t) { return is_symbol(t, "=:,;.?!)]}/*^"); }
+
+// Any other symbol right before a number marks it: a sign, a currency sign, a bracket, a quote, a
+// dash. Whether the number takes it is decided by what it is.
+bool is_mark(const Token& t) { return t.kind == TokenKind::Symbol && !is_mark_stop(t); }
+
+bool is_sign_token(const Token& t) { return is_symbol(t, "+-%"); }
 
 // The tokeniser's own: a sign after one of these starts a number.
-bool is_sign_context(const Token& t) {
-    return t.kind == TokenKind::Symbol && t.raw.size() == 1 &&
-           std::string_view("([{,=:;<>").find(t.raw[0]) != std::string_view::npos;
-}
+bool is_sign_context(const Token& t) { return is_symbol(t, "([{,=:;<>"); }
 
 char32_t char_at(std::string_view s, std::size_t k) {
     if (k >= s.size()) return 0;
@@ -53,6 +67,17 @@ char32_t char_at(std::string_view s, std::size_t k) {
 std::size_t after_char(std::string_view s, std::size_t k) {
     utext::next(s, k);
     return k;
+}
+
+std::size_t skip_white(std::string_view s, std::size_t k) {
+    while (k < s.size() && utext::is_white(char_at(s, k))) k = after_char(s, k);
+    return k;
+}
+
+bool is_currency_token(const Token& t) {
+    std::size_t i = 0;
+    const char32_t c = utext::next(t.raw, i);
+    return t.kind == TokenKind::Symbol && i == t.raw.size() && is_currency_sign(c);
 }
 
 // Whether a number's reading may end at byte k: at the end, at white space, at a separator, at the
@@ -81,11 +106,36 @@ bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
     }
 }
 
+// Whether a value's clause ends at byte k: at the end, at a separator that is not inside a number,
+// at a closing bracket, at the end of a sentence or of a quoted phrase.
+bool ends_clause(std::string_view s, std::size_t k, NumberReading reading) {
+    if (k >= s.size()) return true;
+    const char32_t c = char_at(s, k);
+    if (utext::is_white(c) || c == U'-') return false;
+    return c == U'}' || ends_value(s, k, reading);
+}
+
 // The end of the text glued to a number from byte k, which is part of it: up to white space, a
 // separator or a sentence end.
 std::size_t glued_end(std::string_view s, std::size_t k, NumberReading reading) {
     std::size_t i = after_char(s, k);
     while (i < s.size() && !ends_value(s, i, reading)) i = after_char(s, i);
+    return i;
+}
+
+// The end of a word at byte k: letters, digits and "_", and a "-" or an apostrophe before a letter.
+std::size_t word_end(std::string_view s, std::size_t k) {
+    std::size_t i = k;
+    while (i < s.size()) {
+        const char32_t c = char_at(s, i);
+        const std::size_t n = after_char(s, i);
+        if (is_word_char(c) && !is_other_digit(c))
+            i = n;
+        else if ((c == U'-' || c == U'\'') && is_letter(char_at(s, n)))
+            i = n;
+        else
+            break;
+    }
     return i;
 }
 
@@ -126,13 +176,37 @@ bool is_one_sign(std::string_view text) {
     return i == text.size() && !is_letter(c) && !utext::is_ascii_digit(c) && c != U'_';
 }
 
-bool is_percent_sign(std::string_view raw) {
-    static constexpr std::array<std::string_view, 5> signs = {"\u2030", "\u2031", "\u066a", "\uff05", "\ufe6a"};
-    return std::find(signs.begin(), signs.end(), raw) != signs.end();
+// One word: letters, and hyphens between them.
+bool is_one_word(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utext::next(text, i);
+        if (!is_letter(c) && c != U'-') return false;
+    }
+    return true;
 }
 
 bool is_exponent_word(std::string_view text) {
-    return text.size() >= 2 && text[0] == 'e' && utext::is_ascii_digits(text.substr(1));
+    return text.size() >= 2 && (text[0] == 'e' || text[0] == 'E') && utext::is_ascii_digits(text.substr(1));
+}
+
+bool starts_number_at(std::string_view s, std::size_t k) {
+    if (k >= s.size()) return false;
+    if (utext::is_ascii_digit(s[k])) return true;
+    return s[k] == '.' && k + 1 < s.size() && utext::is_ascii_digit(s[k + 1]);
+}
+
+// The byte length of a fraction "a/b" at the start of the text, whose "a" is `signed` bytes long:
+// one space may stand around the "/", as the grammar reads it; 0 when no fraction stands there.
+std::size_t fraction_length(std::string_view text, std::size_t signed_length) {
+    std::size_t k = signed_length;
+    if (k < text.size() && is_digit_group_space(char_at(text, k))) k = after_char(text, k);
+    if (k >= text.size() || text[k] != '/') return 0;
+    ++k;
+    if (k < text.size() && is_digit_group_space(char_at(text, k))) k = after_char(text, k);
+    const std::size_t denominator = user_number_length(text.substr(k), DigitMarks::any);
+    if (denominator == 0) return 0;
+    k += denominator;
+    return read_user_number(text.substr(0, k)) ? k : 0;
 }
 
 class Reader {
@@ -140,26 +214,40 @@ class Reader {
     Reader(const QuestionText& question, std::span<const Token> tokens, NumberReading reading)
         : s_(question.text), question_(question), tokens_(tokens), reading_(reading) {}
 
-    StatedNumber read(std::size_t n) {
+    // The number token n with the marks from token `first` on written before it.
+    StatedNumber read(std::size_t first, std::size_t n) {
         const Token& t = tokens_[n];
-        const std::size_t b = question_.starts[n];
+        b_ = question_.starts[n];
         std::size_t length = t.raw.size();
-        if (reading_ == NumberReading::whole)
-            if (const std::size_t whole = user_number_length(s_.substr(b), DigitMarks::any)) length = whole;
-        // "t = 10." ends a sentence: the full stop is no decimal point of the number.
-        if (length > 1 && s_[b + length - 1] == '.' && ends_value(s_, b + length - 1, reading_)) --length;
-        r_.first = n;
-        r_.written = std::string(s_.substr(b, length));
+        bool fraction = false;
         if (reading_ == NumberReading::whole) {
-            r_.plain = plain_user_number(r_.written).value_or(r_.written);
-            r_.value = read_user_number(r_.written).value_or(t.value);
+            if (const std::size_t whole = user_number_length(s_.substr(b_), DigitMarks::any)) length = whole;
+            if (const std::size_t quotient = fraction_length(s_.substr(b_), length)) {
+                length = quotient;
+                fraction = true;
+            }
+        }
+        // "t = 10." ends a sentence: the full stop is no decimal point of the number.
+        if (!fraction && length > 1 && s_[b_ + length - 1] == '.' && ends_value(s_, b_ + length - 1, reading_))
+            --length;
+        const std::string number(s_.substr(b_, length));
+        const std::size_t from = question_.starts[first];
+        r_.first = first;
+        r_.written = std::string(s_.substr(from, b_ + length - from));
+        const std::optional<std::string> sign = marks(first, n, number);
+        const std::string text = sign.value_or("") + number;
+        if (reading_ == NumberReading::whole) {
+            r_.plain = plain_user_number(text).value_or(text);
+            r_.value = read_user_number(text).value_or(t.value);
         } else {
             r_.plain = t.raw;
             r_.value = t.value;
         }
-        const std::size_t e = b + length;
+        const std::size_t e = b_ + length;
         r_.last = question_.tokens_before(e) - 1;
-        follow(b, e);
+        fraction_ = fraction;
+        clause(e);
+        if (!sign) r_.unread = marks_note_;
         return std::move(r_);
     }
 
@@ -169,6 +257,43 @@ class Reader {
     std::span<const Token> tokens_;
     NumberReading reading_;
     StatedNumber r_;
+    std::size_t b_ = 0; // where the number starts, after its marks
+    bool fraction_ = false;
+    std::optional<std::string> marks_note_;
+
+    // The sign the marks before the number give it ("" for none), or nothing with a note when
+    // they are not at most one sign and one currency sign, glued to the number or to each other.
+    std::optional<std::string> marks(std::size_t first, std::size_t n, std::string_view number) {
+        if (first == n) return "";
+        const std::size_t from = question_.starts[first], to = question_.starts[n];
+        const std::string_view written = s_.substr(from, to - from);
+        const std::string_view trimmed = utext::trim_white(written);
+        const bool apart = trimmed.size() < written.size();
+        std::size_t signs = tokens_[n].raw[0] == '+' || tokens_[n].raw[0] == '-', currencies = 0, others = 0;
+        char sign = 0;
+        char32_t last = 0;
+        for (std::size_t i = 0; i < trimmed.size();) {
+            const char32_t c = utext::next(trimmed, i);
+            if (is_number_sign(c)) {
+                ++signs;
+                sign = is_minus_sign(c) ? '-' : '+';
+            } else if (is_currency_sign(c)) {
+                ++currencies;
+            } else {
+                ++others;
+            }
+            last = c;
+        }
+        // A mark glued to the word or number before it belongs to that: "3-2", "x-5".
+        const bool attached = first > 0 && tokens_[first].space.empty() && !is_mark_stop(tokens_[first - 1]);
+        // White space inside the marks counts among the others: "- $5" is no sign of 5.
+        if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last)))
+            return sign ? std::string(1, sign) : std::string();
+        std::string_view templ = is_one_sign(trimmed) ? note::SignBefore : note::TextBefore;
+        if (is_one_sign(trimmed) && apart) templ = note::SignApart;
+        marks_note_ = note_on(templ, trimmed, number);
+        return std::nullopt;
+    }
 
     void take(std::size_t until) { r_.end = question_.tokens_before(until); }
 
@@ -179,97 +304,205 @@ class Reader {
 
     std::string_view between(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
 
-    // What stands after the number, which spans bytes [b, e).
-    void follow(std::size_t b, std::size_t e) {
-        std::size_t w = e;
-        while (w < s_.size() && utext::is_white(char_at(s_, w))) w = after_char(s_, w);
-        if (w < s_.size() && s_[w] == '%') return percent(w);
-        if (e == w) return glued(b, e);
-        spaced(e, w);
-    }
-
-    // "5%" or "5 %": hundredths, read by moving the text's exponent, as a field reads them.
-    void percent(std::size_t at) {
-        r_.percent = true;
-        r_.hundredths = read_user_number(r_.written + "%").value_or(r_.value / 100.0);
-        if (ends_value(s_, at + 1, reading_)) return take(at + 1);
-        const std::size_t end = glued_end(s_, at, reading_);
-        leave(note_on(note::UnreadText, between(at, end), r_.written), end);
-    }
-
-    void glued(std::size_t b, std::size_t e) {
-        if (ends_value(s_, e, reading_)) return take(e);
-        if (utext::is_ascii_digit(s_[e - 1]) && is_ordinal_suffix(s_, e, reading_)) return take(e);
-        const std::size_t next = r_.last + 1;
-        if (next < tokens_.size() && question_.starts[next] == e && read_unit_after(tokens_, r_.last)) return take(e);
-        const std::size_t end = glued_end(s_, e, reading_);
-        if (s_[e] == ',' && read_user_number(between(b, end)) == std::unexpected(NumberFault::decimal_comma))
-            return leave(
-                fmt::format(fmt::runtime(note::DecimalComma), clip_excerpt(between(b, end)), kDecimalCommaAdvice), end);
-        const std::string_view text = between(e, end);
-        leave(note_on(is_one_sign(text) ? note::UnreadSign : note::UnreadText, text, r_.written), end);
-    }
-
-    // After white space: a percent-like sign or word, or a piece that continues the number.
-    void spaced(std::size_t e, std::size_t w) {
+    // The value's clause after the number, which ends at byte e: its percent, then what the clause
+    // holds up to its end. Anything the table and the grammar do not read leaves the value unread.
+    void clause(std::size_t e) {
+        std::size_t pos = e;
+        std::size_t tight = e; // an item here stands right after the number or its percent
+        std::size_t percent_at = s_.size();
         take(e);
-        if (w >= s_.size()) return;
-        const std::size_t q = question_.tokens_before(w);
-        if (q >= tokens_.size() || question_.starts[q] != w) return;
-        const Token& t = tokens_[q];
-        auto glued_to = [&](std::size_t k) { return k < tokens_.size() && tokens_[k].space.empty(); };
-        if (t.kind == TokenKind::Symbol && is_percent_sign(t.raw))
-            return leave(note_on(note::SpacedSign, t.raw, r_.written), w + t.raw.size());
-        if (t.kind == TokenKind::Word) {
-            if (t.text == "pct" || t.text == "percent")
-                return leave(note_on(note::SpacedWord, t.raw, r_.written), w + t.raw.size());
-            if (t.text == "per" && q + 1 < tokens_.size() && tokens_[q + 1].kind == TokenKind::Word &&
-                tokens_[q + 1].text == "cent") {
-                const std::size_t end = question_.starts[q + 1] + tokens_[q + 1].raw.size();
-                return leave(note_on(note::SpacedWord, between(w, end), r_.written), end);
+        {
+            const std::size_t w = skip_white(s_, e);
+            const auto word = match_number_word(s_.substr(w));
+            if (word && word->word == NumberWord::percent) {
+                r_.percent = true;
+                r_.hundredths = read_user_number(r_.plain + "%").value_or(r_.value / 100.0);
+                percent_at = w;
+                pos = tight = w + word->length;
+                take(pos);
+                if (fraction_) return refuse(w, w + word->length, w == e, percent_at);
             }
         }
-        // A digit one group mark away, which the grammar did not take as a group: "12 5", "1 000 3".
-        const bool group = reading_ == NumberReading::whole && after_char(s_, e) == w &&
-                           is_digit_group_space(char_at(s_, e)) && t.kind == TokenKind::Number &&
-                           utext::is_ascii_digit(s_[w]);
-        const bool power = t.kind == TokenKind::Symbol && (t.raw == "^" || t.raw == "*");
-        const bool fraction = t.kind == TokenKind::Symbol && t.raw == "/" && q + 1 < tokens_.size() &&
-                              tokens_[q + 1].kind == TokenKind::Number;
-        const bool exponent =
-            t.kind == TokenKind::Word &&
-            (is_exponent_word(t.text) || (t.text == "e" && glued_to(q + 1) &&
-                                          (tokens_[q + 1].kind == TokenKind::Number ||
-                                           (is_sign_token(tokens_[q + 1]) && tokens_[q + 1].raw != "%" &&
-                                            glued_to(q + 2) && tokens_[q + 2].kind == TokenKind::Number))));
-        const bool times = t.kind == TokenKind::Word &&
-                           ((t.text == "x" && q + 1 < tokens_.size() && tokens_[q + 1].kind == TokenKind::Number) ||
-                            (t.text.size() > 1 && t.text[0] == 'x' && utext::is_ascii_digits(t.text.substr(1))));
-        if (!group && !power && !fraction && !exponent && !times) return;
+        bool words = false, first = true;
+        std::size_t brackets = 0; // a remark in brackets after the value is read as part of it
+        while (true) {
+            const std::size_t w = skip_white(s_, pos);
+            const bool right_after = w == tight;
+            if (brackets > 0 && w < s_.size() && s_[w] == ')') {
+                --brackets;
+                pos = w + 1;
+                continue;
+            }
+            if (ends_clause(s_, w, reading_)) return;
+            const char32_t c = char_at(s_, w);
+            // A unit of a kind with units ("5 kg", "1,000kg"): its reading is the binding's to judge.
+            if (first && !r_.percent) {
+                const std::size_t next = r_.last + 1;
+                if (next < tokens_.size() && question_.starts[next] == w)
+                    if (auto unit = read_unit_after(tokens_, r_.last)) {
+                        const std::size_t last = r_.last + unit->span;
+                        if (!is_dimensionless(unit->unit.dim) && !is_year_unit(*unit)) {
+                            pos = question_.starts[last] + tokens_[last].raw.size();
+                            first = false;
+                            continue;
+                        }
+                    }
+            }
+            first = false;
+            if (is_letter(c) || c == U'_') {
+                const std::size_t we = word_end(s_, w);
+                const std::string_view word = between(w, we);
+                // Another binding, or "and", starts the next value.
+                if (w > pos && (starts_binding(w) || utext::lower(word) == "and")) return;
+                if (auto m = match_number_word(s_.substr(w))) {
+                    if (m->word != NumberWord::percent && is_read(m->word)) {
+                        pos = w + m->length;
+                        r_.unit_end = question_.tokens_before(pos);
+                        words = true;
+                        continue;
+                    }
+                    return refuse(w, w + m->length, right_after, percent_at);
+                }
+                if (continues_number(w, we))
+                    return refuse(w, operand_end(w, glued_end(s_, w, reading_)), right_after, percent_at);
+                if (right_after) {
+                    if (w == e && utext::is_ascii_digit(s_[e - 1]) && is_ordinal_suffix(s_, w, reading_)) {
+                        pos = we;
+                        continue;
+                    }
+                    return refuse(w, glued_end(s_, w, reading_), right_after, percent_at);
+                }
+                words = true;
+                pos = we;
+                continue;
+            }
+            if (starts_number_at(s_, w)) {
+                // A number after the words of this value starts the next value; one right after it
+                // (two spaces, a tab, "5 1/2") is no part of it and is never read as another value.
+                if (words || reading_ == NumberReading::entry) return;
+                return refuse(w, digit_run_end(w), right_after, percent_at);
+            }
+            // The marks of the next value ("at 2 m/s for - 5 s"), or a bracket that opens the next
+            // value or binding ("i = 5% (t = 10)"), end this one.
+            if (words && starts_marked_number(w)) return;
+            if ((c == U'(' || c == U'[') && (words || starts_binding(skip_white(s_, after_char(s_, w))))) return;
+            // "1000 (sum insured)", "5% (monthly)", "1.5 (in millions)": what the brackets say is
+            // said of the value.
+            if (c == U'(' && !right_after && brackets < max_marks) {
+                ++brackets;
+                pos = w + 1;
+                continue;
+            }
+            // "10-year", "a 30-year-old": a hyphen that makes a word of the number.
+            if (c == U'-' && is_letter(char_at(s_, w + 1))) {
+                const std::size_t we = word_end(s_, w + 1);
+                const auto m = match_number_word(s_.substr(w + 1));
+                if (m && !is_read(m->word)) return refuse(w, w + 1 + m->length, right_after, percent_at);
+                pos = we;
+                if (m) r_.unit_end = question_.tokens_before(pos);
+                continue;
+            }
+            if (auto m = match_number_word(s_.substr(w)); m && m->word != NumberWord::percent && is_read(m->word)) {
+                pos = w + m->length;
+                r_.unit_end = question_.tokens_before(pos);
+                words = true;
+                continue;
+            }
+            // A comma glued to the digits: a decimal comma is said as one.
+            if (c == U',' && w == e) {
+                const std::size_t end = glued_end(s_, w, reading_);
+                if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma))
+                    return leave(fmt::format(fmt::runtime(note::DecimalComma), clip_excerpt(between(b_, end)),
+                                             kDecimalCommaAdvice),
+                                 end);
+            }
+            std::size_t end = glued_end(s_, w, reading_);
+            if (auto m = match_number_word(s_.substr(w)); m && !is_read(m->word)) end = w + m->length;
+            return refuse(w, operand_end(w, end), right_after, percent_at);
+        }
+    }
+
+    // A name and "=" or ":" at byte k: "t = 10".
+    bool starts_binding(std::size_t k) const {
+        if (k >= s_.size() || !is_letter(char_at(s_, k))) return false;
+        const std::size_t after = skip_white(s_, word_end(s_, k));
+        return after < s_.size() && (s_[after] == '=' || s_[after] == ':');
+    }
+
+    // Marks and a number at byte k: a sign, a currency sign or a bracket, then the digits.
+    bool starts_marked_number(std::size_t k) const {
+        for (std::size_t n = 0; n < max_marks && k < s_.size(); ++n) {
+            const char32_t c = char_at(s_, k);
+            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(') return false;
+            k = skip_white(s_, after_char(s_, k));
+            if (starts_number_at(s_, k)) return true;
+        }
+        return false;
+    }
+
+    // An exponent or a factor that continues the number: "e3", "E-3", "x 10^3", "x10", "times 10".
+    bool continues_number(std::size_t w, std::size_t we) const {
+        const std::string word = utext::lower(between(w, we));
+        if (is_exponent_word(word)) return true;
+        if (word.size() > 1 && word[0] == 'x' && utext::is_ascii_digits(std::string_view(word).substr(1))) return true;
+        const std::size_t after = skip_white(s_, we);
+        if (word == "e" && after == we && we < s_.size() &&
+            (starts_number_at(s_, we) || (is_number_sign(char_at(s_, we)) && starts_number_at(s_, after_char(s_, we)))))
+            return true;
+        return (word == "x" || word == "times") && starts_number_at(s_, after);
+    }
+
+    // An operator alone ("× 10^3", "/ 4", "x 10") is named with what it works on.
+    std::size_t operand_end(std::size_t w, std::size_t end) const {
+        const std::string text = utext::lower(between(w, end));
+        if (text != "*" && text != "/" && text != "^" && text != "x" && text != "times") return end;
+        const std::size_t v = skip_white(s_, end);
+        if (v == end || ends_clause(s_, v, reading_)) return end;
+        return glued_end(s_, v, reading_);
+    }
+
+    // The digits after a number that the grammar did not group with it: every run that follows one
+    // group mark after another ("1 000 3": "000 3").
+    std::size_t digit_run_end(std::size_t w) const {
         std::size_t end = glued_end(s_, w, reading_);
-        // The digits that follow one mark after another belong to the same text: "12 5 7".
-        while (group && end < s_.size() && is_digit_group_space(char_at(s_, end)) &&
+        while (end < s_.size() && is_digit_group_space(char_at(s_, end)) &&
                utext::is_ascii_digit(char_at(s_, after_char(s_, end))))
             end = glued_end(s_, after_char(s_, end), reading_);
-        // An operator alone ("× 10^3", "/ 4") is named with what it works on.
-        if (end == w + t.raw.size() && (t.kind == TokenKind::Symbol || t.text == "x")) {
-            std::size_t v = end;
-            while (v < s_.size() && utext::is_white(char_at(s_, v))) v = after_char(s_, v);
-            if (v < s_.size()) end = glued_end(s_, v, reading_);
-        }
-        leave(note_on(note::SpacedText, between(w, end), r_.written), end);
+        return end;
+    }
+
+    // Leaves the value unread, with a note that quotes what stands from byte w to `end`. Text glued
+    // to the percent is quoted with it ("5%%").
+    void refuse(std::size_t w, std::size_t end, bool right_after, std::size_t percent_at) {
+        const std::size_t from = right_after && percent_at < w ? percent_at : w;
+        const std::string_view text = between(from, end);
+        std::string_view templ;
+        if (right_after)
+            templ = is_one_sign(text) ? note::UnreadSign : note::UnreadText;
+        else if (is_one_sign(text))
+            templ = note::SpacedSign;
+        else if (is_one_word(text) && !is_exponent_word(text) && utext::lower(text) != "x" && utext::lower(text) != "e")
+            templ = note::SpacedWord;
+        else
+            templ = note::SpacedText;
+        leave(note_on(templ, text, r_.written), end);
     }
 };
 
-// The signs written before the number token n, when they are the number's own to take or leave:
-// glued to it, or standing alone before it ("- 5", "3 - 2"). The first of them, or nothing.
-std::optional<std::size_t> signs_before(std::span<const Token> tokens, std::size_t n) {
-    if (n == 0 || !is_sign_token(tokens[n - 1])) return std::nullopt;
-    std::size_t k = n - 1;
-    while (k > 0 && n - k < max_signs && is_sign_token(tokens[k - 1]) && tokens[k].space.empty()) --k;
-    if (tokens[n].space.empty()) return k;
-    const bool alone = k == 0 || !tokens[k].space.empty() || is_sign_context(tokens[k - 1]);
-    return alone ? std::optional<std::size_t>(k) : std::nullopt;
+// The first of the marks written before the number token n that are the number's own to take or
+// leave: glued to it or to each other, or a sign or currency sign standing alone before it ("- 5",
+// "$ 5"). n itself when there are none.
+std::size_t marks_before(std::span<const Token> tokens, std::size_t n) {
+    std::size_t k = n;
+    while (k > 0 && n - k < max_marks && is_mark(tokens[k - 1])) {
+        const Token& m = tokens[k - 1];
+        if (!tokens[k].space.empty()) {
+            const bool alone = k - 1 == 0 || !m.space.empty() || is_sign_context(tokens[k - 2]);
+            if (!is_currency_token(m) && !(is_sign_token(m) && alone)) break;
+        }
+        --k;
+    }
+    return k;
 }
 
 } // namespace
@@ -278,26 +511,44 @@ std::optional<StatedNumber> read_stated_number(const QuestionText& question, std
                                                std::size_t position, NumberReading reading) {
     if (position >= tokens.size()) return std::nullopt;
     std::size_t n = position;
-    std::optional<std::size_t> signs;
-    if (is_sign_token(tokens[n])) {
-        while (n < tokens.size() && n - position < max_signs && is_sign_token(tokens[n])) ++n;
-        if (n >= tokens.size() || tokens[n].kind != TokenKind::Number) return std::nullopt;
-        signs = position;
-    } else if (tokens[n].kind == TokenKind::Number) {
-        signs = signs_before(tokens, n);
-    } else {
-        return std::nullopt;
+    while (n < tokens.size() && n - position < max_marks && is_mark(tokens[n])) ++n;
+    if (n >= tokens.size() || tokens[n].kind != TokenKind::Number) return std::nullopt;
+    const std::size_t first = n > position ? position : marks_before(tokens, n);
+    return Reader(question, tokens, reading).read(first, n);
+}
+
+} // namespace qo
+
+namespace qo {
+
+std::optional<std::vector<Token>> join_grouped_numbers(std::span<const Token> tokens) {
+    const QuestionText question(tokens);
+    const std::string_view s = question.text;
+    std::vector<Token> out;
+    bool joined = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        out.push_back(t);
+        if (t.kind != TokenKind::Number) continue;
+        const std::size_t b = question.starts[k];
+        const std::size_t e = b + user_number_length(s.substr(b), DigitMarks::any);
+        const std::size_t after = question.tokens_before(e);
+        const std::string_view written = s.substr(b, e - b);
+        const bool grouped = std::any_of(written.begin(), written.end(), [](char c) { return c == ',' || c == '_'; }) ||
+                             std::any_of(tokens.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                         tokens.begin() + static_cast<std::ptrdiff_t>(after),
+                                         [](const Token& g) { return !g.space.empty(); });
+        // Only a number that ends where a token ends is one: "1,000kg" is, "1,000.5.3" is not.
+        if (after <= k + 1 || !grouped || question.starts[after - 1] + tokens[after - 1].raw.size() != e) continue;
+        const auto plain = plain_user_number(written);
+        const auto value = read_user_number(written);
+        if (!plain || !value) continue;
+        out.back() = Token{*plain, *plain, *value, t.spaced, TokenKind::Number, t.space};
+        k = after - 1;
+        joined = true;
     }
-    StatedNumber r = Reader(question, tokens, reading).read(n);
-    if (!signs) return r;
-    // A sign the number does not take is never dropped: "--5" and "%5" are not 5, "- 5" not -5.
-    r.first = *signs;
-    const std::size_t from = question.starts[*signs], to = question.starts[n];
-    const std::string_view text = utext::trim_white(std::string_view(question.text).substr(from, to - from));
-    std::string_view templ = is_one_sign(text) ? note::SignBefore : note::TextBefore;
-    if (is_one_sign(text) && !tokens[n].space.empty()) templ = note::SignApart;
-    r.unread = note_on(templ, text, r.written);
-    return r;
+    if (!joined) return std::nullopt;
+    return out;
 }
 
 } // namespace qo

@@ -13,8 +13,6 @@ namespace {
 
 using utext::is_ascii_digit;
 
-bool is_minus(char32_t c) { return c == U'-' || c == 0x2212 || c == 0xFF0D || c == 0xFE63; }
-
 enum class Mark { none, comma, underscore, space };
 
 // A number found in a text: where it ends and how it reads written plainly.
@@ -35,7 +33,7 @@ class Scanner {
         if (k < s_.size()) {
             std::size_t j = k;
             const char32_t c = utext::next(s_, j);
-            if (c == U'+' || is_minus(c)) {
+            if (is_number_sign(c)) {
                 if (c != U'+') r.plain += '-';
                 k = j;
             }
@@ -60,10 +58,18 @@ class Scanner {
         if (!digits) return std::nullopt;
         if (k < s_.size() && (s_[k] == 'e' || s_[k] == 'E')) {
             std::size_t j = k + 1;
-            if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
+            bool negative = false;
+            if (j < s_.size()) {
+                std::size_t after = j;
+                const char32_t c = utext::next(s_, after);
+                if (is_number_sign(c)) {
+                    negative = is_minus_sign(c);
+                    j = after;
+                }
+            }
             if (const std::size_t run = digit_run(j); run > 0) {
-                r.plain += 'e';
-                r.plain.append(s_, k + 1, j + run - (k + 1));
+                r.plain += negative ? "e-" : "e";
+                r.plain.append(s_, j, run);
                 k = j + run;
                 r.whole = false;
             }

@@ -11,7 +11,7 @@
 //     mark     = "," | "_" | space, one kind of them throughout the whole part
 //     fraction = d+  |  (d d d space)+ d{1,3}
 //     space    = one U+0020, U+00A0 (no-break), U+2009 (thin) or U+202F (narrow no-break)
-//     exponent = ("e" | "E") ["+" | "-"] d+
+//     exponent = ("e" | "E") [sign] d+
 //
 // White space of any kind may stand around the whole text. So "1,000", "12 345.5", "1_000",
 // "0.123 456", "−5", "1.5e3", "5 %" and "3/4" are numbers, while "1,5", "0,500", "12 5", "1_5",
@@ -48,6 +48,10 @@ std::expected<double, NumberFault> read_user_number(std::string_view text, Numbe
 // number and its "%" or around its "/" ("1,000" gives "1000", "−1 000.5 %" gives "-1000.5%");
 // nothing when the text is not a number. read_user_number reads the plain text as it reads the text.
 std::optional<std::string> plain_user_number(std::string_view text);
+
+// A sign of the grammar: "+" or one of its minus signs, before a number or in its exponent.
+constexpr bool is_minus_sign(char32_t c) { return c == U'-' || c == 0x2212 || c == 0xFF0D || c == 0xFE63; }
+constexpr bool is_number_sign(char32_t c) { return c == U'+' || is_minus_sign(c); }
 
 // Whether the text is a whole number: [sign] whole, as "12", "−3", "1,000", "1 000" and "1_000".
 bool is_whole_user_number(std::string_view text);

@@ -1,0 +1,44 @@
+#pragma once
+// What a person writes around a number in a sentence, beside the grammar of the number itself: the
+// words and signs that say how to read it ("5 percent", "10 years", "5% p.a."), and those that
+// change it in a way a reader of one number does not follow ("1.5 million", "120 months", "5%
+// monthly", "50 basis points"). A value is read only when everything around it is of the first kind.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace qo {
+
+enum class NumberWord {
+    percent,      // the number is hundredths: "%", "percent", "per cent"
+    year,         // the year, the unit of every time, age and term: "years", "yrs", "y"
+    year_period,  // the year as the period of a rate: "p.a.", "per annum", "annually", "effective"
+    scale,        // a multiplier: "thousand", "million", "k", "bn", "lakh"
+    other_time,   // a unit of time other than the year: "months", "quarters", "days"
+    other_period, // a period of a rate other than the year: "monthly", "quarterly", "continuously"
+    percent_like, // a mark or word that is no percent: "basis points", "pp", "per mille", "‰"
+};
+
+// Whether a number written with the word is read: the percent, the year and its period are.
+constexpr bool is_read(NumberWord w) {
+    return w == NumberWord::percent || w == NumberWord::year || w == NumberWord::year_period;
+}
+
+struct NumberWordMatch {
+    NumberWord word;
+    std::size_t length = 0; // bytes of the text it spans
+};
+
+// The entry of the table that the text starts with, the longest one. Letters match in any case, a
+// plural "s" may follow a word, the white space between words of a phrase may be any run of
+// spaces, and a word or phrase must end where a word ends ("mo" is not the start of "more").
+std::optional<NumberWordMatch> match_number_word(std::string_view text);
+
+// A currency sign (Unicode category Sc: "$", "€", "£", "¥", "₹"), which may stand before a number.
+bool is_currency_sign(char32_t c);
+
+// A digit that is not an ASCII digit: other scripts' digits ("٣", "３"), superscripts and
+// subscripts ("²"), vulgar fractions ("½") and numeral letters ("Ⅻ"): Unicode categories Nd, Nl, No.
+bool is_other_digit(char32_t c);
+
+} // namespace qo
