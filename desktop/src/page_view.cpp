@@ -236,6 +236,10 @@ std::uint32_t figure_pixel_width(float available, float pixel_scale) {
     return static_cast<std::uint32_t>(std::min(pixels, static_cast<float>(kMaxRasterSide)));
 }
 
+std::uint32_t figure_draw_width(float available, float pixel_scale, std::uint32_t drawn) {
+    return available > 0.0f ? figure_pixel_width(available, pixel_scale) : drawn; // NaN keeps it too
+}
+
 ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, std::uint32_t shown, float pixel_scale) {
     if (width == 0 || !(pixel_scale > 0.0f)) return ImVec2(0, 0);
     const float w = static_cast<float>(shown);

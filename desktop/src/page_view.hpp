@@ -134,6 +134,10 @@ inline constexpr float kFigureUnits = 520;
 // `pixel_scale` pixels to the point: the card's width, at most 1.6 times the figure's own, in
 // whole pixels. Figures are drawn that wide, so that the screen shows their pixels one for one.
 std::uint32_t figure_pixel_width(float available, float pixel_scale);
+// The width in pixels at which the page has its figures drawn, for cards `available` points wide:
+// figure_pixel_width, except that cards without a positive width (a minimised window, whose
+// display has no size) change nothing, and the figures keep `drawn`, the width they have.
+std::uint32_t figure_draw_width(float available, float pixel_scale, std::uint32_t drawn);
 // A figure's picture in points: `shown` pixels wide, in its raster's proportions; a raster drawn
 // `shown` pixels wide keeps its own size.
 ImVec2 figure_display_size(std::uint32_t width, std::uint32_t height, std::uint32_t shown, float pixel_scale);

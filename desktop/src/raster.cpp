@@ -475,10 +475,13 @@ std::string rewrite_svg_attributes(std::string_view svg) {
 }
 
 std::string dark_svg_colours(std::string_view svg) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSwaps = {{
+    // The halo of a text over a curve is the card's colour, white in the light scheme: the dark
+    // card's here. Written as the attribute, which no escaped text of a figure can hold.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSwaps = {{
         {"#85828f", "#b4b1bf"},
         {"#7f7c8a", "#b9b6c4"},
         {"#8a8794", "#a19eac"},
+        {R"(stroke="#ffffff")", R"(stroke="#1d1c25")"},
     }};
     std::string text(svg);
     for (auto [from, to] : kSwaps) {

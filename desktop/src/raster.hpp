@@ -50,7 +50,8 @@ std::uint32_t straight_channel(std::uint32_t c, std::uint32_t a); // a from 1 to
 // The single text scan before parsing: numbers of geometric attributes limited to ±100000, and
 // far-out polylines in path data clipped to a box around the 520 × 340 canvas.
 std::string rewrite_svg_attributes(std::string_view svg);
-// The dark theme's lighter greys for the three text and tick colours of the figures' stylesheet.
+// The dark theme's lighter greys for the three text and tick colours of the figures' stylesheet,
+// and its card colour for the halo of the texts over curves.
 std::string dark_svg_colours(std::string_view svg);
 
 // Path data: absolute M/L polylines with a coordinate beyond ±3000 are clipped to x in

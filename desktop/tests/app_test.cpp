@@ -661,6 +661,20 @@ TEST_F(Frames, TheAboutWindowsCloseButtonClearsItsFlag) {
     EXPECT_FALSE(app_->about_open);
 }
 
+// Minimised, the window's display has no size: the panels keep the layout they had, and the
+// question being typed keeps the keyboard.
+TEST_F(Frames, AMinimisedWindowKeepsTheFieldBeingEdited) {
+    click(question_field());
+    frame({}, "annu");
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(0, 0);
+    for (int i = 0; i < 3; ++i) frame();
+    io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+    frame();
+    frame({}, "ity");
+    EXPECT_EQ(app_->question_text, "annuity");
+}
+
 TEST_F(Frames, ScrollToTopIsTakenByTheCentralPanel) {
     app_->scroll_to_top = true;
     frame();

@@ -311,6 +311,34 @@ TEST_F(Asking, TheQuestionsCardLeavesWithItsPage) {
     }
 }
 
+// Whatever became of a question, its card is the first of the page: a page scrolled down to its
+// figures shows it at once. A blank question asks nothing and leaves the page where it is.
+TEST_F(Asking, EveryOutcomeOfAQuestionScrollsThePageToItsCard) {
+    std::string long_question;
+    while (long_question.size() <= 2000) long_question += "Accumulated value: P = 1000, i = 0.05, t = 10 ";
+    const struct {
+        const char* what;
+        std::string question;
+        bool scrolls;
+    } cases[] = {
+        {"not read", "hello", true},
+        {"not read, with capabilities to try", "what colour is the sky at noon", true},
+        {"refused as too long", long_question, true},
+        {"read and solved", "Accumulated value: P = 1000, i = 0.05, t = 10", true},
+        {"read, a value missing", "Accumulated value: P = 1000, t = 10", true},
+        {"blank", "   ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_ = DesktopApp{};
+        SetUp();
+        open_capability(app_, kInstalledModel, "act_mack_standard_error", true);
+        app_.scroll_to_top = false; // the central panel took it, and the user scrolled down
+        ask(c.question.c_str());
+        EXPECT_EQ(app_.scroll_to_top, c.scrolls);
+    }
+}
+
 TEST_F(Asking, TheNoticeGivesTheReadersReasonWhereItGivesOne) {
     struct Case {
         const char* what;

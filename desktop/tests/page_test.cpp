@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -423,6 +424,29 @@ TEST(Figures, ShownAsWideAsTheCardInWholePixelsUpToOnePointSixTimesTheirSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.available << " at " << c.pixel_scale);
         EXPECT_EQ(figure_pixel_width(c.available, c.pixel_scale), c.pixels);
+    }
+}
+
+// Cards without a positive width are a minimised window, whose display the toolkit sizes 0 by 0:
+// the figures keep the width they were drawn at rather than being drawn again one pixel wide.
+TEST(Figures, ACardWithoutWidthKeepsTheWidthTheFiguresWereDrawnAt) {
+    struct Case {
+        const char* what;
+        float available, pixel_scale;
+        std::uint32_t drawn, pixels;
+    };
+    const Case cases[] = {
+        {"a card as wide as before", 432, 1, 432, 432},
+        {"a wider card", 500, 2, 864, 1000},
+        {"a card narrower than a pixel", 0.5f, 1, 432, 1},
+        {"no width", 0, 1, 432, 432},
+        {"a minimised window's column, less the card's margins", -46, 2, 864, 864},
+        {"no width before any figure was drawn", -46, 1, 0, 0},
+        {"a width that is not a number", std::numeric_limits<float>::quiet_NaN(), 1, 432, 432},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(figure_draw_width(c.available, c.pixel_scale, c.drawn), c.pixels);
     }
 }
 
@@ -925,6 +949,33 @@ TEST_F(PageFrames, AFiguresThinStrokesKeepTheirInkAtEveryWidthTheWindowShowsIt) 
         }
     }
     io.DisplaySize = ImVec2(kWindowWidth, kWindowHeight);
+}
+
+// Minimised, the window's display has no size; restored, it has the size it had. Neither starts a
+// re-render: the figures are as wide as the page shows them throughout.
+TEST_F(PageFrames, MinimisingAndRestoringTheWindowKeepsTheFigures) {
+    page_->result = solved({});
+    page_->figures.push_back({nullptr, view("f-live-1")});
+    page_->figures_set = 1;
+    // The page settles: its figures' height gives the column a scroll bar, which narrows it.
+    frame();
+    frame();
+    const std::uint32_t drawn = app_->figure_width;
+    ASSERT_GT(drawn, 100u);
+    page_->figures_set = 2; // a re-render started while it settled is not applied
+    page_->figures_width = drawn;
+    page_->figures_dark = app_->dark;
+    page_->redraw_pending.reset();
+    frame();
+    ASSERT_FALSE(page_->redraw_pending) << "drawn as the page shows them";
+    ImGuiIO& io = ImGui::GetIO();
+    for (const ImVec2 window : {ImVec2(0, 0), ImVec2(0, 0), ImVec2(kWindowWidth, kWindowHeight)}) {
+        SCOPED_TRACE(testing::Message() << window.x << " x " << window.y);
+        io.DisplaySize = window;
+        frame();
+        EXPECT_EQ(app_->figure_width, drawn);
+        EXPECT_FALSE(page_->redraw_pending) << "a re-render started";
+    }
 }
 
 TEST_F(PageFrames, EveryOutcomeAndFigureStateDraws) {

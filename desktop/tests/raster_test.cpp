@@ -1,5 +1,8 @@
 #include "raster.hpp"
 
+#include "app/look.hpp"
+#include "figures/svg.hpp"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -137,6 +140,10 @@ TEST(DarkColours, SwapsTheThreeLowerCaseGreys) {
         {"#85828f#85828f", "#b4b1bf#b4b1bf"},
         {"#8A8794 #85828F", "#8A8794 #85828F"},
         {"#e0306f", "#e0306f"},
+        // The halo of a text over a curve: the light card's white becomes the dark card's, as an
+        // attribute only.
+        {R"(stroke="#ffffff" stroke-width="3")", R"(stroke="#1d1c25" stroke-width="3")"},
+        {R"(fill="#ffffff" stroke:#ffffff)", R"(fill="#ffffff" stroke:#ffffff)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -323,6 +330,30 @@ TEST(Rasterise, ColoursComeOutAsStraightRgba) {
         EXPECT_NEAR(d.g, c.dark.g, tol) << d;
         EXPECT_NEAR(d.b, c.dark.b, tol) << d;
         EXPECT_EQ(d.a, c.dark.a) << d;
+    }
+}
+
+// A text with the halo, over a line: the line stops short of its letters in the colour of the card
+// the figure lies on, and the halo lies under the letters, whose strokes keep their full colour.
+TEST(Rasterise, TheHaloOfATextIsTheCardsColourUnderItsLetters) {
+    const std::string svg = figure(R"(<path class="qop-c" d="M0,20 L100,20"/>)"
+                                   R"(<text class="qop-mt" x="50" y="26" text-anchor="middle" font-size="24")" +
+                                       std::string(qo::figures::kTextHalo) + ">o</text>",
+                                   100, 40);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const kavori::Rgba card = kavori::palette(dark).card;
+        const RasterImage img = must_render(svg, dark, 4.0f);
+        int halo = 0, letter = 0, line = 0;
+        for (std::uint32_t x = 0; x < img.width; ++x) {
+            const Rgba p = pixel(img, x, 80); // the line's middle row
+            halo += p == Rgba{card.r, card.g, card.b, 255};
+            letter += p == Rgba{0x18, 0xa8, 0x74, 255};
+            line += p == Rgba{0xe0, 0x30, 0x6f, 255};
+        }
+        EXPECT_GT(halo, 8) << "the line runs into the letter";
+        EXPECT_GT(letter, 8) << "the halo covers the letter's strokes";
+        EXPECT_GT(line, 100) << "the line is gone";
     }
 }
 

@@ -569,6 +569,61 @@ for theme in dark light; do
     stop
 done
 
+# ---- A page scrolled down to its figures. On X11 the window is minimised and restored (unmapped
+# and mapped: SDL takes an unmapped window for a minimised one, and without a window manager
+# xdotool's windowminimize does nothing): its first picture after is the one before, figures
+# included. Then a question no model reads: its card comes into view at once.
+if start --theme dark --open actuarial_science/act_mack_standard_error; then
+    s=$(shot figures-top-dark)
+    crop "$s" 940x300+340+60 figures-top
+    xdotool mousemove $((wx + 800)) $((wy + 500))
+    sleep 0.3
+    for _ in $(seq 15); do
+        xdotool click 5
+        sleep 0.05
+    done
+    s=$(shot figures-scrolled-dark)
+    crop "$s" 940x300+340+60 figures-scrolled
+    n=$(differing figures-top figures-scrolled)
+    ((n > 1000)) || fail "figures-scrolled-dark: the wheel did not scroll the page ($n pixels differ)"
+    if [[ $mode == x11 ]]; then
+        crop "$s" 1320x860+0+0 before-minimised
+        xdotool windowunmap --sync "$win"
+        sleep 1
+        xwininfo -id "$win" | grep -q "Map State: IsUnMapped" || fail "the window was not minimised"
+        wait_idle
+        xdotool windowmap --sync "$win"
+        # The first picture drawn: until then the window shows the black of the screen behind it.
+        restored=
+        for _ in $(seq $((100 * scale))); do
+            import -window root "$out/restored.png"
+            if near "$(pixel "$out/restored.png" $((wx + 4)) $((wy + 4)))" 23,22,29; then
+                restored=yes
+                break
+            fi
+            sleep 0.05
+        done
+        if [[ -z $restored ]]; then
+            fail "restored-dark: the window drew nothing after it was restored"
+        else
+            crop "$out/restored.png" 1320x860+0+0 restored
+            n=$(differing before-minimised restored)
+            ((n == 0)) || fail "restored-dark: the restored window does not show what it showed ($n pixels differ)"
+        fi
+        # A window manager gives a restored window the keyboard back; here the test does.
+        xdotool windowfocus --sync "$win"
+        sleep 0.3
+    fi
+    click_at 500 22
+    xdotool type --delay 20 "hello"
+    sleep 0.3
+    xdotool key Return
+    s=$(shot scrolled-asked-dark)
+    n=$(count_colour "$s" 940x200+$((wx + 340))+$((wy + 60)) '#FF8A7A')
+    ((n > 200)) || fail "scrolled-asked-dark: no card in view for a question no model reads ($n pixels of its sentence)"
+    stop
+fi
+
 # ---- A triangle wider than its one-line field is shown again below it, whole, one row to a line,
 # in an inset box.
 bright() { # shot WxH+X+Y from the window's corner -> pixels brighter than 40% grey

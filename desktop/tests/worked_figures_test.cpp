@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -552,6 +553,168 @@ TEST(AskedFigures, TextsKeepInsideAndApart) {
 TEST(LastResortFigures, TextsKeepInsideAndApart) {
     for (const WorkedFigure& f : last_resort_figures()) expect_texts_placed(f);
     EXPECT_GT(last_resort_figures().size(), 50u);
+}
+
+// A drawn line of a figure as straight pieces on the canvas, and where the document paints it.
+struct Curve {
+    std::vector<std::pair<double, double>> points; // joined one to the next
+    std::size_t at;                                // the position of its element in the document
+    bool clipped;                                  // drawn inside the plot frame's clip group
+};
+
+// The numbers of a path's data, two to a point; a new piece at every "M".
+std::vector<std::vector<std::pair<double, double>>> path_pieces(std::string_view d) {
+    std::vector<std::vector<std::pair<double, double>>> pieces;
+    std::vector<double> numbers;
+    auto flush = [&] {
+        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) pieces.back().push_back({numbers[i], numbers[i + 1]});
+        numbers.clear();
+    };
+    for (std::size_t i = 0; i < d.size();) {
+        const char c = d[i];
+        if (c == 'M' || c == 'L') {
+            if (!pieces.empty()) flush();
+            if (c == 'M' || pieces.empty()) pieces.emplace_back();
+            ++i;
+        } else if (c == ' ' || c == ',') {
+            ++i;
+        } else {
+            std::size_t used = 0;
+            numbers.push_back(std::stod(std::string(d.substr(i)), &used));
+            i += used;
+        }
+    }
+    if (!pieces.empty()) flush();
+    return pieces;
+}
+
+// The lines of a figure that a text may lie over: the series' paths, the lines and circles drawn
+// with a line's class (qop-c…), and the outlines of class qop-k (edges, the marker's line). Grid
+// lines and the frame are not among them.
+std::vector<Curve> curves_of(std::string_view svg) {
+    std::vector<Curve> out;
+    std::size_t clip_end = 0; // where the clip group being read ends
+    for (std::size_t p = 0; (p = svg.find('<', p)) != std::string_view::npos; ++p) {
+        const std::string_view tag = svg.substr(p, svg.find('>', p) - p);
+        if (tag.starts_with("<g clip-path=")) clip_end = svg.find("</g>", p);
+        const bool clipped = p < clip_end;
+        const std::string css = attribute(tag, "class");
+        const bool line_class = css.starts_with("qop-c") || css == "qop-k";
+        if (!line_class) continue;
+        if (tag.starts_with("<path ")) {
+            for (auto& piece : path_pieces(attribute(tag, "d"))) out.push_back({std::move(piece), p, clipped});
+        } else if (tag.starts_with("<line ")) {
+            out.push_back({{{std::stod(attribute(tag, "x1")), std::stod(attribute(tag, "y1"))},
+                            {std::stod(attribute(tag, "x2")), std::stod(attribute(tag, "y2"))}},
+                           p,
+                           clipped});
+        } else if (tag.starts_with("<circle ")) {
+            const double cx = std::stod(attribute(tag, "cx")), cy = std::stod(attribute(tag, "cy")),
+                         r = std::stod(attribute(tag, "r"));
+            Curve ring{{}, p, clipped};
+            for (int k = 0; k <= 64; ++k)
+                ring.points.push_back(
+                    {cx + r * std::cos(k * std::numbers::pi / 32), cy + r * std::sin(k * std::numbers::pi / 32)});
+            out.push_back(std::move(ring));
+        }
+    }
+    return out;
+}
+
+// Whether a piece from a to b runs through the rectangle (Liang–Barsky).
+bool runs_through(std::pair<double, double> a, std::pair<double, double> b, double left, double right, double top,
+                  double bottom) {
+    const double dx = b.first - a.first, dy = b.second - a.second;
+    double t0 = 0, t1 = 1;
+    const std::pair<double, double> sides[] = {
+        {-dx, a.first - left}, {dx, right - a.first}, {-dy, a.second - top}, {dy, bottom - a.second}};
+    for (auto [p, q] : sides) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// A curve runs through a text where it crosses the text's box, within the frame when it is
+// clipped to it.
+bool runs_through(const Curve& c, const PlacedText& t) {
+    double left = t.left, right = t.right, top = t.top, bottom = t.bottom;
+    if (c.clipped) {
+        left = std::max(left, 96.0);
+        right = std::min(right, 504.0);
+        top = std::max(top, 44.0);
+        bottom = std::min(bottom, 278.0);
+        if (left > right || top > bottom) return false;
+    }
+    for (std::size_t i = 1; i < c.points.size(); ++i)
+        if (runs_through(c.points[i - 1], c.points[i], left, right, top, bottom)) return true;
+    return false;
+}
+
+TEST(FigureTexts, ACurveRunsThroughATextWhereItCrossesItsBox) {
+    const PlacedText t{"a", 200, 240, 140, 155};
+    const struct {
+        const char* what;
+        Curve curve;
+        bool through;
+    } cases[] = {
+        {"across the box", {{{180, 150}, {260, 150}}, 0, true}, true},
+        {"a piece ending inside", {{{220, 100}, {220, 145}}, 0, true}, true},
+        {"above it", {{{180, 130}, {260, 130}}, 0, true}, false},
+        {"diagonal past its corner", {{{230, 100}, {260, 130}}, 0, true}, false},
+        {"the second piece crosses", {{{100, 100}, {150, 100}, {250, 160}}, 0, true}, true},
+        {"outside the frame it is clipped away", {{{0, 20}, {400, 20}}, 0, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runs_through(c.curve, t), c.through);
+    }
+    const PlacedText note{"note", 96, 300, 8, 23};
+    EXPECT_FALSE(runs_through(Curve{{{150, 10}, {200, 100}}, 0, true}, note)) << "the frame's clip hides it there";
+    EXPECT_TRUE(runs_through(Curve{{{150, 10}, {200, 100}}, 0, false}, note));
+}
+
+TEST(FigureTexts, PathDataFallsInPiecesAtEachMove) {
+    const auto pieces = path_pieces("M96.0,219.5 L232.0,161.0 M504.0,102.5 L500,-3e2");
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], (std::vector<std::pair<double, double>>{{96, 219.5}, {232, 161}}));
+    EXPECT_EQ(pieces[1], (std::vector<std::pair<double, double>>{{504, 102.5}, {500, -300}}));
+}
+
+// Every text that a curve runs through is painted after the curve and carries the halo of the
+// figure's background, so that the line stops short of its letters.
+void expect_readable_over_curves(const WorkedFigure& f) {
+    const std::vector<Curve> curves = curves_of(f.svg);
+    const std::vector<PlacedText> texts = placed_texts(f.svg);
+    std::size_t p = 0;
+    for (const PlacedText& t : texts) {
+        p = f.svg.find("<text", p);
+        const std::string_view tag = std::string_view(f.svg).substr(p, f.svg.find('>', p) - p);
+        const bool halo = tag.find(qo::figures::kTextHalo) != std::string_view::npos;
+        for (const Curve& c : curves) {
+            if (!runs_through(c, t)) continue;
+            EXPECT_TRUE(halo) << f.slug << ": a curve runs through \"" << t.text << "\", which has no halo";
+            EXPECT_LT(c.at, p) << f.slug << ": a curve is painted over \"" << t.text << '"';
+        }
+        ++p;
+    }
+}
+
+TEST(WorkedFigures, EveryTextACurveRunsThroughCarriesTheHalo) {
+    for (const auto& answer : worked_answers())
+        for (const WorkedFigure& f : answer) expect_readable_over_curves(f);
+    for (const auto& answer : asked_answers())
+        for (const WorkedFigure& f : answer) expect_readable_over_curves(f);
+    for (const auto& answer : large_input_answers())
+        for (const WorkedFigure& f : answer) expect_readable_over_curves(f);
 }
 
 TEST(WorkedFigures, NoTwoFiguresOfOneAnswerShareATitle) {

@@ -109,12 +109,15 @@ TEST(FiguresComplexRoots, ALabelThatWouldReachTheFramesRightLineStandsLeftOfItsR
     RerunBudget budget = start_rerun_budget(model(), "c_five", std::nullopt, 400, std::nullopt, frozen);
     auto parts = complex_roots_figure(budget, c, nullptr);
     ASSERT_TRUE(parts);
+    const std::string halo(kTextHalo);
     EXPECT_NE(parts->body.find(R"(<circle class="qop-m" cx="400.9" cy="156.0" r="6"/>)"
-                               R"(<text class="qop-mt" x="391.9" y="164.0" text-anchor="end">w = 10 + 0.5i</text>)"),
+                               R"(<text class="qop-mt" x="391.9" y="164.0" text-anchor="end")" +
+                               halo + ">w = 10 + 0.5i</text>"),
               std::string::npos)
         << parts->body;
     EXPECT_NE(parts->body.find(R"(<circle class="qop-m" cx="199.1" cy="166.0" r="6"/>)"
-                               R"(<text class="qop-mt" x="208.1" y="158.0">z = 0</text>)"),
+                               R"(<text class="qop-mt" x="208.1" y="158.0")" +
+                               halo + ">z = 0</text>"),
               std::string::npos)
         << parts->body;
 }
@@ -143,11 +146,13 @@ TEST(FiguresComplexRoots, PathsOfFiveRootsAroundTheUnitCircle) {
     // left of it, clear of the frame's right line.
     EXPECT_EQ(occurrences(parts->body, R"(r="6"/><text class="qop-mt")"), 5u);
     std::smatch first, last;
-    ASSERT_TRUE(std::regex_search(parts->body, first,
-                                  std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)">z1 = )re")));
+    ASSERT_TRUE(std::regex_search(
+        parts->body, first,
+        std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)" stroke=[^>]*>z1 = )re")));
     ASSERT_TRUE(std::regex_search(
         parts->body, last,
-        std::regex(R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)" text-anchor="end">z5 = )re")));
+        std::regex(
+            R"re(r="6"/><text class="qop-mt" x="[0-9.]+" y="([0-9.]+)" text-anchor="end" stroke=[^>]*>z5 = )re")));
     EXPECT_DOUBLE_EQ(std::stod(last[1]) - std::stod(first[1]), 64.0);
     // The runs above 4 are refused: the lines cover 1 to 4, not the whole window up to 6.
     EXPECT_EQ(parts->caption, "Your inputs give z1 = 1 + 2i, z2 = 2 + 2i, z3 = 3 + 2i, z4 = 4 + 2i, z5 = 5 + 2i. The "

@@ -269,7 +269,8 @@ TEST(FiguresNetwork, LabelsValuesAndTheRingUnderTheNode) {
                                R"(<circle class="qop-d" cx="418.0" cy="219.5" r="13"/>)"),
               std::string::npos)
         << parts->body;
-    EXPECT_NE(parts->body.find(R"(<text class="qop-vt" x="418.0" y="247.5" text-anchor="middle">2.35</text>)"),
+    EXPECT_NE(parts->body.find(R"(<text class="qop-vt" x="418.0" y="247.5" text-anchor="middle")" +
+                               std::string(kTextHalo) + ">2.35</text>"),
               std::string::npos);
     EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
 }

@@ -67,9 +67,13 @@ TEST(FiguresPlane, VectorsFromTheOriginWithEqualScales) {
               std::string::npos)
         << parts->body;
     EXPECT_NE(parts->body.find(R"(<line class="qop-c2" x1="199.1" y1="261.9" x2="400.9" y2="261.9"/>)"
-                               R"(<circle class="qop-d2" cx="400.9" cy="261.9" r="4.5"/>)"
-                               R"(<text class="qop-bt" x="407.9" y="254.9">u (1, 0)</text>)"),
+                               R"(<circle class="qop-d2" cx="400.9" cy="261.9" r="4.5"/>)"),
               std::string::npos);
+    // The labels are painted over every vector, with the halo that keeps another's line off them.
+    const std::size_t label =
+        parts->body.find(R"(<text class="qop-bt" x="407.9" y="254.9")" + std::string(kTextHalo) + ">u (1, 0)</text>");
+    ASSERT_NE(label, std::string::npos) << parts->body;
+    EXPECT_GT(label, parts->body.rfind("<line "));
     EXPECT_EQ(qo_test::xml_fault("<svg>" + parts->body + "</svg>"), "");
 }
 
@@ -77,12 +81,14 @@ TEST(FiguresPlane, VectorsFromTheOriginWithEqualScales) {
 // A label that would reach the frame's right line stands left of its point; the label of the tip
 // near the frame's top (y 60.1), 7 above it, would reach the top line and moves down just clear.
 TEST(FiguresPlane, ALabelNearTheFramesLinesStandsLeftOfItsPointOrMovesInward) {
+    const std::string halo(kTextHalo);
     const struct {
         const char* name;
-        const char* label;
+        std::string label;
     } cases[] = {
-        {"u", R"(<text class="qop-bt" x="407.9" y="254.9">u (1, 0)</text>)"},
-        {"premiums", R"(<text class="qop-bt" x="393.9" y="254.9" text-anchor="end">premiums (1, 0)</text>)"},
+        {"u", R"(<text class="qop-bt" x="407.9" y="254.9")" + halo + ">u (1, 0)</text>"},
+        {"premiums",
+         R"(<text class="qop-bt" x="393.9" y="254.9" text-anchor="end")" + halo + ">premiums (1, 0)</text>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +97,8 @@ TEST(FiguresPlane, ALabelNearTheFramesLinesStandsLeftOfItsPointOrMovesInward) {
         auto parts = plane_figure(p.c);
         ASSERT_TRUE(parts);
         EXPECT_NE(parts->body.find(c.label), std::string::npos) << parts->body;
-        EXPECT_NE(parts->body.find(R"(<text class="qop-bt" x="206.1" y="55.9">v (0, 1)</text>)"), std::string::npos)
+        EXPECT_NE(parts->body.find(R"(<text class="qop-bt" x="206.1" y="55.9")" + halo + ">v (0, 1)</text>"),
+                  std::string::npos)
             << parts->body;
     }
 }

@@ -201,36 +201,41 @@ TEST(FiguresDrawLegend, EntriesTakeTheirNamesOwnWidths) {
 TEST(FiguresDrawSeries, MarkerTextStaysInsideTheFrame) {
     std::vector<PlotPoint> points;
     for (int i = 0; i <= 10; ++i) points.push_back({static_cast<double>(i), static_cast<double>(i)});
+    const std::string halo(kTextHalo);
     const struct {
         const char* name;
         MarkerAt marker;
         std::string text;
         std::string want;
     } cases[] = {
+        // Below the marker the line would run through the text: level with the marker instead,
+        // moved down into the frame.
         {"near the right edge and the top",
          {9.5, 10},
          "AV = 1629",
          R"(<circle class="qop-m" cx="483.6" cy="56.5" r="6"/>)"
-         R"(<text class="qop-mt" x="473.6" y="78.5" text-anchor="end">AV = 1629</text>)"},
+         R"(<text class="qop-mt" x="473.6" y="57.5" text-anchor="end")" +
+             halo + ">AV = 1629</text>"},
         {"left of the middle",
          {2, 5},
          "x < 1",
          R"(<circle class="qop-m" cx="177.6" cy="161.0" r="6"/>)"
-         R"(<text class="qop-mt" x="187.6" y="151.0" text-anchor="start">x &lt; 1</text>)"},
+         R"(<text class="qop-mt" x="187.6" y="151.0" text-anchor="start")" +
+             halo + ">x &lt; 1</text>"},
         // Forty characters are 361.2 wide, a little more than 9 each: right of x 132.7 they would
         // reach the frame's right line, and left of it its left one.
         {"measured, too wide for either side by a little",
          {0.9, 5},
          std::string(40, 'x'),
          R"(<circle class="qop-m" cx="132.7" cy="161.0" r="6"/>)"
-         R"(<text class="qop-mt" x="300.0" y="151.0" text-anchor="middle">)" +
-             std::string(40, 'x') + "</text>"},
+         R"(<text class="qop-mt" x="300.0" y="151.0" text-anchor="middle")" +
+             halo + ">" + std::string(40, 'x') + "</text>"},
         {"too wide for either side",
          {5, 5},
          std::string(45, 'w'),
          R"(<circle class="qop-m" cx="300.0" cy="161.0" r="6"/>)"
-         R"(<text class="qop-mt" x="300.0" y="151.0" text-anchor="middle">)" +
-             std::string(37, 'w') + "...</text>"},
+         R"(<text class="qop-mt" x="300.0" y="151.0" text-anchor="middle")" +
+             halo + ">" + std::string(37, 'w') + "...</text>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,16 +244,95 @@ TEST(FiguresDrawSeries, MarkerTextStaysInsideTheFrame) {
     }
 }
 
+// Where the marker's text stands, from the marker's centre, and how it is anchored.
+struct MarkerTextAt {
+    std::string anchor;
+    double dx = 0, dy = 0;
+    bool halo = false;
+};
+
+std::optional<MarkerTextAt> marker_text_at(const std::string& body) {
+    auto number = [&](std::size_t from, std::string_view name) {
+        const std::size_t at = body.find(std::string(" ") + std::string(name) + "=\"", from);
+        return std::stod(body.substr(at + name.size() + 3));
+    };
+    const std::size_t circle = body.find(R"(<circle class="qop-m")"), text = body.find(R"(<text class="qop-mt")");
+    if (circle == std::string::npos || text == std::string::npos) return std::nullopt;
+    const std::size_t anchor = body.find("text-anchor=\"", text) + 13;
+    const std::string tag = body.substr(text, body.find('>', text) - text);
+    return MarkerTextAt{body.substr(anchor, body.find('"', anchor) - anchor), number(text, "x") - number(circle, "cx"),
+                        number(text, "y") - number(circle, "cy"), tag.find(kTextHalo) != std::string::npos};
+}
+
+// The marker's text stands just above the marker, on its right, unless the curve through the
+// marker runs there: then below it, or on its left, where the curve leaves room. A curve that
+// runs everywhere leaves it in its first place, over the curve, which its halo keeps readable.
+TEST(FiguresDrawSeries, MarkerTextKeepsClearOfTheCurveWhereThereIsRoom) {
+    auto curve = [](double (*f)(double)) {
+        std::vector<PlotPoint> points;
+        for (int i = 0; i <= 40; ++i) points.push_back({i / 4.0, f(i / 4.0)});
+        return points;
+    };
+    const struct {
+        const char* name;
+        std::vector<PlotPoint> points;
+        MarkerAt marker;
+        MarkerTextAt want;
+    } cases[] = {
+        {"a falling line leaves the place above on the right",
+         curve([](double x) { return 10 - x; }),
+         {5, 5},
+         {"start", 10, -10}},
+        {"a rising line runs there: below", curve([](double x) { return x; }), {5, 5}, {"start", 10, 22}},
+        {"a valley at the frame's foot: below, moved up into the frame",
+         curve([](double x) { return std::abs(x - 5); }),
+         {5, 0},
+         {"start", 10, 8}},
+        {"near the right edge, a falling line runs above on the left: below it",
+         curve([](double x) { return 10 - x; }),
+         {9, 1},
+         {"end", -10, 22}},
+        {"near the top, a falling line runs below on the right: above it, moved into the frame",
+         curve([](double x) { return 10 - x; }),
+         {0.5, 9.5},
+         {"start", 10, -9.4}},
+        {"a saw that runs everywhere: its first place",
+         curve([](double x) { return std::fmod(std::floor(4 * x), 2.0) * 10; }),
+         {5, 5},
+         {"start", 10, -10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body =
+            draw_series({{"", c.points}}, {}, "x", {0, 10}, "y", c.marker, "y = 5", "", false, false);
+        const std::optional<MarkerTextAt> at = marker_text_at(body);
+        ASSERT_TRUE(at) << body;
+        EXPECT_EQ(at->anchor, c.want.anchor);
+        EXPECT_NEAR(at->dx, c.want.dx, 0.11);
+        EXPECT_NEAR(at->dy, c.want.dy, 0.11);
+        EXPECT_TRUE(at->halo);
+        EXPECT_EQ(qo_test::xml_fault("<svg>" + body + "</svg>"), "");
+    }
+}
+
 TEST(FiguresDrawSeries, BandsAndTheirLegend) {
     std::vector<BandPoint> bands{{0, "a"}, {1, "a"}, {2, "b"}, {3, "b"}, {4, std::nullopt}};
     std::string body = draw_series({}, bands, "x", {0, 4}, "", std::nullopt, "", "", false, false);
     EXPECT_TRUE(body.starts_with(R"(<rect class="qop-s" x="96.0" y="44" width="153.0" height="234"/>)"
-                                 R"(<rect class="qop-s2" x="249.0" y="44" width="204.0" height="234"/>)"
-                                 R"(<rect class="qop-s" x="104" y="245.0" width="12" height="10"/>)"
-                                 R"(<text class="qop-lt" x="120" y="254.0">a</text>)"
-                                 R"(<rect class="qop-s2" x="104" y="261.0" width="12" height="10"/>)"
-                                 R"(<text class="qop-lt" x="120" y="270.0">b</text><line)"))
+                                 R"(<rect class="qop-s2" x="249.0" y="44" width="204.0" height="234"/><line)"))
         << body;
+    // The legend's rows lie in the frame, where a curve may run: over it, with the halo.
+    const std::string halo(kTextHalo);
+    EXPECT_TRUE(body.ends_with(R"(<rect class="qop-s" x="104" y="245.0" width="12" height="10"/>)"
+                               R"(<text class="qop-lt" x="120" y="254.0")" +
+                               halo +
+                               ">a</text>"
+                               R"(<rect class="qop-s2" x="104" y="261.0" width="12" height="10"/>)"
+                               R"(<text class="qop-lt" x="120" y="270.0")" +
+                               halo + ">b</text>"))
+        << body;
+    body = draw_series({{"s", line(5)}}, bands, "x", {0, 4}, "y", std::nullopt, "", "", false, false);
+    EXPECT_LT(body.find("</g>"), body.find(R"(<text class="qop-lt" x="120")")) << "painted before the curves";
 
     std::vector<BandPoint> again{{0, "a"}, {1, "b"}, {2, "a"}};
     body = draw_series({}, again, "x", {0, 2}, "", std::nullopt, "", "", false, false);
@@ -261,34 +345,51 @@ TEST(FiguresDrawSeries, BandsAndTheirLegend) {
 TEST(FiguresDrawSeries, ABandLabelIsCutBeforeTheFramesRightLine) {
     std::vector<BandPoint> bands{{0, std::string(40, 'W')}, {1, "b"}};
     std::string body = draw_series({}, bands, "x", {0, 1}, "", std::nullopt, "", "", false, false);
-    EXPECT_NE(body.find(R"(<text class="qop-lt" x="120" y="254.0">)" + std::string(28, 'W') + "…</text>"),
+    EXPECT_NE(body.find(R"(<text class="qop-lt" x="120" y="254.0")" + std::string(kTextHalo) + ">" +
+                        std::string(28, 'W') + "…</text>"),
               std::string::npos)
         << body;
 }
 
-// The band legend sits in the frame's lower left corner: a marker there keeps its circle, but its
-// text, which would run into the legend's rows, is left out.
-TEST(FiguresDrawSeries, MarkerTextThatWouldRunIntoTheBandLegendIsLeftOut) {
+// The band legend sits in the frame's lower left corner: a marker there keeps its circle, and its
+// text, which would run into the legend's rows, moves where there is room near the marker; where
+// there is none it is left out.
+TEST(FiguresDrawSeries, MarkerTextMakesWayForTheBandLegend) {
     std::vector<PlotPoint> points;
-    std::vector<BandPoint> bands;
-    for (int i = 0; i <= 10; ++i) {
-        points.push_back({static_cast<double>(i), static_cast<double>(i)});
-        bands.push_back({static_cast<double>(i), i < 5 ? "low" : "high"});
-    }
+    for (int i = 0; i <= 10; ++i) points.push_back({static_cast<double>(i), static_cast<double>(i)});
+    auto bands_of = [](std::vector<std::string> labels) {
+        std::vector<BandPoint> bands;
+        for (int i = 0; i <= 10; ++i) bands.push_back({static_cast<double>(i), labels[i * labels.size() / 11]});
+        return bands;
+    };
     const struct {
         const char* name;
+        std::vector<std::string> labels;
         MarkerAt marker;
-        bool text;
+        std::string text;
+        bool shown;
     } cases[] = {
-        {"over the legend", {0.5, 0.5}, false},
-        {"clear of it", {2, 5}, true},
+        {"over the legend, room nearby", {"low", "high"}, {0.5, 0.5}, "y = 1", true},
+        {"clear of it", {"low", "high"}, {2, 5}, "y = 1", true},
+        {"four rows under a text as wide as the frame",
+         {"low", "mid", "high", "top"},
+         {0.5, 0.5},
+         std::string(40, 'y'),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string body = draw_series({{"", points}}, bands, "x", {0, 10}, "y", c.marker, "y = 1", "", false, false);
+        const std::vector<BandPoint> bands = bands_of(c.labels);
+        std::string body = draw_series({{"", points}}, bands, "x", {0, 10}, "y", c.marker, c.text, "", false, false);
         EXPECT_EQ(occurrences(body, R"(<circle class="qop-m")"), 1u);
-        EXPECT_EQ(occurrences(body, R"(<text class="qop-mt")"), c.text ? 1u : 0u) << body;
-        EXPECT_EQ(occurrences(body, R"(<text class="qop-lt")"), 2u);
+        EXPECT_EQ(occurrences(body, R"(<text class="qop-mt")"), c.shown ? 1u : 0u) << body;
+        EXPECT_EQ(occurrences(body, R"(<text class="qop-lt")"), c.labels.size());
+        if (c.shown) {
+            // Its box starts above the first row's.
+            const std::size_t text = body.find(R"(<text class="qop-mt")");
+            const double baseline = std::stod(body.substr(body.find(" y=\"", text) + 4));
+            EXPECT_LT(baseline + 3, 270 - 16 * static_cast<double>(c.labels.size() - 1) - 10.4) << body;
+        }
     }
 }
 

@@ -105,6 +105,8 @@ void ask_from_home(DesktopApp& app) {
     if (auto* notice = std::get_if<HomeNotice>(&result)) {
         app.ask_reading.reset();
         app.home_notice = std::move(*notice);
+        // Its card is the first of the page: a page scrolled down would hide what became of it.
+        app.scroll_to_top = true;
         return;
     }
     app.home_notice.reset();
@@ -242,14 +244,22 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
         start_compute_on_enter(app);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
+    // A minimised window's display has no area: the panels are laid out as the window last was, so
+    // that nothing changes behind it (a page taking a scroll bar it does not have, its figures a
+    // width no one sees them at) and the restored window shows what it showed.
+    ImVec2 size = vp->Size;
+    if (size.x > 0 && size.y > 0)
+        app.ui.display_size = size;
+    else
+        size = app.ui.display_size;
     const float top_h = 9 + top_row_height() + top_panel_extra_height(app) + 9;
 
     // Top panel.
-    begin_panel("##top_panel", vp->Pos, ImVec2(vp->Size.x, top_h), ImVec2(14, 9), pal.panel);
+    begin_panel("##top_panel", vp->Pos, ImVec2(size.x, top_h), ImVec2(14, 9), pal.panel);
     top_bar(app, pal, keys);
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(vp->Pos.x, vp->Pos.y + top_h - 0.5f),
-                                        ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + top_h - 0.5f), pal.border.u32());
+                                        ImVec2(vp->Pos.x + size.x, vp->Pos.y + top_h - 0.5f), pal.border.u32());
     ImGui::GetWindowDrawList()->PopClipRect();
     ImGui::End();
 
@@ -257,7 +267,7 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
     float& side_w = side_panel_width();
     side_w = std::clamp(side_w, 250.0f, 560.0f);
     const float body_top = vp->Pos.y + top_h;
-    const float body_h = std::max(vp->Size.y - top_h, 1.0f);
+    const float body_h = std::max(size.y - top_h, 1.0f);
     begin_panel("##side_panel", ImVec2(vp->Pos.x, body_top), ImVec2(side_w, body_h), ImVec2(12, 12), pal.panel);
     search_panel(app, pal, keys);
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
@@ -267,7 +277,7 @@ void per_frame_update(DesktopApp& app, const FrameKeys& keys) {
     ImGui::End();
 
     // Central panel.
-    begin_panel("##central_panel", ImVec2(vp->Pos.x + side_w, body_top), ImVec2(vp->Size.x - side_w, body_h),
+    begin_panel("##central_panel", ImVec2(vp->Pos.x + side_w, body_top), ImVec2(size.x - side_w, body_h),
                 ImVec2(20, 14), pal.background);
     central_panel(app, pal);
     ImGui::End();

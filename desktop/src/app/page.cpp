@@ -812,9 +812,9 @@ void ui::capability_sections(DesktopApp& app, const Palette& pal, float width) {
     start_figure_rerender(app);
 }
 
-std::uint32_t ui::page_figure_width(float width) {
+std::uint32_t ui::page_figure_width(float width, std::uint32_t drawn) {
     const float card = column_width(width, figure_columns(width)) - 2 * kCardMargin;
-    return figure_pixel_width(std::max(card, 1.0f), pixel_scale());
+    return figure_draw_width(card, pixel_scale(), drawn);
 }
 
 } // namespace kavori

@@ -17,8 +17,9 @@ namespace ui {
 
 // The capability page's sections (header, reading, form, outcome, figures).
 void capability_sections(DesktopApp& app, const Palette& pal, float width);
-// The width in pixels at which a page column `width` points wide shows figures.
-std::uint32_t page_figure_width(float width);
+// The width in pixels at which a page column `width` points wide has its figures drawn; a column
+// without room for a card (a minimised window) keeps `drawn`.
+std::uint32_t page_figure_width(float width, std::uint32_t drawn);
 
 } // namespace ui
 

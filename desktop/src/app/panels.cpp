@@ -445,7 +445,7 @@ void overview_page(DesktopApp& app, const Palette& pal, std::string_view model_i
 void capability_view(DesktopApp& app, const Palette& pal, float width) {
     // Whatever the page, a computation started in this frame draws its figures as wide as this
     // column shows them.
-    app.figure_width = page_figure_width(width);
+    app.figure_width = page_figure_width(width, app.figure_width);
     if (app.home_notice) {
         std::optional<SearchHit> clicked;
         {

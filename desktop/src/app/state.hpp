@@ -32,6 +32,7 @@ struct UiMemory {
     std::size_t last_hit_index = static_cast<std::size_t>(-1);
     std::vector<std::string> last_hit_keys;
     bool last_query_blank = true;
+    ImVec2 display_size{0, 0}; // the last with an area: a minimised window has none
 };
 
 // The whole state of the window.

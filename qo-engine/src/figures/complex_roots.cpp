@@ -123,8 +123,9 @@ std::optional<FigureParts> complex_roots_figure(RerunBudget& budget, const PlanC
         const TextBox beside = text_box(tx, ty, width, kRootLabelSize, left ? Anchor::end : Anchor::start);
         const TextBox box = moved_inside_frame(beside);
         if (placed.place(box))
-            body += fmt::format(R"(<text class="qop-mt" x="{}" y="{}"{}>{}</text>)", px(tx + box.left - beside.left),
-                                px(ty + box.top - beside.top), left ? R"( text-anchor="end")" : "", xml_escape(text));
+            body += fmt::format(R"(<text class="qop-mt" x="{}" y="{}"{}{}>{}</text>)", px(tx + box.left - beside.left),
+                                px(ty + box.top - beside.top), left ? R"( text-anchor="end")" : "", kTextHalo,
+                                xml_escape(text));
         listed.push_back(std::move(text));
     }
 

@@ -147,7 +147,8 @@ struct SeriesRef {
 
 // A line chart of one or more series along one varied input, with both ranges chosen from the
 // data, bands where a text output takes one value, and a marker at the user's own input (its text
-// left out where it would run into another text).
+// set clear of the curves where there is room, and left out where it would run into another
+// text). The texts inside the frame carry the halo and are painted over the curves.
 std::string draw_series(const std::vector<Series>& series, const std::vector<BandPoint>& bands,
                         std::string_view x_label, std::pair<double, double> x_range, std::string_view y_label,
                         const UserMarker& marker, std::string_view marker_text, std::string_view note, bool discrete,
@@ -159,6 +160,16 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
 // y axis.
 Axis series_x_axis(std::pair<double, double> range, bool discrete, bool log_x);
 std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarker& marker);
+
+// A position on the canvas.
+struct CanvasPoint {
+    double x = 0;
+    double y = 0;
+};
+// One unbroken stretch of a drawn line.
+using CurvePiece = std::vector<CanvasPoint>;
+// The stretches of one series as path_data draws them: a new one after a gap or across a pole.
+std::vector<CurvePiece> curve_pieces(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y);
 
 // SVG path data of one series: "M" after a gap or across a pole, "L" otherwise; empty when no
 // point can be drawn.

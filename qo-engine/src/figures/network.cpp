@@ -268,8 +268,8 @@ std::optional<FigureParts> network_figure(const PlanContext& context) {
     }
     auto clear_label = [&](double x, double y, const std::string& text) -> std::string {
         if (!placed.place(text_box(x, y, mono_text_width(text, kValueSize), kValueSize, Anchor::middle))) return {};
-        return fmt::format(R"(<text class="qop-vt" x="{}" y="{}" text-anchor="middle">{}</text>)", px(x), px(y),
-                           xml_escape(text));
+        return fmt::format(R"(<text class="qop-vt" x="{}" y="{}" text-anchor="middle"{}>{}</text>)", px(x), px(y),
+                           kTextHalo, xml_escape(text));
     };
     std::vector<std::string> value_labels(nodes.size()), weight_labels(edges.size());
     if (node_values)
@@ -287,7 +287,6 @@ std::optional<FigureParts> network_figure(const PlanContext& context) {
         const Point a = position_of(edges[k].from), b = position_of(edges[k].to);
         body +=
             fmt::format(R"(<line class="qop-k" x1="{}" y1="{}" x2="{}" y2="{}"/>)", px(a.x), px(a.y), px(b.x), px(b.y));
-        body += weight_labels[k];
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Point p = positions[i];
@@ -298,8 +297,10 @@ std::optional<FigureParts> network_figure(const PlanContext& context) {
             fmt::format(R"(<circle class="{}" cx="{}" cy="{}" r="{}"/>)"
                         R"(<text class="qop-bt" x="{}" y="{}" text-anchor="middle">{}</text>)",
                         fill ? "qop-d" : "qop-d4", px(p.x), px(p.y), r, px(p.x), px(p.y + 4.5), xml_escape(names[i]));
-        body += value_labels[i];
     }
+    // The weights and values over every edge, which may run under them.
+    for (const std::string& label : weight_labels) body += label;
+    for (const std::string& label : value_labels) body += label;
 
     FigureParts parts;
     parts.title = from_input ? fmt::format("The network of {} ({} nodes, {} edges)", source, nodes.size(), edges.size())

@@ -183,9 +183,9 @@ std::optional<FigureParts> vectors_mode(const PlanContext& context, std::vector<
             const TextBox beside = text_box(x, ty - 7, width, kVectorLabelSize, left ? Anchor::end : Anchor::start);
             const TextBox box = moved_inside_frame(beside);
             if (placed.place(box))
-                labels[i] = fmt::format(R"(<text class="qop-bt" x="{}" y="{}"{}>{}</text>)",
+                labels[i] = fmt::format(R"(<text class="qop-bt" x="{}" y="{}"{}{}>{}</text>)",
                                         px(x + box.left - beside.left), px(ty - 7 + box.top - beside.top),
-                                        left ? R"( text-anchor="end")" : "", xml_escape(label));
+                                        left ? R"( text-anchor="end")" : "", kTextHalo, xml_escape(label));
         }
     for (std::size_t i = 0; i < vectors.size(); ++i) {
         const PlaneVector& v = vectors[i];
@@ -195,9 +195,10 @@ std::optional<FigureParts> vectors_mode(const PlanContext& context, std::vector<
         body += fmt::format(R"(<line class="{}" x1="{}" y1="{}" x2="{}" y2="{}"/>)"
                             R"(<circle class="{}" cx="{}" cy="{}" r="4.5"/>)",
                             line_class, px(ox), px(oy), px(tx), px(ty), dot_class, px(tx), px(ty));
-        body += labels[i];
         listed.push_back(fmt::format("{} = ({}, {})", v.name, format_sig(4, v.x), format_sig(4, v.y)));
     }
+    // Over every vector, which may cross another's label.
+    for (const std::string& label : labels) body += label;
     FigureParts parts;
     parts.title = "The vectors in the plane";
     parts.body = std::move(body);

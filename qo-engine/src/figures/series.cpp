@@ -84,7 +84,10 @@ std::optional<Axis> series_y_axis(const std::vector<double>& ys, const UserMarke
 
 namespace {
 
-void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axis& x, PlacedTexts& placed) {
+// The bands into `out`; their legend rows, which the curves may cross, into `legend`, to be
+// painted over the curves.
+void draw_bands(std::string& out, std::string& legend, const std::vector<BandPoint>& bands, const Axis& x,
+                PlacedTexts& placed) {
     std::vector<std::string> labels; // distinct, by first appearance
     auto class_index = [&](const std::string& label) {
         auto it = std::find(labels.begin(), labels.end(), label);
@@ -116,46 +119,118 @@ void draw_bands(std::string& out, const std::vector<BandPoint>& bands, const Axi
         // Cut where it would reach the frame's right line.
         const std::string label =
             cut_to_width(truncate_text(labels[k], 40), kFrameInside.right - 120, sans_text_width, kLegendSize);
-        out += fmt::format(R"(<rect class="{}" x="104" y="{}" width="12" height="10"/>)"
-                           R"(<text class="qop-lt" x="120" y="{}">{}</text>)",
-                           class_of("qop-s", k), px(baseline - 9), px(baseline), xml_escape(label));
+        legend += fmt::format(R"(<rect class="{}" x="104" y="{}" width="12" height="10"/>)"
+                              R"(<text class="qop-lt" x="120" y="{}"{}>{}</text>)",
+                              class_of("qop-s", k), px(baseline - 9), px(baseline), kTextHalo, xml_escape(label));
         placed.add(text_box(120, baseline, sans_text_width(label, kLegendSize), kLegendSize, Anchor::start));
     }
 }
 
-// The marker at the user's own input, and its text where it keeps clear of the other texts.
-void draw_marker(std::string& out, double mx, double my, std::string_view text, PlacedTexts& placed) {
+// Whether the segment from a to b passes through the box (Liang–Barsky).
+bool crosses(const CanvasPoint& a, const CanvasPoint& b, const TextBox& box) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0, t1 = 1;
+    for (auto [p, q] : {std::pair{-dx, a.x - box.left}, std::pair{dx, box.right - a.x}, std::pair{-dy, a.y - box.top},
+                        std::pair{dy, box.bottom - a.y}}) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// How far a text keeps from a curve: the radius of the dots on it, more than half the widest
+// line's stroke.
+constexpr double kCurveClearance = 3;
+
+bool clear_of_curves(const TextBox& box, const std::vector<CurvePiece>& curves) {
+    const TextBox grown{box.left - kCurveClearance, box.right + kCurveClearance, box.top - kCurveClearance,
+                        box.bottom + kCurveClearance};
+    for (const CurvePiece& piece : curves) {
+        if (piece.size() == 1 && crosses(piece[0], piece[0], grown)) return false;
+        for (std::size_t i = 1; i < piece.size(); ++i)
+            if (crosses(piece[i - 1], piece[i], grown)) return false;
+    }
+    return true;
+}
+
+// The marker at the user's own input, and its text beside it. The text goes where it keeps clear
+// of the other texts, the frame's lines, the marker and every curve: first just above the marker
+// (below it near the top), on the right where it fits, else on the left, else centred; then below
+// (or above), on the other side, centred over the marker, and a line or two further away. Where
+// every such place lies over a curve it takes the first that keeps clear of the rest, and its halo
+// keeps it readable.
+void draw_marker(std::string& out, double mx, double my, std::string_view text, PlacedTexts& placed,
+                 const std::vector<CurvePiece>& curves) {
     std::string cut = truncate_text(text, 40);
-    // Measured, and kept clear of the frame's lines: beside the marker on the right, else on the
-    // left, else centred.
     const double w = mono_text_width(cut, kMarkerSize);
     const TextBox& in = kFrameInside;
-    double tx;
-    std::string_view anchor;
-    if (mx + 10 + w <= in.right) {
-        anchor = "start";
-        tx = mx + 10;
-    } else if (mx - 10 - w >= in.left) {
-        anchor = "end";
-        tx = mx - 10;
-    } else {
-        anchor = "middle";
-        tx = std::clamp(300.0, in.left + w / 2, in.right - w / 2);
+    struct Spot {
+        Anchor anchor;
+        double x;
+    };
+    const bool right = mx + 10 + w <= in.right, left = mx - 10 - w >= in.left;
+    std::vector<Spot> sides;
+    if (right) sides.push_back({Anchor::start, mx + 10});
+    if (left) sides.push_back({Anchor::end, mx - 10});
+    if (!right && !left) sides.push_back({Anchor::middle, std::clamp(300.0, in.left + w / 2, in.right - w / 2)});
+    // A side where the text does not fit moves it in, which the marker may then refuse.
+    if (!right) sides.push_back({Anchor::start, mx + 10});
+    if (!left) sides.push_back({Anchor::end, mx - 10});
+    sides.push_back({Anchor::middle, mx});
+    const double above = my - 10, below = my + 22;
+    const bool near_top = my < 74;
+    const double first = near_top ? below : above, second = near_top ? above : below;
+    const double away = near_top ? 1 : -1; // the first row's way out from the marker
+    std::vector<std::pair<Spot, double>> spots;
+    for (double step : {0.0, 16.0, 32.0})
+        for (const Spot& side : sides)
+            for (double baseline : {first + away * step, second - away * step}) spots.push_back({side, baseline});
+
+    const TextBox ring{mx - 7, mx + 7, my - 7, my + 7}; // the marker and a unit around it
+    auto clear_of_ring = [&](const TextBox& b) {
+        return b.right <= ring.left || ring.right <= b.left || b.bottom <= ring.top || ring.bottom <= b.top;
+    };
+    struct Chosen {
+        Spot side;
+        double baseline;
+        TextBox box;   // where it stands
+        double dx, dy; // how far it moved into the frame
+    };
+    std::optional<Chosen> chosen;
+    for (bool over_curves : {false, true}) {
+        for (const auto& [side, baseline] : spots) {
+            const TextBox beside = text_box(side.x, baseline, w, kMarkerSize, side.anchor);
+            const TextBox box = moved_inside_frame(beside);
+            if (!placed.clear(box) || !clear_of_ring(box)) continue;
+            if (!over_curves && !clear_of_curves(box, curves)) continue;
+            chosen = Chosen{side, baseline, box, box.left - beside.left, box.top - beside.top};
+            break;
+        }
+        if (chosen) break;
     }
-    double ty = my < 74 ? my + 22 : my - 10;
     out += fmt::format(R"(<circle class="qop-m" cx="{}" cy="{}" r="6"/>)", px(mx), px(my));
-    const Anchor side = anchor == "start" ? Anchor::start : anchor == "end" ? Anchor::end : Anchor::middle;
-    const TextBox beside = text_box(tx, ty, w, kMarkerSize, side);
-    const TextBox box = moved_inside_frame(beside);
-    if (placed.place(box))
-        out += fmt::format(R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}">{}</text>)",
-                           px(tx + box.left - beside.left), px(ty + box.top - beside.top), anchor, xml_escape(cut));
+    if (!chosen) return;
+    placed.add(chosen->box);
+    const std::string_view anchor = chosen->side.anchor == Anchor::start ? "start"
+                                    : chosen->side.anchor == Anchor::end ? "end"
+                                                                         : "middle";
+    out += fmt::format(R"(<text class="qop-mt" x="{}" y="{}" text-anchor="{}"{}>{}</text>)",
+                       px(chosen->side.x + chosen->dx), px(chosen->baseline + chosen->dy), anchor, kTextHalo,
+                       xml_escape(cut));
 }
 
 } // namespace
 
-std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y) {
-    std::string d;
+std::vector<CurvePiece> curve_pieces(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y) {
+    std::vector<CurvePiece> pieces;
     bool pen_down = false, drawn = false;
     double last_y = 0, last_py = 0;
     for (const PlotPoint& p : points) {
@@ -166,14 +241,30 @@ std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const
             continue;
         }
         bool pole = drawn && last_y * *p.y < 0 && std::abs(py - last_py) > kPoleJump;
-        char command = pen_down && !pole ? 'L' : 'M';
-        d += fmt::format("{}{:.1f},{:.1f} ", command, px_, py);
+        if (!pen_down || pole) pieces.emplace_back();
+        pieces.back().push_back({px_, py});
         pen_down = drawn = true;
         last_y = *p.y;
         last_py = py;
     }
+    return pieces;
+}
+
+namespace {
+
+std::string path_text(const std::vector<CurvePiece>& pieces) {
+    std::string d;
+    for (const CurvePiece& piece : pieces)
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            d += fmt::format("{}{:.1f},{:.1f} ", i == 0 ? 'M' : 'L', piece[i].x, piece[i].y);
     while (!d.empty() && d.back() == ' ') d.pop_back();
     return d;
+}
+
+} // namespace
+
+std::string path_data(const std::vector<PlotPoint>& points, const Axis& x, const Axis& y) {
+    return path_text(curve_pieces(points, x, y));
 }
 
 void draw_legend(std::string& out, const std::vector<LegendEntry>& entries, PlacedTexts* placed) {
@@ -215,12 +306,13 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
     Axis x = series_x_axis(x_range, discrete, log_x);
     std::optional<Axis> y = series_y_axis(ys, marker);
 
-    std::string out;
+    std::string out, band_legend;
     PlacedTexts placed;
-    if (!bands.empty()) draw_bands(out, bands, x, placed);
+    if (!bands.empty()) draw_bands(out, band_legend, bands, x, placed);
     draw_axes(out, x, y, x_label, y_label, note, &placed);
 
     if (!y) {
+        out += band_legend;
         if (marker) {
             double mx = x.position(marker->x);
             if (std::isfinite(mx))
@@ -229,9 +321,12 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
         return out;
     }
     out += clip_group_open(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+    std::vector<CurvePiece> curves;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        std::string d = path_data(s.points, x, *y);
+        std::vector<CurvePiece> pieces = curve_pieces(s.points, x, *y);
+        std::string d = path_text(pieces);
+        curves.insert(curves.end(), pieces.begin(), pieces.end());
         if (!d.empty()) out += fmt::format(R"(<path class="{}" d="{}"/>)", class_of("qop-c", i), d);
         std::size_t present =
             std::count_if(s.points.begin(), s.points.end(), [](const PlotPoint& p) { return p.y.has_value(); });
@@ -247,6 +342,7 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
         }
     }
     out += "</g>";
+    out += band_legend;
     if (series.size() > 1) {
         std::vector<LegendEntry> entries;
         for (std::size_t i = 0; i < series.size(); ++i) entries.push_back({series[i].name, class_of("qop-b", i)});
@@ -254,7 +350,7 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
     }
     if (marker && !(y->log && marker->y <= 0)) {
         double mx = x.position(marker->x), my = y->position(marker->y);
-        if (std::isfinite(mx) && std::isfinite(my)) draw_marker(out, mx, my, marker_text, placed);
+        if (std::isfinite(mx) && std::isfinite(my)) draw_marker(out, mx, my, marker_text, placed, curves);
     }
     return out;
 }

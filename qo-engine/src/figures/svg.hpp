@@ -29,6 +29,13 @@ inline constexpr std::size_t kMaxFigures = 4;
 // The 30 rules every document carries.
 extern const std::string_view kStylesheet;
 
+// The attributes that give a text lying over a curve a halo: a stroke of the figure's background
+// painted under the text's fill, so that a line running beneath the letters stops short of them.
+// The background is the white of the light scheme's card; the desktop draws the dark scheme's in
+// its place.
+inline constexpr std::string_view kTextHalo =
+    R"( stroke="#ffffff" stroke-width="3" stroke-linejoin="round" paint-order="stroke")";
+
 // Replaces "&", "<", ">" and double quotes by their entities, "&" first.
 std::string xml_escape(std::string_view text);
 
