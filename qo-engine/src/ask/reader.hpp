@@ -56,8 +56,8 @@ std::string normalize_word(std::string_view word);
 // The core of a question: [start, end) without leading polite phrases and closing punctuation.
 std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens);
 
-// The value of a number token written before "%": its text read with the decimal exponent
-// lowered by 2 (parse_percent_text), so "1.1%" is the double of "0.011", not 1.1 / 100.
+// The value of a number token written before "%", as the grammar of a number reads the two: its
+// decimal exponent lowered by 2, so "1.1%" is the double of "0.011", not 1.1 / 100.
 double percent_value(const Token& number);
 
 // The question as its tokens hold it: the white space before each token and its raw text, joined,
@@ -105,9 +105,14 @@ extern const std::array<std::array<std::string_view, 2>, 19> LeadingPhrases; // 
 
 // Number lists.
 
-// A list of numbers written in a question: JSON first, then a lenient reading; at most 2000
-// elements per list and three levels deep. A text in parentheses reads as the same list in brackets.
+// A list of numbers written in a question: JSON first, then a lenient reading whose entries are
+// numbers as the grammar of a number reads them ("1 000" is one entry); at most 2000 elements per
+// list and three levels deep. A text in parentheses reads as the same list in brackets. A list whose
+// commas also group digits ("[1,000, 2,000]") is read as its writer grouped it, or not at all.
 std::optional<json::Value> parse_number_list(std::string_view text);
+// Whether a list of the bracketed text, with no list inside it, has commas that group digits
+// (commas_group_digits).
+bool list_commas_group_digits(std::string_view text);
 
 // Two numbers, or two lists of the same shape, equal within a relative 1e-9.
 bool numbers_close(const json::Value& a, const json::Value& b);
@@ -480,6 +485,9 @@ inline constexpr std::string_view TextBefore = "the text '{}'{} right before {} 
 inline constexpr std::string_view SignApart = "the sign '{}'{} stands apart from {}, so neither is read";
 // The number as written, then kDecimalCommaAdvice.
 inline constexpr std::string_view DecimalComma = "{} is not read: {}";
+// A list whose commas group digits as well as separate entries, and which does not read so.
+inline constexpr std::string_view ListCommas = "the list '{}' is not read: it separates its entries with \", \", "
+                                               "so a comma between digits groups them in threes; write 1,000 or 1000";
 } // namespace note
 
 // Reads one capability from all tokens of a question. Never fails: what it cannot read becomes a
