@@ -50,12 +50,13 @@ struct PasteRead {
 // brackets keeps its own separators and its line breaks become spaces.
 //
 // Into a list or a table, a paste with a tab is cells: each cell is one number, written plainly
-// ("1,000" becomes "1000"), and a cell that is not one number refuses the paste. A paste of lines
-// without a tab is a column of cells when every line that is not blank is one number: each line
-// is then one value. Otherwise its lines are typed text ("1, 2, 3" or "100 200 300" is three
-// entries), as the list reader takes them; a line whose digits are grouped by a plain space is
-// such text, since a spreadsheet groups with a no-break space. A line with a decimal comma ("1,5")
-// is refused either way. A paste without a tab or a line break is typed text.
+// ("1,000" becomes "1000"), and a cell that is not one number refuses the paste. The lines of a
+// paste without a tab read as the same lines typed ("100,200,300" is three entries, "10,20" two),
+// each line a row of a table; one line is that line typed, with or without its line end. A line
+// that typed would need an entry no one types, one that starts with 0 ("000" of "1,000"), is one
+// number, a spreadsheet's cell. A line that reads either way ("12,345": one number, or two entries)
+// follows the lines that read one way only; where none settles it, a table takes it as typed (a
+// spreadsheet copies a table with tabs) and a list of several lines is refused with both readings.
 PasteRead read_paste(std::string_view clipboard, const PasteField& field, std::size_t kept_bytes = 0);
 
 // Sentences of a refused paste or a field that is too long.
@@ -67,6 +68,8 @@ std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std:
 // `cell` as the paste holds it, quoted; a decimal comma adds how to write it.
 std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
                                     std::string_view cell);
+// Both readings of lines that read two ways, each as the field would show it typed.
+std::string paste_two_readings_text(std::string_view symbol, std::string_view numbers, std::string_view entries);
 std::string paste_not_arrived_text();
 // Whether a field's text is beyond kMaxFieldBytes.
 bool field_too_long(std::string_view text);

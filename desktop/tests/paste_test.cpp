@@ -144,10 +144,9 @@ TEST(Paste, ATableKeepsEveryCellInItsPlace) {
     expect_pastes(cases);
 }
 
-// A spreadsheet copies numbers as it shows them. Where the paste shows its cells, each cell of a
-// list or table is one number and enters the field written plainly, or the paste is refused with
-// the cell's place; lines without a tab are cells only when each is one number, and typed text
-// otherwise, as the list reader takes it.
+// A spreadsheet copies numbers as it shows them. Where tabs show its cells, each cell of a list or
+// table is one number and enters the field written plainly, or the paste is refused with the cell's
+// place; lines without a tab read as typed, a line that needs an entry no one types being a cell.
 TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
     const PasteField list{PasteShape::List, "x"};
     const PasteField table{PasteShape::Table, "X"};
@@ -194,23 +193,77 @@ TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
         {"with Windows line ends", "1,000\r\n12,345\r\n", list, "1000, 12345", std::nullopt},
         {"into a table", "1,000\n2,000\n", table, "1000; 2000", std::nullopt},
         {"with an empty cell", "1,000\n\n2,000\n", zeros, "1000; 0; 2000", std::nullopt},
-        {"one copied cell", "12,345\r\n", list, "12345", std::nullopt},
+        {"one line is that line typed", "12,345\r\n", list, "12,345", std::nullopt},
         {"no-break spaces in a column", "1\u00a0000\n2\u00a0000\n", list, "1000, 2000", std::nullopt},
-        {"a column with a decimal comma", "1,5\n2,5\n", list, "",
-         "x: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"a column of commas between digits is typed", "1,5\n2,5\n", list, "1, 5, 2, 5", std::nullopt},
         {"typed lines of a list", "1, 2, 3\n4, 5, 6\n", list, "1, 2, 3, 4, 5, 6", std::nullopt},
         {"typed rows of a table", "1, 2, 3\n4, 5, 6\n", table, "1, 2, 3; 4, 5, 6", std::nullopt},
-        {"typed rows split by spaces", "100 200 300\n400 500 600\n", table, "100 200 300; 400 500 600", std::nullopt},
-        {"a typed line makes every line typed", "100,150,200\n110, 120\n", list, "100,150,200, 110, 120", std::nullopt},
-        {"a decimal comma among typed lines", "1, 2\n2,5\n", list, "",
-         "x: the pasted cell at row 2, column 1, '2,5', is not a number" + comma_advice + "."},
-        // No cells shown: typed text, as the list reader takes it.
-        {"a paste without tabs or line breaks", "1,000", list, "1,000", std::nullopt},
+        {"typed rows split by spaces", "100 200 300\n400 500 600\n", table, "100, 200, 300; 400, 500, 600",
+         std::nullopt},
+        {"a line typed with spaces settles nothing", "100,150,200\n110, 120\n", list, "",
+         "x: the pasted lines read two ways: 100150200, 110, 120 if their commas group digits, 100, 150, 200, 110, "
+         "120 if they separate entries. Write the one meant as it is shown here."},
+        {"commas between digits among typed lines", "1, 2\n2,5\n", list, "1, 2, 2, 5", std::nullopt},
+        // No line end: the line as with one.
+        {"a paste without tabs or line breaks", "1,000", list, "1000", std::nullopt},
         {"a bracketed paste", "[1,000,\n2]", list, "[1,000, 2]", std::nullopt},
         {"a bracketed table", "[[1,000, 2],\n[3, 4]]", table, "[[1,000, 2], [3, 4]]", std::nullopt},
         // Edges are names.
         {"edges keep their names", "a\tb\nb\tc\n", edges, "a, b; b, c", std::nullopt},
         {"and numbers as written", "1,000\tb\n", edges, "1,000, b", std::nullopt},
+    };
+    expect_pastes(cases);
+}
+
+// Lines without a tab read as the same lines typed, a line into a table as its row: a CSV file's
+// "100,200,300" is three entries, not the number 100200300. A line that typed would need an entry
+// no one types ("000" of "1,000") is one number, a spreadsheet's cell, and lines that read either
+// way ("12,345": one number, or 12 and 345) follow the lines that read one way only; where none
+// settles it, a table takes its rows as typed and a list is refused with both readings.
+TEST(Paste, LinesWithoutTabsReadAsTyped) {
+    const PasteField list{PasteShape::List, "x"};
+    const PasteField table{PasteShape::Table, "X"};
+    const PasteField zeros{PasteShape::Table, "T", true};
+    const PasteField unnamed{PasteShape::List};
+    auto two_readings = [](const char* numbers, const char* entries) {
+        return fmt::format("x: the pasted lines read two ways: {} if their commas group digits, {} if they separate "
+                           "entries. Write the one meant as it is shown here.",
+                           numbers, entries);
+    };
+    const PasteCase cases[] = {
+        // One line is that line typed, with or without its line end.
+        {"a CSV line", "100,200,300\n", list, "100,200,300", std::nullopt},
+        {"and without its line end", "100,200,300", list, "100,200,300", std::nullopt},
+        {"into a table", "100,200,300\r\n", table, "100,200,300", std::nullopt},
+        {"a line that reads either way", "12,345\n", list, "12,345", std::nullopt},
+        {"a line that needs an entry no one types", "1,000\n", list, "1000", std::nullopt},
+        {"grouped by a plain space", "1 000\n", list, "1000", std::nullopt},
+        {"a line with a point", "1,000.5\n", list, "1000.5", std::nullopt},
+        // Several lines.
+        {"CSV lines into a list", "100,200,300\n400,500,600\n", list, "",
+         two_readings("100200300, 400500600", "100, 200, 300, 400, 500, 600")},
+        {"CSV rows into a table", "100,200,300\n400,500,600", table, "100, 200, 300; 400, 500, 600", std::nullopt},
+        {"a CSV triangle", "100,150,200\n110,120\n130\n", zeros, "100, 150, 200; 110, 120, 0; 130, 0, 0", std::nullopt},
+        {"and where no rule fills its corner", "100,150,200\n110,120\n130\n", table, "",
+         "X: the pasted table has an empty cell at row 2, column 3."},
+        {"pairs into a table", "10,20\n30,40\n", table, "10, 20; 30, 40", std::nullopt},
+        {"pairs into a list", "10,20\n30,40\n", list, "10, 20, 30, 40", std::nullopt},
+        {"a column of spreadsheet cells", "1,000\n2,000\n4,000", list, "1000, 2000, 4000", std::nullopt},
+        {"a column of cells grouped by spaces", "1 000\n2 000\n", table, "1000; 2000", std::nullopt},
+        {"lines that read either way", "12,345\n67,890\n", list, "", two_readings("12345, 67890", "12, 345, 67, 890")},
+        {"and one that reads one number alone", "12,345\n6\n", list, "", two_readings("12345, 6", "12, 345, 6")},
+        {"rows as typed in a table", "12,345\n67,890\n", table, "12, 345; 67, 890", std::nullopt},
+        {"a cell settles them", "12,345\n1,000\n", list, "12345, 1000", std::nullopt},
+        {"so does a list grouped as its writer grouped it", "12,345\n1,000, 2,000\n", list, "12345, 1,000, 2,000",
+         std::nullopt},
+        {"a pair of entries settles them the other way", "12,345\n10,20\n", list, "12, 345, 10, 20", std::nullopt},
+        {"lines that disagree settle nothing", "12,345\n1,000\n10,20\n", list, "",
+         two_readings("12345, 1000, 10, 20", "12, 345, 1000, 10, 20")},
+        {"and a field without a name", "12,345\n67,890\n", unnamed, "",
+         "The pasted lines read two ways: 12345, 67890 if their commas group digits, 12, 345, 67, 890 if they "
+         "separate entries. Write the one meant as it is shown here."},
+        {"entries that are no numbers are the engine's to refuse", "1, abc\n2\n", list, "1, abc, 2", std::nullopt},
+        {"a sign and a no-break space written plainly", "\u22125, 1\u00a0000\n2\n", list, "-5, 1000, 2", std::nullopt},
     };
     expect_pastes(cases);
 }
@@ -262,6 +315,11 @@ TEST(Paste, TheEngineReadsThePastedNumbers) {
          "1,000\t1,800\t2,100\t2,200\r\n1,100\t2,000\t2,300\t\r\n1,200\t2,100\t\t\r\n1,300\t\t\t\r\n",
          "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
         {"act_poisson_gamma_credibility", "counts", "1,000\n2,000\n1,500\n", "1000, 2000, 1500"},
+        {"act_poisson_gamma_credibility", "counts", "1,000, 2,000\n1,500\n", "1000, 2000, 1500"},
+        {"act_poisson_gamma_credibility", "counts", "2,1,3\n", "2, 1, 3"},
+        {"act_mack_standard_error", "T", "1000,1800,2100,2200\n1100,2000,2300\n1200,2100\n1300\n",
+         "1000 1800 2100 2200; 1100 2000 2300 0; 1200 2100 0 0; 1300 0 0 0"},
+        {"act_buhlmann_empirical", "X", "3,5,7\r\n6,12,9\r\n", "3 5 7; 6 12 9"},
     };
     const ModelSource& source = installed_sources()[0];
     for (const Case& c : cases) {

@@ -743,9 +743,10 @@ huge_input_checks() {
     [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null
     xclip_pid=
 }
-# ---- A column and a table copied from a spreadsheet: their line breaks and tabs separate the
-# entries, so the answer is the one of the same numbers typed (the worked example's). Each paste
-# follows an edit that gives another answer, so a paste that did nothing is seen.
+# ---- A column and a table copied from a spreadsheet, and a triangle from a CSV file: their line
+# breaks, tabs and commas separate the entries, so the answer is the one of the same numbers typed
+# (the worked example's). Each paste follows an edit that gives another answer, so a paste that did
+# nothing is seen.
 spreadsheet_checks() {
     local n s text=$out/spreadsheet.txt
     local counts_field="590 488" pg_value=260x26+380+634
@@ -802,6 +803,21 @@ spreadsheet_checks() {
         crop "$s" $se_value triangle-pasted
         n=$(differing triangle-example triangle-pasted)
         ((n == 0)) || fail "triangle-pasted-dark: the pasted triangle is not read row by row ($n pixels differ)"
+
+        # The same triangle as lines of a CSV file: each line is its row as typed, and the cells
+        # it leaves out are the zeros the field's label asks for.
+        type_into $triangle_field "1 2; 3 4"
+        xdotool key Return
+        settle
+        printf '1000,1800,2100,2200\n1100,2000,2300\n1200,2100\n1300\n' >"$text"
+        paste_text "$text"
+        paste_into $triangle_field
+        xdotool key Return
+        settle
+        s=$(shot csv-triangle-pasted-dark)
+        crop "$s" $se_value csv-triangle-pasted
+        n=$(differing triangle-example csv-triangle-pasted)
+        ((n == 0)) || fail "csv-triangle-pasted-dark: the CSV triangle is not read line by line ($n pixels differ)"
         stop
     fi
     [[ -n ${xclip_pid:-} ]] && kill "$xclip_pid" 2>/dev/null

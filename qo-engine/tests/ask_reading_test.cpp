@@ -161,6 +161,14 @@ TEST(ReadProcedure, NamedValues) {
          1,
          "W"},
         {"fx_load", "What is the weight of the load: m = 5 kg, n = 4?", "m='5 kg' n=4.0", {}, {}, 0, "W"},
+        // A whole number is told of its comma without being told to write a decimal point.
+        {"fx_load",
+         "What is the weight of the load: m = 5 kg, n = 1,5?",
+         "m='5 kg'",
+         {"n"},
+         {"1,5 is not read: a comma only groups digits in threes"},
+         0,
+         "W"},
         // Every time of this kind of capability is a pure number of years: the year is read as that.
         {"fx_accumulated",
          "What is the accumulated value: P = 1000, i = 0.05, t = 3 yr?",
@@ -254,6 +262,114 @@ TEST(ReadProcedure, Lists) {
         // A nested list met while the required vector is still open cannot be placed.
         {"fx_series", "What is the mean of the observations [[1, 2], [3, 4]]?", "", {"x"}, {}, 1, "mean"},
         {"fx_accumulated", "What is the accumulated value of [1, 2, 3]?", "", {"P", "i", "t"}, {}, 1, "AV"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A list in a question is read as its writer grouped its digits. Where it separates its entries
+// with ", " and also writes a comma between a digit and three digits, each comma between two
+// digits is a number's own, and an entry that such a comma does not group in threes leaves the
+// list unread with a note that says how to write it; a thin or narrow no-break space groups digits,
+// a plain space none. The list was once [1, 0, 2, 0].
+TEST(ReadProcedure, ListsAsTheirWriterGroupedThem) {
+    auto note = [](const char* list) {
+        return "the list '" + std::string(list) +
+               "' is not read: it separates its entries with \", \", so a comma between digits groups them in "
+               "threes; write 1,000 or 1000";
+    };
+    const ReadCase cases[] = {
+        {"fx_series",
+         "What is the mean of the observations 1,000, 2,000, 3,000?",
+         "x=[1000.0,2000.0,3000.0]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series", "What is the mean of the observations 1,000, 2,000?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 12,345, 6,789 and 1?",
+         "x=[12345.0,6789.0,1.0]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,000, 2,000 and 3,000?",
+         "x=[1000.0,2000.0,3000.0]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series", "What is the mean of the observations 100,200,300?", "x=[100.0,200.0,300.0]", {}, {}, 0, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1\u2009000, 2\u202f000 and 3?",
+         "x=[1000.0,2000.0,3.0]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1\u00a0000, 2\u00a0000 and 3?",
+         "x=[1000.0,2000.0,3.0]",
+         {},
+         {},
+         0,
+         "mean"},
+        {"fx_series", "What is the mean: x = [1\u00a0000, 2\u00a0000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,000, 2,5 and 3?",
+         "",
+         {"x"},
+         {note("1,000, 2,5 and 3")},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,000,2, 3 and 4?",
+         "",
+         {"x"},
+         {note("1,000,2, 3 and 4")},
+         0,
+         "mean"},
+        {"fx_series", "What is the mean: x = [1,000, 2,000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
+        // A tuple is written plainly, so it reads as JSON.
+        {"fx_series", "What is the mean of the observations (1,000, 2,000)?", "x=[1000,2000]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [1,000, 2,5]?", "", {"x"}, {note("[1,000, 2,5]")}, 0, "mean"},
+        {"fx_series",
+         "What is the mean: x = [1 000, 2 000]?",
+         "",
+         {"x"},
+         {"a list that is not a list of numbers"},
+         0,
+         "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A note quotes a control character by its code point, as a refusal does: raw, ESC or DEL would
+// reach the screen.
+TEST(ReadProcedure, NotesNameControlCharacters) {
+    const ReadCase cases[] = {
+        {"fx_accumulated",
+         "Accumulated value: P = 1000\x1b, i = 0.05, t = 10",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the sign '<U+001B>' right after 1000 is not read"},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "Accumulated value: P = 1000\x7f, i = 0.05, t = 10",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the sign '<U+007F>' right after 1000 is not read"},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "Accumulated value: P = 1000\u009b, i = 0.05, t = 10",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the sign '<U+009B>' right after 1000 is not read"},
+         0,
+         "AV"},
     };
     for (const auto& c : cases) check(c);
 }
@@ -739,7 +855,8 @@ TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
          {"the sign '\u2030' (U+2030) after 5 is not read"},
          0,
          "AV"},
-        {"fx_series", "What is the mean of the observations 1,000, 2 and 3?", "x=[1.0,0.0,2.0,3.0]", {}, {}, 0, "mean"},
+        // A list that separates its entries with ", " was grouped by its writer: 1,000 is one entry.
+        {"fx_series", "What is the mean of the observations 1,000, 2 and 3?", "x=[1000.0,2.0,3.0]", {}, {}, 0, "mean"},
         {"fx_series",
          "What is the mean of the observations 1, 2 and 3-4?",
          "",

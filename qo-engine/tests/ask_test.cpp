@@ -72,9 +72,11 @@ TEST(Tokenize, Shapes) {
         // read with a sign its writer may not mean.
         {"x = \u20141000, 10\u201320", "W:x S:= S:\u2014 N:1000 S:, N:10 S:\u2013 N:20"},
         {"a\u2013.5", "W:a S:\u2013 N:.5"},
+        // A no-break space between digits groups them in a list, where a plain space parts them.
+        {"[1\u00a0000] 5\u00a0kg", "L:[1\u00a0000] N:5 W:kg"},
         // A number grouped in threes in brackets is no pair.
         {"(1,000)", "S:( N:1 S:, N:000 S:)"},
-        {"(1,000, 2)", "L:(1, 000, 2)"},
+        {"(1,000, 2)", "L:(1000, 2)"},
         // The full-width and small hyphen-minus are minus signs as well.
         {"x = \uff0d5, y = \ufe635", "W:x S:= N:-5 S:, W:y S:= N:-5"},
         {"don\u2019t \u201cx\u201d", "W:don't S:\" W:x S:\""},
@@ -135,6 +137,39 @@ TEST(Tokenize, TextValueAndSpacing) {
     t = qo::tokenize_question("1e999");
     ASSERT_EQ(t.size(), 1u);
     EXPECT_TRUE(std::isinf(t[0].value));
+}
+
+// A tuple's pieces are entries of a list as the grammar of a number reads them: one whose digits
+// a thin space or (where the tuple separates its pieces with ", ") a comma groups is written
+// plainly; a plain space separates entries, so it groups none. A number token's value is the
+// grammar's reading of its text.
+TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
+    const TokenCase cases[] = {
+        {"(1,000, 2,000)", "L:(1000, 2000)"},
+        {"(12,345, 6,789, 1)", "L:(12345, 6789, 1)"},
+        {"(1\u2009000, 2)", "L:(1000, 2)"},
+        {"(1_000, 2)", "L:(1000, 2)"},
+        {"(1,000,2)", "L:(1, 000, 2)"},
+        {"(+1, .5)", "L:(+1, .5)"},
+        {"(1 000, 2)", "S:( N:1 N:000 S:, N:2 S:)"},
+        {"(1,000, 2,5)", "S:( N:1 S:, N:000 S:, N:2 S:, N:5 S:)"},
+        {"(5%, 2)", "S:( N:5 S:% S:, N:2 S:)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shape(qo::tokenize_question(c.text)), c.shape);
+    }
+    const std::pair<const char*, double> values[] = {{"+.5", 0.5}, {"5.", 5.0}, {"1e-3", 0.001}, {"000", 0.0}};
+    for (const auto& [text, value] : values) {
+        SCOPED_TRACE(text);
+        const auto t = qo::tokenize_question(text);
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t[0].value, value);
+    }
+    // A percent after a number token is its hundredths as the grammar reads them, within the range
+    // whatever the range of the number itself (python3: float(Fraction('1e309') / 100) is 1e+307).
+    EXPECT_EQ(qo::percent_value(qo::tokenize_question("1.1")[0]), 0.011);
+    EXPECT_EQ(qo::percent_value(qo::tokenize_question("1e309")[0]), 1e307);
 }
 
 TEST(Tokenize, Limits) {
@@ -313,11 +348,33 @@ TEST(ParseNumberList, Cases) {
         {"[1,2", "none"},
         {"[--1]", "none"},
         {"[1, 2] x", "none"},
+        // Entries as a field reads the same text: a thin or narrow no-break space groups digits and a
+        // plain space separates; a list that separates its entries with ", " and writes a comma
+        // between a digit and three digits grouped them with it (JSON would read four numbers).
+        {"[1\u2009000, 2\u202f000]", "[1000.0,2000.0]"},
+        {"[1_000, 2]", "[1000.0,2.0]"},
+        {"[1 000, 2]", "none"},
+        {"[1,000, 2,000]", "[1000.0,2000.0]"},
+        {"[1,100, 2,200]", "[1100.0,2200.0]"},
+        {"(12,345, 6,789)", "[12345.0,6789.0]"},
+        {"[1, 2,000]", "[1.0,2000.0]"},
+        {"[[1,000, 2,000], [3,000, 4,000]]", "[[1000.0,2000.0],[3000.0,4000.0]]"},
+        {"[[100,150], [120, 0]]", "[[100,150],[120,0]]"},
+        {"[1,000,2, 3]", "none"},
+        {"[1,000, 2,5]", "none"},
+        {"[100,200,300]", "[100,200,300]"},
     };
     for (const auto& [text, result] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(list_text(text), std::string(result));
     }
+}
+
+TEST(ParseNumberList, WhereCommasGroupDigits) {
+    for (const char* yes : {"[1,000, 2,000]", "[[1], [1,000, 2]]", "[1, 2,000]", "[1,000,2, 3]"})
+        EXPECT_TRUE(qo::list_commas_group_digits(yes)) << yes;
+    for (const char* no : {"[100,200,300]", "[[100,150], [120, 0]]", "[1, 2, 3]", "[1,5, 2,5]", "1,000, 2,000"})
+        EXPECT_FALSE(qo::list_commas_group_digits(no)) << no;
 }
 
 TEST(ParseNumberList, SizeAndDepthLimits) {

@@ -50,6 +50,8 @@ struct Spec {
 
 // What a refusal of a number written with a decimal comma adds to "is not a number".
 #define DECIMAL_COMMA ": a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"
+// A whole number is told what a comma does, and not to write a decimal point.
+#define WHOLE_COMMA ": a comma only groups digits in threes"
 
 struct Shapeless {};
 using Want = std::variant<ArgValue, const char*, Shapeless>;
@@ -134,7 +136,7 @@ TEST(CoerceInput, Integer) {
 
 // A whole number's marks group its digits in threes ("1,000", "1 000", "1_000"); any other mark is
 // refused, never read as digits run together: a reader of 1,5 as one and a half must not get 15, and
-// is told how to write the decimal point.
+// is told what a comma does; a decimal point would be no whole number either.
 TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
     const Spec n{"n", "integer"};
     auto whole = [](std::int64_t v) { return ArgValue{v}; };
@@ -148,11 +150,11 @@ TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
         {n, text("1\u00a0000"), whole(1000)},
         {n, text("1,000.0"), whole(1000)},
         {n, text("9,007,199,254,740,993"), whole(9007199254740993)},
-        {n, text("1,5"), "n: '1,5' is not a number" DECIMAL_COMMA},
-        {n, text("2,0"), "n: '2,0' is not a number" DECIMAL_COMMA},
-        {n, text("0,010"), "n: '0,010' is not a number" DECIMAL_COMMA},
-        {n, text("1,0000"), "n: '1,0000' is not a number" DECIMAL_COMMA},
-        {n, text("1000,000"), "n: '1000,000' is not a number" DECIMAL_COMMA},
+        {n, text("1,5"), "n: '1,5' is not a number" WHOLE_COMMA},
+        {n, text("2,0"), "n: '2,0' is not a number" WHOLE_COMMA},
+        {n, text("0,010"), "n: '0,010' is not a number" WHOLE_COMMA},
+        {n, text("1,0000"), "n: '1,0000' is not a number" WHOLE_COMMA},
+        {n, text("1000,000"), "n: '1000,000' is not a number" WHOLE_COMMA},
         {n, text("5,,,"), "n: '5,,,' is not a number"},
         {n, text("1,000,00"), "n: '1,000,00' is not a number"},
         {n, text("1_0"), "n: '1_0' is not a number"},
@@ -160,11 +162,32 @@ TEST(CoerceInput, IntegerMarksOnlyGroupDigits) {
         {n, text("1__0"), "n: '1__0' is not a number"},
         {n, text("1_"), "n: '1_' is not a number"},
         {n, text("0 500"), "n: '0 500' is not a number"},
-        {n, text("1\n000"), "n: '1\\n000' is not a number"},
+        {n, text("1\n000"), "n: '1<U+000A>000' is not a number"},
         {n, text(",5"), "n: ',5' is not a number"},
         {n, text("1 5"), "n: '1 5' is not a number"},
         {n, text("2 1 3"), "n: '2 1 3' is not a number"},
         {n, text("1,5.0"), "n: '1,5.0' is not a number"},
+    });
+}
+
+// A whole number is the number its text writes, not the double nearest it: digits after the point
+// that are not all zero make no whole number, however close the double (python3:
+// float(Fraction('2.99999999999999999')) is 3.0, its denominator 100000000000000000).
+TEST(CoerceInput, IntegerTextsAreWholeAsWritten) {
+    const Spec n{"n", "integer"};
+    auto whole = [](std::int64_t v) { return ArgValue{v}; };
+    run({
+        {n, text("2.99999999999999999"), "n: expected a whole number written exactly, got '2.99999999999999999'"},
+        {n, text("3.0000000000000001"), "n: expected a whole number written exactly, got '3.0000000000000001'"},
+        {n, text("9007199254740992.5"), "n: expected a whole number written exactly, got '9007199254740992.5'"},
+        {n, text("10000000000000001/10000000000000000"),
+         "n: expected a whole number written exactly, got '10000000000000001/10000000000000000'"},
+        {n, text("12.000"), whole(12)},
+        {n, text("1.25e2"), whole(125)},
+        {n, text("0.0000000000000000001e19"), whole(1)},
+        {n, text("300%"), whole(3)},
+        {n, text("6/3"), whole(2)},
+        {n, text("-1,000.0"), whole(-1000)},
     });
 }
 
@@ -199,7 +222,7 @@ TEST(InputToNumber, MarksOnlyBetweenDigitGroups) {
         {"0,500", "q: '0,500' is not a number" DECIMAL_COMMA},
         {"1_5", "q: '1_5' is not a number"},
         {"1e1_0", "q: '1e1_0' is not a number"},
-        {"1\t000", "q: '1\\t000' is not a number"},
+        {"1\t000", "q: '1<U+0009>000' is not a number"},
         {"\uff0d5", -5.0},
         {"1.1/100", 0.011},
         {"0.5,5", "q: '0.5,5' is not a number"},
@@ -304,6 +327,48 @@ TEST(CoerceInput, Matrix) {
         {m, text("1 2; 3 x"), "m: 'x' is not a number"}, // numbers are read before the shape is judged
         {m, in("[1, 2]"), Shapeless{}},
         {m, in("7"), Shapeless{}},
+    });
+}
+
+// The entries of a typed list or table as its writer grouped them. A no-break, thin or narrow
+// no-break space before a group of three digits groups them, as no one separates entries with it; a
+// plain space and a comma separate entries, save in a list that separates its entries with ", "
+// and also writes a comma between a digit and three digits ("1,000, 2,000"): there each comma
+// between two digits is a number's own, and an entry it does not group in threes is refused with
+// how the list reads it. The list was once [1, 0, 2, 0].
+TEST(CoerceInput, ListEntriesAsTheirWriterGroupedThem) {
+    const Spec q{"q", "vector"};
+    const Spec m{"m", "matrix"};
+    auto list = [](std::vector<double> v) { return ArgValue{std::move(v)}; };
+    auto table = [](qo::ArgMatrix rows) { return ArgValue{std::move(rows)}; };
+    const std::string grouping = ": " + std::string(qo::kListGroupingAdvice);
+    const std::string not_grouped = "q: '1,000,2' is not a number" + grouping;
+    const std::string decimal = "q: '2,5' is not a number" DECIMAL_COMMA;
+    run({
+        {q, text("1\u00a0000, 2\u00a0000"), list({1000, 2000})},
+        {q, text("1\u2009000 2\u202f000\u202f000"), list({1000, 2000000})},
+        {q, text("0.123\u00a0456; 7"), list({0.123456, 7})},
+        {q, text("1\u00a02"), list({1, 2})},
+        {q, text("1\u00a02345"), list({1, 2345})},
+        {q, text("12\u00a05678"), list({12, 5678})},
+        {q, text("12\u00a0345\u00a0678"), list({12345678})},
+        {q, text("100 200"), list({100, 200})},
+        {q, text("100,200,300"), list({100, 200, 300})},
+        {q, text("1 000"), list({1, 0})},
+        {q, text("1,000, 2,000"), list({1000, 2000})},
+        {q, text("[1,000, 2,000]"), list({1000, 2000})},
+        {q, text("12,345, 6,789"), list({12345, 6789})},
+        {q, text("1, 2,000, 3"), list({1, 2000, 3})},
+        {q, text("1,000,000, 2 3"), list({1000000, 2, 3})},
+        {q, text("1,000,2, 3"), not_grouped.c_str()},
+        {q, text("1,000, 2,5"), decimal.c_str()},
+        {m, text("1,000, 2,000; 3,000, 4,000"), table({{1000, 2000}, {3000, 4000}})},
+        {m, text("[[1,000, 2,000], [3,000, 4,000]]"), table({{1000, 2000}, {3000, 4000}})},
+        // Each row is read as written: its commas group digits only where it writes ", ".
+        {m, text("[[100,150], [120, 0]]"), table({{100, 150}, {120, 0}})},
+        {m, text("1\u202f000 2; 3 4"), table({{1000, 2}, {3, 4}})},
+        {m, text("1,000, 2; 3,4"), table({{1000, 2}, {3, 4}})},
+        {m, text("1,000, 2,5; 3, 4"), "m: '2,5' is not a number" DECIMAL_COMMA},
     });
 }
 

@@ -16,6 +16,12 @@ namespace {
 using qo::InputValue;
 using qo::json::Value;
 
+// read_plain_number's value, or nothing whatever the fault.
+std::optional<double> plain_number(const InputValue& value) {
+    const auto x = qo::read_plain_number(value);
+    return x ? std::optional<double>(*x) : std::nullopt;
+}
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -395,6 +401,15 @@ TEST(SplitValueUnit, ReadsANumberAndTheUnitAfterIt) {
         {txt("\u3000-.5\u00a0"), {{-0.5, "m/s^2"}}},
         {txt("5. s"), {{5.0, "s"}}},
         {txt("1E-2km"), {{0.01, "km"}}},
+        // The number as every reader reads it: grouped, with a minus sign, or a fraction; one that
+        // the text after it would continue is none ("1,000 m" was 1 with the unit ",000 m").
+        {txt("1,000 m"), {{1000.0, "m"}}},
+        {txt("1\u00a0000 m"), {{1000.0, "m"}}},
+        {txt("\u22125 m"), {{-5.0, "m"}}},
+        {txt("3/4 m"), {{0.75, "m"}}},
+        {txt("1,5 m"), std::nullopt},
+        {txt("1.2.3 m"), std::nullopt},
+        {txt("1,000,00 m"), std::nullopt},
         {txt("- 3"), std::nullopt},
         {txt("."), std::nullopt},
         {txt("  "), std::nullopt},
@@ -458,7 +473,27 @@ TEST(ReadPlainNumber, RefusesLettersAndZeroDenominatorsAndReadsPercentages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qo::input_value_repr(c.value));
-        EXPECT_EQ(qo::read_plain_number(c.value), c.expected);
+        EXPECT_EQ(plain_number(c.value), c.expected);
+    }
+}
+
+// A refusal carries its reason, so that the sentence advising how to write the number needs no
+// second reading of the text.
+TEST(ReadPlainNumber, SaysWhyATextIsNoNumber) {
+    const std::pair<InputValue, qo::NumberFault> cases[] = {
+        {txt("1,5"), qo::NumberFault::decimal_comma},
+        {txt("0,500"), qo::NumberFault::decimal_comma},
+        {txt("1,5e3"), qo::NumberFault::decimal_comma},
+        {txt("12 5"), qo::NumberFault::not_a_number},
+        {txt("1,5 km"), qo::NumberFault::not_a_number},
+        {txt("inf"), qo::NumberFault::not_a_number},
+        {InputValue::json(Value()), qo::NumberFault::not_a_number},
+    };
+    for (const auto& [value, fault] : cases) {
+        SCOPED_TRACE(qo::input_value_repr(value));
+        const auto x = qo::read_plain_number(value);
+        ASSERT_FALSE(x.has_value()) << *x;
+        EXPECT_EQ(x.error(), fault);
     }
 }
 
@@ -506,7 +541,7 @@ TEST(ReadPlainNumber, WhiteSpaceOnlyBetweenDigitGroups) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(qo::read_plain_number(txt(c.text)), c.expected);
+        EXPECT_EQ(plain_number(txt(c.text)), c.expected);
     }
     FakeField field;
     const qo::Model m = fixture_model(&field);
@@ -526,7 +561,7 @@ TEST(ReadPlainNumber, APercentIsTheDoubleOfTheShiftedText) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(qo::read_plain_number(txt(text)), expected);
+        EXPECT_EQ(plain_number(txt(text)), expected);
     }
 }
 
@@ -562,7 +597,7 @@ TEST(ReadPlainNumber, ReadsATextAsAListEntryDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(qo::read_plain_number(txt(c.text)), c.value);
+        EXPECT_EQ(plain_number(txt(c.text)), c.value);
         const auto entry = qo::input_to_number(txt(c.text), "x");
         EXPECT_EQ(entry ? std::optional<double>(*entry) : std::nullopt, c.value);
     }
@@ -579,7 +614,7 @@ TEST(Solve, ARefusalQuotesALongTextByItsStart) {
     const qo::Model m = fixture_model(nullptr);
     const std::string x60(60, 'x'), a59(59, 'a'), newlines(30, '\n');
     std::string escaped;
-    for (int k = 0; k < 30; ++k) escaped += "\\n";
+    for (int k = 0; k < 30; ++k) escaped += "<U+000A>";
     struct Case {
         std::string text;
         std::string quoted;
@@ -589,7 +624,7 @@ TEST(Solve, ARefusalQuotesALongTextByItsStart) {
         {x60, "'" + x60 + "'"},
         {x60 + "y", "'" + x60 + "' \u2026 (61 characters)"},
         {std::string(700000, '1') + "x", "'" + std::string(60, '1') + "' \u2026 (700001 characters)"},
-        // Whole characters ("é" is two bytes), each escape one character.
+        // Whole characters ("é" is two bytes), each line end one character named by its code point.
         {a59 + "\u00e9\u00e9", "'" + a59 + "\u00e9' \u2026 (61 characters)"},
         {newlines + std::string(30, 'a') + "\u00e9", "'" + escaped + std::string(30, 'a') + "' \u2026 (61 characters)"},
     };

@@ -378,6 +378,40 @@ TEST(FiguresMatrixGrid, FirstMatrixOfTwoEntriesNotAnEdgeList) {
     }
 }
 
+// A whole number inside a text is read whole, as every reader reads it: "1,000" is a thousand and
+// is written again in its place, not the 1 and the 000 it once was.
+TEST(FiguresCandidates, AWholeNumberInATextIsReadWhole) {
+    const qo::Model& m = model();
+    struct Case {
+        const char* text;
+        std::vector<double> values;
+        const char* varied; // the text with the first candidate at 900
+    };
+    const Case cases[] = {
+        {"a batch of 1,000 parts", {1000}, "a batch of 900 parts"},
+        {"a batch of 1 000 parts and 12", {1000, 12}, "a batch of 900 parts and 12"},
+        {"over 10.", {10}, "over 900."},
+        {"1e3 and 7", {7}, "1e3 and 900"},
+        {"code 1,000,000 or 4.5", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        qo::RequestInputs inputs{{"s", qo::InputValue::text(c.text)}};
+        auto context = plan_context(m, "t_text", qo::solve(m, "t_text", inputs, std::nullopt), inputs);
+        ASSERT_TRUE(context.has_value());
+        RerunBudget budget = start_rerun_budget(m, "t_text", std::nullopt, std::nullopt, std::nullopt);
+        budget.first_run_done = true;
+        budget.first_run_steps = kMinFirstRunSteps;
+        const auto candidates = sweep_candidates(budget, *context);
+        std::vector<double> values;
+        for (const auto& candidate : candidates) values.push_back(candidate.value);
+        EXPECT_EQ(values, c.values);
+        if (candidates.empty()) continue;
+        const qo::RequestInputs varied = with_candidate_value(inputs, candidates[0], 900);
+        EXPECT_EQ(*varied[0].second.as_text(), c.varied);
+    }
+}
+
 TEST(FiguresCandidates, OnlyWholeNumbersOfAtMostSixDigitsInATextAreVaried) {
     const qo::Model& m = model();
     qo::RequestInputs inputs{{"s", qo::InputValue::text("rate 4.5% over 10 years, code 1234567")}};

@@ -287,6 +287,12 @@ TEST(FiguresReadNumberUnit, ANumberAndTheUnitAfterIt) {
         {"\u22121,000", Reading{-1000, ""}},
         {"1 000 %", Reading{1000, "%"}},
         {"3/4", Reading{0.75, ""}},
+        // And before a unit, as the solve splits a number from its unit.
+        {"1,000 m", Reading{1000, "m"}},
+        {"\u22125 m", Reading{-5, "m"}},
+        {"3/4 m", Reading{0.75, "m"}},
+        {"1,5 m", std::nullopt},
+        {"1.2.3 m", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

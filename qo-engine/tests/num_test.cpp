@@ -463,21 +463,67 @@ TEST(QuoteExcerpt, LongTextsByTheirFirstSixtyCharacters) {
     EXPECT_EQ(qo::clip_excerpt(""), "");
 }
 
-// Control and format characters are quoted by their code points: a byte order mark would make a
-// refused "1000" look like a good number, and a right-to-left override would turn the sentence.
+// Control, format, line and paragraph separator characters are quoted by their code points: an
+// escape sequence or a line end would reach the screen, a byte order mark would make a refused
+// "1000" look like a good number, and a right-to-left override would turn the sentence.
 TEST(QuoteExcerpt, InvisibleCharactersByTheirCodePoints) {
     const std::pair<const char*, const char*> quoted[] = {
         {"\ufeff1000", "'<U+FEFF>1000'"},         {"1\u200b000", "'1<U+200B>000'"},
         {"1\u2060000", "'1<U+2060>000'"},         {"\u200e5\u200f", "'<U+200E>5<U+200F>'"},
         {"\u202a5\u202c", "'<U+202A>5<U+202C>'"}, {"5\u202e%", "'5<U+202E>%'"},
         {"\u20665\u2069", "'<U+2066>5<U+2069>'"}, {"1\u0085000", "'1<U+0085>000'"},
-        {"1\t000\x07", "'1\\t000\\x07'"},         {"1\u00a0000", "'1\u00a0000'"},
+        {"1\t000\x07", "'1<U+0009>000<U+0007>'"}, {"1\u00a0000", "'1\u00a0000'"},
     };
     for (const auto& [text, quote] : quoted) {
         SCOPED_TRACE(text);
         EXPECT_EQ(qo::quote_excerpt(text), quote);
     }
     EXPECT_EQ(qo::clip_excerpt("rate\u202e"), "rate<U+202E>");
+}
+
+// Every character of the categories Cc, Cf, Zl and Zp, ASCII ones included, in a quote and in a
+// text shown as it stands (a question's notes): ESC, NUL and DEL once reached the screen raw, or as
+// an escape in a quote.
+TEST(QuoteExcerpt, EveryControlCharacterByItsCodePoint) {
+    struct Case {
+        std::string text;
+        const char* quoted;
+        const char* clipped;
+    };
+    const Case cases[] = {
+        {"1\x1b"
+         "000",
+         "'1<U+001B>000'", "1<U+001B>000"},
+        {std::string("1\0"
+                     "000",
+                     5),
+         "'1<U+0000>000'", "1<U+0000>000"},
+        {"1\x7f", "'1<U+007F>'", "1<U+007F>"},
+        {"a\nb\rc\td", "'a<U+000A>b<U+000D>c<U+0009>d'", "a<U+000A>b<U+000D>c<U+0009>d"},
+        {"1\u0085"
+         "000",
+         "'1<U+0085>000'", "1<U+0085>000"},
+        {"1\u009b"
+         "000",
+         "'1<U+009B>000'", "1<U+009B>000"},
+        {"1\u2028"
+         "000",
+         "'1<U+2028>000'", "1<U+2028>000"},
+        {"1\u2029"
+         "000",
+         "'1<U+2029>000'", "1<U+2029>000"},
+        {"\ufeff"
+         "5",
+         "'<U+FEFF>5'", "<U+FEFF>5"},
+        // Spaces are no controls, and a quote and a backslash keep their escapes.
+        {"1\u00a0000\u3000", "'1\u00a0000\u3000'", "1\u00a0000\u3000"},
+        {"it's \\", "\"it's \\\\\"", "it's \\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(qo::quote_excerpt(c.text), c.quoted);
+        EXPECT_EQ(qo::clip_excerpt(c.text), c.clipped);
+    }
 }
 
 // A long list is cut between two of its entries, never inside a number: "…, 16, 1" would show a 1

@@ -141,6 +141,13 @@ TEST(ReadUserNumber, PercentsAndFractions) {
         {"5 5%", none},
         {"%", none},
         {"1e400%", none},
+        // A percent is judged by its value, not by the range of its own text (python3:
+        // float(Fraction('1e309') / 100) is 1e+307; Fraction('1.8e310') / 100 overflows).
+        {"1e309%", 1e307},
+        {"1.7976931348623157e310%", 1.7976931348623157e308},
+        {"1.8e310%", none},
+        {"-2.5e310%", none},
+        {"1e-400%", 0.0},
         {"3/4", 0.75},
         {"3 / 4", 0.75},
         {"1.1/100", 0.011},
@@ -152,6 +159,12 @@ TEST(ReadUserNumber, PercentsAndFractions) {
         {"1e-400/1e-300", 1e-100},
         {"1e999999999999/1", HUGE_VAL},
         {"1/1e999999999999", 0.0},
+        // Exponents past any fixed width keep their difference (python3: the decimal module's
+        // Decimal('1e10000000000000000') / Decimal('1e10000000000000009') is 1E-9).
+        {"1e10000000000000000/1e10000000000000009", 1e-9},
+        {"1e-10000000000000000/1e-10000000000000009", 1e9},
+        {"3e10000000000000000/7e10000000000000001", 0.04285714285714286},
+        {"2.5e10000000000000000/1e10000000000000000", 2.5},
         {"1/0", none},
         {"1/0.0e5", none},
         {"3/4%", none},
@@ -214,6 +227,76 @@ TEST(IsWholeUserNumber, SignDigitsAndMarksOnly) {
         EXPECT_FALSE(qo::is_whole_user_number(no)) << no;
 }
 
+// A whole number as written: its exact value, not the double nearest it (python3:
+// Fraction('2.99999999999999999').denominator is 100000000000000000, while float() of it is 3.0).
+TEST(IsExactlyWholeUserNumber, TheDigitsWrittenDecide) {
+    for (const char* yes : {"12", "12.0", "12.000", "1,000.00", "1.5e1", "1.25e2", "0.0000000000000000001e19", "300%",
+                            "30000e-2%", "6/3", "-3/-1", "0/7", "1e400", "0", "-0.0"})
+        EXPECT_TRUE(qo::is_exactly_whole_user_number(yes)) << yes;
+    for (const char* no : {"2.99999999999999999", "3.0000000000000001", "9007199254740992.5", "1.5",
+                           "10000000000000001/10000000000000000", "1/3", "7/2", "250%", "1e-1", "1e-400",
+                           "1e10000000000000000/1e10000000000000009", "1,5", "abc", "", "inf"})
+        EXPECT_FALSE(qo::is_exactly_whole_user_number(no)) << no;
+}
+
+// The number before a unit: the grammar's own, with a fraction, and none where the text after it
+// would continue it.
+TEST(LeadingUserNumber, TheNumberBeforeAUnit) {
+    struct LeadingCase {
+        const char* text;
+        std::variant<std::pair<double, std::size_t>, NumberFault> reading;
+    };
+    const LeadingCase cases[] = {
+        {"1,000 m", std::pair{1000.0, 5}},
+        {"1 000 m", std::pair{1000.0, 5}},
+        {"\u22125 m", std::pair{-5.0, 4}},
+        {"3/4 m", std::pair{0.75, 3}},
+        {"3 / 4 m", std::pair{0.75, 5}},
+        {"2.5e3km", std::pair{2500.0, 5}},
+        {"4e", std::pair{4.0, 1}},
+        {"5. s", std::pair{5.0, 2}},
+        {"3 /s", std::pair{3.0, 1}},
+        {"12", std::pair{12.0, 2}},
+        {"1,5 m", comma},
+        {"12,34", comma},
+        {"1.2.3 m", none},
+        {"1,000,00 m", none},
+        {"1_5 m", none},
+        {"1/0 m", none},
+        {"- 5 m", none},
+        {"m 3", none},
+        {"", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = qo::leading_user_number(c.text);
+        if (const auto* want = std::get_if<std::pair<double, std::size_t>>(&c.reading)) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(got->value, want->first);
+            EXPECT_EQ(got->length, want->second);
+        } else {
+            ASSERT_FALSE(got.has_value());
+            EXPECT_EQ(got.error(), std::get<NumberFault>(c.reading));
+        }
+    }
+}
+
+// A list written with ", " between its entries whose commas also stand between a digit and three
+// digits was grouped by its writer; a list that never writes ", " was not.
+TEST(CommasGroupDigits, SpacedSeparatorsAndThreeDigitGroups) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1,000, 2,000", true},  {"12,345, 6,789", true}, {"1, 2,000", true},
+        {"1,000,000, 2", true},  {"1,000.5, 2", true},    {"1,000,\u00a02", true},
+        {"100,200,300", false},  {"1,000,2,000", false},  {"1, 2, 3", false},
+        {"1,5, 2,5", false},     {"1,0000, 2", false},    {"1,000", false},
+        {"10,20, 30,40", false}, {"1,000 2,000", false},  {"", false},
+    };
+    for (const auto& [text, grouped] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::commas_group_digits(text), grouped);
+    }
+}
+
 // The number at the start of a longer text, as a question's value is found.
 TEST(UserNumberLength, TakesAGroupingOnlyWhenNothingContinuesIt) {
     using qo::DigitMarks;
@@ -231,6 +314,15 @@ TEST(UserNumberLength, TakesAGroupingOnlyWhenNothingContinuesIt) {
         {"0,500", DigitMarks::any, 1},
         {"1,000", DigitMarks::spaces, 1},
         {"1 000, 2", DigitMarks::spaces, 5},
+        // An entry of a list: a plain space separates, a comma too unless the list's commas group.
+        {"1 000, 2", DigitMarks::list_entry, 1},
+        {"1\u2009000, 2", DigitMarks::list_entry, 7},
+        {"1\u00a0000\u202f000", DigitMarks::list_entry, 12},
+        {"0.123 456", DigitMarks::list_entry, 5},
+        {"1_000, 2", DigitMarks::list_entry, 5},
+        {"1,000, 2", DigitMarks::list_entry, 1},
+        {"1,000, 2", DigitMarks::grouped_list_entry, 5},
+        {"1,000 000", DigitMarks::grouped_list_entry, 5},
         {"-5 kg", DigitMarks::any, 2},
         {"\uff0d5", DigitMarks::any, 4},
         {"5.e1x", DigitMarks::any, 4},

@@ -3,6 +3,7 @@
 
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo {
@@ -27,7 +28,16 @@ bool is_number_list(const json::Value& v, std::size_t depth) {
     return true;
 }
 
-// The lenient reading: numbers as Python would write them loosely (".5", "+2"), no other values.
+// The end of the list that opens at byte `open`, when no list stands inside it; npos otherwise.
+std::size_t innermost_list_end(std::string_view s, std::size_t open) {
+    const std::size_t k = s.find_first_of("[]", open + 1);
+    return k != std::string_view::npos && s[k] == ']' ? k : std::string_view::npos;
+}
+
+// The lenient reading: numbers as the grammar of a number reads an entry of a list (".5", "+2",
+// "1_000", digits grouped by a thin space), no other values. In a list without lists inside it whose
+// commas also group digits ("1,000, 2,000"), a comma between two digits belongs to its number. The
+// entries are those a field reads in the same text, since a documented form hands it on as text.
 class LenientList {
   public:
     explicit LenientList(std::string_view s) : s_(s) {}
@@ -45,12 +55,10 @@ class LenientList {
 
     void skip_ws() { pos_ += white_space_prefix(s_.substr(pos_)); }
 
-    static bool number_char(char c) {
-        return utext::is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-    }
-
     bool list(json::Value& out, std::size_t depth) {
         if (depth > max_list_depth || pos_ >= s_.size() || s_[pos_] != '[') return false;
+        const std::size_t end = innermost_list_end(s_, pos_);
+        const bool grouped = end != std::string_view::npos && commas_group_digits(s_.substr(pos_ + 1, end - pos_ - 1));
         ++pos_;
         json::Array items;
         skip_ws();
@@ -66,11 +74,15 @@ class LenientList {
             if (pos_ < s_.size() && s_[pos_] == '[') {
                 if (!list(item, depth + 1)) return false;
             } else {
-                std::size_t b = pos_;
-                while (pos_ < s_.size() && number_char(s_[pos_])) ++pos_;
-                double d = read_decimal(s_.substr(b, pos_ - b));
-                if (!std::isfinite(d)) return false;
-                item = json::Value::from_double(d);
+                // As an entry of a typed list: a plain space separates, and a comma unless commas group.
+                const std::string_view rest = s_.substr(pos_);
+                const std::size_t length =
+                    user_number_length(rest, grouped ? DigitMarks::grouped_list_entry : DigitMarks::list_entry);
+                if (length == 0) return false;
+                const auto d = read_user_number(rest.substr(0, length));
+                if (!d || !std::isfinite(*d)) return false;
+                pos_ += length;
+                item = json::Value::from_double(*d);
             }
             items.push_back(std::move(item));
             skip_ws();
@@ -80,7 +92,8 @@ class LenientList {
                 out = json::Value(std::move(items));
                 return true;
             }
-            if (s_[pos_] != ',') return false;
+            // A comma between digits after a number is a grouping that did not hold ("1,000,2").
+            if (s_[pos_] != ',' || (grouped && comma_between_digits(s_, pos_))) return false;
             ++pos_;
         }
     }
@@ -104,12 +117,20 @@ std::optional<json::Value> parse_number_list(std::string_view text) {
         t.back() = ']';
     }
     std::optional<json::Value> v;
-    if (auto parsed = json::parse(t))
-        v = std::move(*parsed);
-    else
-        v = LenientList(t).run();
+    // JSON would read "[1,000, 2,000]" as four numbers; only the lenient reading groups digits.
+    if (!list_commas_group_digits(t))
+        if (auto parsed = json::parse(t)) v = std::move(*parsed);
+    if (!v) v = LenientList(t).run();
     if (!v || !is_number_list(*v, 1)) return std::nullopt;
     return v;
+}
+
+bool list_commas_group_digits(std::string_view text) {
+    for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
+        const std::size_t end = innermost_list_end(text, open);
+        if (end != std::string_view::npos && commas_group_digits(text.substr(open + 1, end - open - 1))) return true;
+    }
+    return false;
 }
 
 bool numbers_close(const json::Value& a, const json::Value& b) {

@@ -56,8 +56,8 @@ std::string normalize_word(std::string_view word);
 // The core of a question: [start, end) without leading polite phrases and closing punctuation.
 std::pair<std::size_t, std::size_t> trim_question(std::span<const Token> tokens);
 
-// The value of a number token written before "%": its text read with the decimal exponent
-// lowered by 2 (parse_percent_text), so "1.1%" is the double of "0.011", not 1.1 / 100.
+// The value of a number token written before "%", as the grammar of a number reads the two: its
+// decimal exponent lowered by 2, so "1.1%" is the double of "0.011", not 1.1 / 100.
 double percent_value(const Token& number);
 
 // The question as its tokens hold it: the white space before each token and its raw text, joined,
@@ -88,7 +88,11 @@ struct StatedNumber {
     bool percent = false;                                         // a "%", "percent" or "per cent" stands after it
     double hundredths = std::numeric_limits<double>::quiet_NaN(); // its value with the "%": the exponent moved
     std::optional<std::string> unread;                            // the note when it is not taken as a value
+    std::optional<std::string> decimal_comma; // the text it is unread as, when that has a decimal comma ("1,5")
 };
+
+// The note on a number written with a decimal comma, and what to write instead.
+std::string decimal_comma_note(std::string_view text, std::string_view advice);
 
 // The number at token `position`: a number token, or the marks written before one (a sign, a
 // currency sign). It is a value only when its whole clause, from its binding to the next separator
@@ -114,9 +118,14 @@ extern const std::array<std::array<std::string_view, 2>, 19> LeadingPhrases; // 
 
 // Number lists.
 
-// A list of numbers written in a question: JSON first, then a lenient reading; at most 2000
-// elements per list and three levels deep. A text in parentheses reads as the same list in brackets.
+// A list of numbers written in a question: JSON first, then a lenient reading whose entries are
+// numbers as the grammar of a number reads them ("1 000" is one entry); at most 2000 elements per
+// list and three levels deep. A text in parentheses reads as the same list in brackets. A list whose
+// commas also group digits ("[1,000, 2,000]") is read as its writer grouped it, or not at all.
 std::optional<json::Value> parse_number_list(std::string_view text);
+// Whether a list of the bracketed text, with no list inside it, has commas that group digits
+// (commas_group_digits).
+bool list_commas_group_digits(std::string_view text);
 
 // Two numbers, or two lists of the same shape, equal within a relative 1e-9.
 bool numbers_close(const json::Value& a, const json::Value& b);
@@ -492,6 +501,9 @@ inline constexpr std::string_view TextBefore = "the text '{}'{} right before {} 
 inline constexpr std::string_view SignApart = "the sign '{}'{} stands apart from {}, so neither is read";
 // The number as written, then kDecimalCommaAdvice.
 inline constexpr std::string_view DecimalComma = "{} is not read: {}";
+// A list whose commas group digits as well as separate entries, and which does not read so.
+inline constexpr std::string_view ListCommas = "the list '{}' is not read: it separates its entries with \", \", "
+                                               "so a comma between digits groups them in threes; write 1,000 or 1000";
 } // namespace note
 
 // Reads one capability from all tokens of a question. Never fails: what it cannot read becomes a

@@ -25,6 +25,14 @@ bool is_list_type(std::string_view t) { return t == "vector" || t == "matrix" ||
 bool is_raw(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
 bool is_and(const Token& t) { return t.kind == TokenKind::Word && t.text == "and"; }
 
+// One space that groups digits in a list, as the white space before a token holds it: a thin or
+// narrow no-break space (a plain space separates the entries of a list).
+bool is_digit_group_space_text(std::string_view space) {
+    std::size_t i = 0;
+    const char32_t c = space.empty() ? U' ' : utext::next(space, i);
+    return c != U' ' && is_digit_group_space(c) && i == space.size();
+}
+
 // Non-empty parts of a lower-cased symbol split at "_", normalised.
 std::vector<std::string> symbol_parts(std::string_view symbol) {
     std::string lower = lower_case_utf8(symbol);
@@ -184,7 +192,14 @@ class ProcedureReader {
                 continue;
             }
             if (number && number->unread) {
-                unread(*number);
+                // A whole number takes no decimal point, so none is suggested.
+                if (number->decimal_comma && input->type == "integer") {
+                    auto whole = *number;
+                    whole.unread = decimal_comma_note(*number->decimal_comma, kWholeCommaAdvice);
+                    unread(whole);
+                } else {
+                    unread(*number);
+                }
                 used_[i] = used_[i + 1] = true;
                 continue;
             }
@@ -277,29 +292,78 @@ class ProcedureReader {
         return number && !number->unread;
     }
 
-    // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at `first`.
-    std::vector<std::size_t> number_run(std::size_t first) const {
+    // One entry of a run of numbers: its tokens, its value and whether it reads as a number.
+    struct RunEntry {
+        std::size_t first = 0, last = 0;
+        double value = std::numeric_limits<double>::quiet_NaN();
+        bool reads = true;
+    };
+
+    // The number token k with what a run's entry takes after it: digit groups of three one thin or
+    // narrow no-break space apart ("1 000"), and, where the run's commas group digits, the numbers
+    // glued to it by a comma ("1,000", "2,5").
+    std::optional<RunEntry> run_entry(std::size_t k, bool commas_group) const {
+        if (!free_number(k)) return std::nullopt;
         const std::size_t n = tokens_.size();
-        std::vector<std::size_t> run = {first};
-        std::size_t p = first;
-        while (run.size() < max_list_run) {
-            if (p + 1 < n && is_raw(tokens_[p + 1], ",") && free_number(p + 2)) {
-                p += 2;
-                run.push_back(p);
-                continue;
-            }
-            std::size_t last;
-            if (p + 1 < n && is_and(tokens_[p + 1]) && free_number(p + 2))
-                last = p + 2;
-            else if (p + 2 < n && is_raw(tokens_[p + 1], ",") && is_and(tokens_[p + 2]) && free_number(p + 3))
-                last = p + 3;
-            else
+        RunEntry entry{k, k, tokens_[k].value, true};
+        std::string written = tokens_[k].raw;
+        bool glued = false;
+        while (true) {
+            const std::size_t next = entry.last + 1;
+            if (next < n && is_digit_group_space_text(tokens_[next].space) &&
+                utext::is_ascii_digits(tokens_[next].raw) && tokens_[next].raw.size() == 3 && free_number(next)) {
+                written += " " + tokens_[next].raw;
+                entry.last = next;
+            } else if (commas_group && next + 1 < n && is_raw(tokens_[next], ",") && tokens_[next].space.empty() &&
+                       tokens_[next + 1].space.empty() && free_number(next + 1)) {
+                written += "," + tokens_[next + 1].raw;
+                entry.last = next + 1;
+                glued = true;
+            } else {
                 break;
+            }
+        }
+        if (entry.last == k) return entry;
+        if (const auto value = read_user_number(written)) {
+            entry.value = *value;
+        } else if (glued) {
+            entry.reads = false;
+        } else {
+            // Groups that do not read as one number ("0 500") leave the token alone.
+            entry.last = k;
+        }
+        return entry;
+    }
+
+    // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at the free
+    // number `first`, as its entries.
+    std::vector<RunEntry> number_run(std::size_t first, bool commas_group) const {
+        const std::size_t n = tokens_.size();
+        std::vector<RunEntry> run = {*run_entry(first, commas_group)};
+        while (run.size() < max_list_run) {
+            const std::size_t p = run.back().last;
+            if (p + 1 < n && is_raw(tokens_[p + 1], ","))
+                if (auto entry = run_entry(p + 2, commas_group)) {
+                    run.push_back(*entry);
+                    continue;
+                }
+            std::optional<RunEntry> last;
+            if (p + 1 < n && is_and(tokens_[p + 1]))
+                last = run_entry(p + 2, commas_group);
+            else if (p + 2 < n && is_raw(tokens_[p + 1], ",") && is_and(tokens_[p + 2]))
+                last = run_entry(p + 3, commas_group);
+            if (!last) break;
             // "1, 2 and 3, 4": the number after "and" is not the end of this list.
-            if (!(last + 1 < n && is_raw(tokens_[last + 1], ","))) run.push_back(last);
+            if (!(last->last + 1 < n && is_raw(tokens_[last->last + 1], ","))) run.push_back(*last);
             break;
         }
         return run;
+    }
+
+    // The text of tokens [first, last] as the question writes them.
+    std::string_view written(std::size_t first, std::size_t last) const {
+        const std::size_t end = text_.starts[last] + tokens_[last].raw.size();
+        return std::string_view(text_.text).substr(text_.starts[first], end - text_.starts[first]);
     }
 
     // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
@@ -314,6 +378,8 @@ class ProcedureReader {
                 if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
                 if (auto list = parse_number_list(t.raw))
                     lists_.emplace_back(j, std::move(*list));
+                else if (list_commas_group_digits(t.raw))
+                    add_note(note::ListCommas, clip_excerpt(t.raw));
                 else
                     add_note(note::NotAList);
                 used_[j] = true;
@@ -325,13 +391,24 @@ class ProcedureReader {
                     j = std::max(number->end, j + 1) - 1;
                     continue;
                 }
-                auto run = number_run(j);
-                if (run.size() < 3) continue;
-                json::Array items;
-                for (std::size_t k : run) items.push_back(json::Value::from_double(tokens_[k].value));
-                lists_.emplace_back(j, json::Value(std::move(items)));
-                for (std::size_t k = run.front(); k <= run.back(); ++k) used_[k] = true;
-                j = run.back();
+                // A run is read as its writer grouped its digits: "1,000, 2,000" is two entries.
+                auto run = number_run(j, false);
+                if (commas_group_digits(written(j, run.back().last))) run = number_run(j, true);
+                const std::size_t last = run.back().last;
+                const auto numbers = std::count_if(tokens_.begin() + static_cast<std::ptrdiff_t>(j),
+                                                   tokens_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                                   [](const Token& token) { return token.kind == TokenKind::Number; });
+                if (numbers < 3) continue;
+                for (std::size_t k = j; k <= last; ++k) used_[k] = true;
+                const bool reads = std::all_of(run.begin(), run.end(), [](const RunEntry& e) { return e.reads; });
+                if (!reads) {
+                    add_note(note::ListCommas, clip_excerpt(written(j, last)));
+                } else {
+                    json::Array items;
+                    for (const RunEntry& entry : run) items.push_back(json::Value::from_double(entry.value));
+                    lists_.emplace_back(j, json::Value(std::move(items)));
+                }
+                j = last;
             }
         }
     }

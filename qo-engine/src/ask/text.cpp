@@ -1,10 +1,9 @@
 #include "ask/text.hpp"
 
-#include <limits>
+#include <algorithm>
 
 #include <unicode/uchar.h>
 
-#include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
 namespace qo::ask_detail {
@@ -55,9 +54,5 @@ bool is_upper(char32_t c) {
 }
 
 std::size_t white_space_prefix(std::string_view text) { return text.size() - utext::trim_white_start(text).size(); }
-
-double read_decimal(std::string_view t) {
-    return parse_decimal_text(t).value_or(std::numeric_limits<double>::quiet_NaN());
-}
 
 } // namespace qo::ask_detail

@@ -1,6 +1,6 @@
 #pragma once
-// Characters of the question reader: lossy UTF-8, the Unicode classes the tokeniser uses, lower case
-// and the reading of number texts. Private to the module.
+// Characters of the question reader: lossy UTF-8, the Unicode classes the tokeniser uses and lower
+// case. Private to the module; its numbers are read by the grammar of a number (user_number.hpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,10 +22,6 @@ inline std::string lower_case_utf8(std::string_view text) { return utext::lower(
 
 // The number of bytes of white space at the start of a text.
 std::size_t white_space_prefix(std::string_view text);
-
-// A decimal number text ("+.5", "5.", "1e-3"), read as the nearest double; overflow gives
-// ±infinity; anything else (also an empty text) gives NaN.
-double read_decimal(std::string_view text);
 
 // The number of characters of a UTF-8 text (invalid sequences count as one character each).
 std::size_t char_count(std::string_view text);

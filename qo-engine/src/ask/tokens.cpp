@@ -6,7 +6,6 @@
 
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
-#include "qo/text/num.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
@@ -48,15 +47,18 @@ namespace {
 
 // The typographic characters that read as their ASCII forms. The minus signs are the grammar's,
 // which a number may start with. A dash before a digit is no minus sign: it stays as written, so
-// that the value after it is left unread rather than read with a sign its writer may not mean.
+// that the value after it is left unread rather than read with a sign its writer may not mean. A
+// no-break space between digits groups them ("1 000" in a list) where a plain space would part
+// them: it stays too.
 void fold_into(std::u32string& out, char32_t c, char32_t next, char32_t after_next) {
     const bool before_digit = utext::is_ascii_digit(next) || (next == U'.' && utext::is_ascii_digit(after_next));
+    const bool between_digits = !out.empty() && utext::is_ascii_digit(out.back()) && utext::is_ascii_digit(next);
     if (is_minus_sign(c)) {
         out += U'-';
         return;
     }
     switch (c) {
-    case 0x00A0: out += U' '; break;
+    case 0x00A0: out += between_digits ? c : U' '; break;
     case 0x00B7:
     case 0x00D7:
     case 0x22C5: out += U'*'; break;
@@ -79,43 +81,32 @@ bool is_sign_context(char32_t c) {
     return utext::is_white(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
 }
 
-std::u32string_view trim32(std::u32string_view s) {
-    while (!s.empty() && utext::is_white(s.front())) s.remove_prefix(1);
-    while (!s.empty() && utext::is_white(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none.
-std::optional<std::string> tuple_text(std::u32string_view inner) {
+// The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none. Its
+// pieces are split at each comma, or, where its commas also group digits ("1,000, 2,000"), at each
+// comma that does not stand between two digits; each is one entry of a list as the grammar of a
+// number reads it, and one written with marks that group its digits is written plainly.
+std::optional<std::string> tuple_text(std::u32string_view group) {
+    const std::string inner = encode_utf8(group);
     // "(1,000)" is one number grouped in threes, in brackets that are its writer's: no pair.
-    if (const std::string whole = encode_utf8(inner);
-        whole.find(',') != std::string::npos && user_number_length(whole) == whole.size())
-        return std::nullopt;
-    std::vector<std::u32string_view> pieces;
+    if (inner.find(',') != std::string::npos && user_number_length(inner) == inner.size()) return std::nullopt;
+    const bool grouped = commas_group_digits(inner);
+    const DigitMarks marks = grouped ? DigitMarks::grouped_list_entry : DigitMarks::list_entry;
+    std::vector<std::string_view> pieces;
     std::size_t from = 0;
-    while (true) {
-        std::size_t comma = inner.find(U',', from);
-        pieces.push_back(trim32(inner.substr(from, comma == std::u32string_view::npos ? inner.npos : comma - from)));
+    for (std::size_t i = 0; i <= inner.size(); ++i) {
+        if (i < inner.size() && (inner[i] != ',' || (grouped && comma_between_digits(inner, i)))) continue;
+        pieces.push_back(utext::trim_white(std::string_view(inner).substr(from, i - from)));
         if (pieces.size() > max_tuple_pieces) return std::nullopt;
-        if (comma == std::u32string_view::npos) break;
-        from = comma + 1;
+        from = i + 1;
     }
     if (pieces.size() < 2) return std::nullopt;
     std::string text = "(";
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        auto p = pieces[k];
-        bool digit = false;
-        for (char32_t c : p) {
-            if (utext::is_ascii_digit(c))
-                digit = true;
-            else if (std::u32string_view(U"+-.eE").find(c) == std::u32string_view::npos)
-                return std::nullopt;
-        }
-        if (!digit) return std::nullopt;
-        std::string piece = encode_utf8(p);
-        if (std::isnan(read_decimal(piece))) return std::nullopt;
+        const std::string_view piece = pieces[k];
+        if (piece.empty() || user_number_length(piece, marks) != piece.size()) return std::nullopt;
+        const bool marked = piece.find_first_not_of("0123456789+-.eE") != std::string_view::npos;
         if (k > 0) text += ", ";
-        text += piece;
+        text += marked ? plain_user_number(piece).value_or(std::string(piece)) : std::string(piece);
     }
     text += ')';
     return text;
@@ -163,7 +154,7 @@ class Scanner {
         auto chars = std::u32string_view(s_).substr(b, e - b);
         double value = std::numeric_limits<double>::quiet_NaN();
         std::string raw = encode_utf8(chars);
-        if (kind == TokenKind::Number) value = read_decimal(raw);
+        if (kind == TokenKind::Number) value = read_user_number(raw).value_or(value);
         out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)});
         last_end_ = e;
     }
@@ -359,6 +350,6 @@ std::string strip_white_space(std::string_view text) {
     return out;
 }
 
-double percent_value(const Token& number) { return parse_percent_text(number.raw).value_or(number.value / 100.0); }
+double percent_value(const Token& number) { return read_user_number(number.raw + "%").value_or(number.value / 100.0); }
 
 } // namespace qo

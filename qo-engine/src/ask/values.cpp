@@ -6,7 +6,6 @@
 #include <array>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "ask/reader.hpp"
 #include "ask/text.hpp"
@@ -153,8 +152,7 @@ std::string code_points(std::string_view text) {
     std::vector<char32_t> seen;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utext::next(text, i);
-        const auto type = u_charType(static_cast<UChar32>(c));
-        if (c < 0x80 || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) continue;
+        if (c < 0x80 || is_named_by_code_point(c)) continue;
         if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
     }
     if (seen.empty()) return "";
@@ -411,10 +409,10 @@ class Reader {
             // A comma glued to the digits: a decimal comma is said as one.
             if (c == U',' && w == e) {
                 const std::size_t end = glued_end(s_, w, reading_);
-                if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma))
-                    return leave(fmt::format(fmt::runtime(note::DecimalComma), clip_excerpt(between(b_, end)),
-                                             kDecimalCommaAdvice),
-                                 end);
+                if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma)) {
+                    r_.decimal_comma = std::string(between(b_, end));
+                    return leave(decimal_comma_note(*r_.decimal_comma, kDecimalCommaAdvice), end);
+                }
             }
             std::size_t end = glued_end(s_, w, reading_);
             if (auto m = match_number_word(s_.substr(w)); m && !is_read(m->word)) end = w + m->length;
@@ -506,6 +504,10 @@ std::size_t marks_before(std::span<const Token> tokens, std::size_t n) {
 }
 
 } // namespace
+
+std::string decimal_comma_note(std::string_view text, std::string_view advice) {
+    return fmt::format(fmt::runtime(note::DecimalComma), clip_excerpt(text), advice);
+}
 
 std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
                                                std::size_t position, NumberReading reading) {

@@ -1,5 +1,6 @@
 #include "planner.hpp"
 #include "qo/support/stable_sort.hpp"
+#include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 #include "readers.hpp"
 
@@ -19,22 +20,31 @@ const InputInfo* info_of(const PlanContext& context, std::string_view symbol) {
     return nullptr;
 }
 
-// Whole numbers of 1 to 6 digits standing on their own (not part of a decimal), the first two.
-std::vector<std::pair<std::size_t, std::size_t>> whole_numbers(std::string_view text) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
+// A whole number written inside a text: its byte range and its value.
+struct WholeInText {
+    std::size_t start = 0, end = 0;
+    double value = 0;
+};
+
+// Whole numbers of 1 to 6 digits standing on their own (not part of a decimal), the first two, each
+// read whole as the grammar of a number reads it: "1,000" is one thousand, not 1 and 000.
+std::vector<WholeInText> whole_numbers(std::string_view text) {
+    std::vector<WholeInText> out;
     std::size_t i = 0;
     while (i < text.size() && out.size() < 2) {
         if (!utext::is_ascii_digit(text[i])) {
             ++i;
             continue;
         }
-        std::size_t s = i, e = i;
-        while (e < text.size() && utext::is_ascii_digit(text[e])) ++e;
+        const std::size_t s = i;
+        std::size_t e = s + user_number_length(text.substr(s));
+        // A full stop after the digits ends a sentence ("over 10."): it is no decimal point.
+        if (text[e - 1] == '.' && e - s > 1) --e;
         i = e;
         if (s > 0 && text[s - 1] == '.') continue;
-        if (e + 1 < text.size() && text[e] == '.' && utext::is_ascii_digit(text[e + 1])) continue;
-        if (e - s > 6) continue;
-        out.push_back({s, e});
+        const auto plain = plain_user_number(text.substr(s, e - s));
+        if (!plain || !utext::is_ascii_digits(*plain) || plain->size() > 6) continue;
+        out.push_back({s, e, std::stod(*plain)});
     }
     return out;
 }
@@ -107,12 +117,12 @@ void candidates_of_input(const InputInfo& info, const RequestInput& input, Lists
     if (info.type == "text") {
         auto text = input_value_text(input.second);
         if (!text || text->size() > kMaxReadText || read_assignments(*text) || read_formula(*text)) return;
-        for (auto [s, e] : whole_numbers(*text)) {
-            const double n = std::stod(text->substr(s, e - s));
+        for (const WholeInText& number : whole_numbers(*text)) {
+            const double n = number.value;
             SweepCandidate c = whole(info, input.first, "");
             c.integer = true;
             c.value = n;
-            c.text = NumberInText{*text, s, e};
+            c.text = NumberInText{*text, number.start, number.end};
             c.label = fmt::format("the number {} in {} ({})", static_cast<std::int64_t>(n), input.first,
                                   truncate_text(*text, 24));
             c.min = 0.0;

@@ -216,21 +216,13 @@ std::optional<std::pair<double, std::string>> read_number_unit(std::string_view 
         if (!value || !std::isfinite(*value)) return std::nullopt;
         return std::pair{*value, std::string(percent ? "%" : "")};
     }
-    std::string s;
-    for (std::size_t i = 0; i < trimmed.size();) {
-        const std::size_t at = i;
-        if (utext::next(trimmed, i) == U'\u2212')
-            s += '-';
-        else
-            s.append(trimmed, at, i - at);
-    }
-    const std::size_t i = leading_number_length(s, LeadingNumber::digit_run);
-    if (i == 0) return std::nullopt;
-    auto value = parse_decimal_text(std::string_view(s).substr(0, i));
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    std::string_view unit = utext::trim_white(std::string_view(s).substr(i));
+    // A number and its unit as the solve splits them ("1,000 m", "3/4 m").
+    const auto number = leading_user_number(trimmed);
+    if (!number || !std::isfinite(number->value)) return std::nullopt;
+    const double value = number->value;
+    std::string_view unit = utext::trim_white(trimmed.substr(number->length));
     if (!unit.empty() && std::string_view("(*+-/^").find(unit.front()) != std::string_view::npos) return std::nullopt;
-    return std::pair{*value, std::string(unit)};
+    return std::pair{value, std::string(unit)};
 }
 
 } // namespace qo::figures

@@ -30,6 +30,22 @@ std::optional<CoerceFailure> check_length(const InputSpec& spec, std::uint64_t c
     return std::nullopt;
 }
 
+// A number text as input_to_number reads it; `comma_advice` follows the refusal of a decimal comma
+// and `other_advice`, when given, that of any other text.
+std::expected<double, std::string> text_to_number(const InputValue& value, std::string_view text,
+                                                  std::string_view symbol, std::string_view comma_advice,
+                                                  std::string_view other_advice = {}) {
+    const auto x = read_user_number(text, NumberWords::read);
+    if (!x) {
+        const std::string_view said = x.error() == NumberFault::decimal_comma ? comma_advice : other_advice;
+        const std::string advice = said.empty() ? std::string() : fmt::format(": {}", said);
+        return std::unexpected(fmt::format("{}: {} is not a number{}", symbol, input_value_repr(value), advice));
+    }
+    if (!std::isfinite(*x))
+        return std::unexpected(fmt::format("{}: {} is not a finite number", symbol, input_value_repr(value)));
+    return *x;
+}
+
 Coerced coerce_text(const InputSpec& spec, const InputValue& value) {
     const std::string* text = value.as_text();
     if (text == nullptr)
@@ -66,10 +82,17 @@ Coerced coerce_integer(const InputSpec& spec, const InputValue& value) {
         if (!parsed) return std::unexpected(not_exact());
         n = *parsed;
     } else {
-        auto x = input_to_number(value, spec.symbol);
+        // A decimal point is no way to write a whole number: a decimal comma is told only what a
+        // comma does.
+        const auto* text = value.as_text();
+        auto x =
+            text ? text_to_number(value, *text, spec.symbol, kWholeCommaAdvice) : input_to_number(value, spec.symbol);
         if (!x) return std::unexpected(fail(x.error()));
-        // Only whole floats that a double holds exactly (up to 2^53) stand for an integer.
-        if (std::trunc(*x) != *x || std::fabs(*x) > 9007199254740992.0) return std::unexpected(not_exact());
+        // Only whole floats that a double holds exactly (up to 2^53) stand for an integer, and only
+        // texts whose own digits are whole: "2.99999999999999999" is the double 3.0, but not 3.
+        if (std::trunc(*x) != *x || std::fabs(*x) > 9007199254740992.0 ||
+            (text && !is_exactly_whole_user_number(*text)))
+            return std::unexpected(not_exact());
         n = static_cast<std::int64_t>(*x);
     }
     const double as_float = static_cast<double>(n);
@@ -98,10 +121,22 @@ std::vector<InputValue> as_texts(const std::vector<std::string>& pieces) {
     return out;
 }
 
+// An entry of a list: where the list's commas also group digits, an entry they do not group in
+// threes is refused with how the list reads them.
+std::expected<double, std::string> entry_number(const InputValue& item, std::string_view symbol, bool commas_group) {
+    const auto* text = item.as_text();
+    if (commas_group && text && text->find(',') != std::string::npos)
+        return text_to_number(item, *text, symbol, kDecimalCommaAdvice, kListGroupingAdvice);
+    return input_to_number(item, symbol);
+}
+
 Coerced coerce_vector(const InputSpec& spec, const InputValue& value) {
     std::vector<InputValue> items;
+    bool commas_group = false;
     if (const auto* t = value.as_text()) {
-        items = as_texts(split_vector_text(*t));
+        ListPieces pieces = list_pieces(*t);
+        items = as_texts(pieces.pieces);
+        commas_group = pieces.commas_group;
     } else {
         auto list = input_items(value);
         if (!list) return std::unexpected(shapeless());
@@ -110,7 +145,7 @@ Coerced coerce_vector(const InputSpec& spec, const InputValue& value) {
     std::vector<double> numbers;
     numbers.reserve(items.size());
     for (const auto& item : items) {
-        auto x = input_to_number(item, spec.symbol);
+        auto x = entry_number(item, spec.symbol, commas_group);
         if (!x) return std::unexpected(fail(x.error()));
         numbers.push_back(*x);
     }
@@ -120,10 +155,15 @@ Coerced coerce_vector(const InputSpec& spec, const InputValue& value) {
 
 Coerced coerce_matrix(const InputSpec& spec, const InputValue& value) {
     std::vector<std::vector<InputValue>> rows;
+    std::vector<bool> commas_group; // of each row written as text
     if (const auto* t = value.as_text()) {
         std::string_view trimmed = utext::trim_white(*t);
         auto row_texts = trimmed.starts_with("[[") ? split_matrix_rows(trimmed) : split_nonblank(trimmed, ";");
-        for (const auto& row : row_texts) rows.push_back(as_texts(split_vector_text(row)));
+        for (const auto& row : row_texts) {
+            ListPieces pieces = list_pieces(row);
+            rows.push_back(as_texts(pieces.pieces));
+            commas_group.push_back(pieces.commas_group);
+        }
     } else {
         auto list = input_items(value);
         if (!list) return std::unexpected(shapeless());
@@ -135,11 +175,12 @@ Coerced coerce_matrix(const InputSpec& spec, const InputValue& value) {
     }
     ArgMatrix matrix;
     matrix.reserve(rows.size());
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool grouped = r < commas_group.size() && commas_group[r];
         std::vector<double> numbers;
-        numbers.reserve(row.size());
-        for (const auto& item : row) {
-            auto x = input_to_number(item, spec.symbol);
+        numbers.reserve(rows[r].size());
+        for (const auto& item : rows[r]) {
+            auto x = entry_number(item, spec.symbol, grouped);
             if (!x) return std::unexpected(fail(x.error()));
             numbers.push_back(*x);
         }
@@ -200,6 +241,13 @@ Coerced coerce_edges(const InputSpec& spec, const InputValue& value) {
     return ArgValue{std::move(out)};
 }
 
+// Whether exactly three digits stand at byte i.
+bool three_digits_at(std::string_view s, std::size_t i) {
+    std::size_t k = i;
+    while (k < s.size() && utext::is_ascii_digit(s[k])) ++k;
+    return k - i == 3;
+}
+
 } // namespace
 
 std::expected<ArgValue, CoerceFailure> coerce_input(const InputSpec& spec, const InputValue& value) {
@@ -221,11 +269,7 @@ std::expected<double, std::string> input_to_number(const InputValue& value, std:
     } else if (const auto* d = value.as_number()) {
         x = *d;
     } else if (const auto* t = value.as_text()) {
-        auto parsed = read_user_number(*t, NumberWords::read);
-        if (!parsed)
-            return std::unexpected(fmt::format("{}: {} is not a number{}", symbol, input_value_repr(value),
-                                               refusal_advice(parsed.error())));
-        x = *parsed;
+        return text_to_number(value, *t, symbol, kDecimalCommaAdvice);
     } else {
         const json::Value& j = *value.as_json();
         if (j.is_bool())
@@ -310,25 +354,34 @@ std::optional<std::vector<InputValue>> row_items(const InputValue& v) {
     return input_items(v);
 }
 
-std::vector<std::string> split_vector_text(std::string_view text) {
+ListPieces list_pieces(std::string_view text) {
     std::string_view t = utext::trim_white(text);
     if (t.size() > 1 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
-    std::vector<std::string> out;
+    ListPieces out;
+    out.commas_group = commas_group_digits(t);
     // A piece is a run of bytes between separators, taken whole.
     std::size_t piece = std::string_view::npos;
     for (std::size_t i = 0; i < t.size();) {
         std::size_t start = i;
         char32_t c = utext::next(t, i);
-        if (c == U',' || c == U';' || utext::is_white(c)) {
-            if (piece != std::string_view::npos) out.emplace_back(t.substr(piece, start - piece));
+        // No one separates entries by a no-break, thin or narrow no-break space: before a group of
+        // three digits it groups them, and the number's reading judges the groups.
+        const bool after_digit = start > 0 && utext::is_ascii_digit(t[start - 1]);
+        const bool groups =
+            after_digit && ((c != U' ' && is_digit_group_space(c) && three_digits_at(t, i)) ||
+                            (c == U',' && out.commas_group && i < t.size() && utext::is_ascii_digit(t[i])));
+        if (!groups && (c == U',' || c == U';' || utext::is_white(c))) {
+            if (piece != std::string_view::npos) out.pieces.emplace_back(t.substr(piece, start - piece));
             piece = std::string_view::npos;
         } else if (piece == std::string_view::npos) {
             piece = start;
         }
     }
-    if (piece != std::string_view::npos) out.emplace_back(t.substr(piece));
+    if (piece != std::string_view::npos) out.pieces.emplace_back(t.substr(piece));
     return out;
 }
+
+std::vector<std::string> split_vector_text(std::string_view text) { return list_pieces(text).pieces; }
 
 std::vector<std::string> split_matrix_rows(std::string_view text) {
     std::size_t b = text.find_first_not_of("[]");
@@ -385,12 +438,5 @@ std::vector<std::string> split_nonblank(std::string_view text, std::string_view 
 bool is_integer_text(std::string_view text) { return is_whole_user_number(text); }
 
 std::string drop_grouping_marks(std::string_view text) { return plain_user_number(text).value_or(std::string(text)); }
-
-std::string number_refusal_advice(const InputValue& value) {
-    const auto* text = value.as_text();
-    if (text == nullptr) return {};
-    const auto read = read_user_number(*text);
-    return read ? std::string() : refusal_advice(read.error());
-}
 
 } // namespace qo

@@ -75,7 +75,7 @@ std::optional<Outcome> read_number_input(const Model& model, const InputSpec& sp
         auto x = read_plain_number(value);
         if (!x)
             return outcome_new(kInvalidInput, fmt::format("{}={} is not a number{}.", name, input_value_repr(value),
-                                                          number_refusal_advice(value)));
+                                                          refusal_advice(x.error())));
         si = *x;
     } else {
         auto read = read_quantity(name, value, kind->second);
@@ -295,30 +295,27 @@ std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::str
     if (text == nullptr) return std::nullopt;
     // White space may stand before the number and between it and the unit: "3km", " 2.5e3 m".
     const std::string_view s = utext::trim_white_start(*text);
-    const std::size_t i = leading_number_length(s, LeadingNumber::decimal);
-    if (i == 0) return std::nullopt;
-    auto number = parse_decimal_text(s.substr(0, i));
+    const auto number = leading_user_number(s);
     if (!number) return std::nullopt;
-    std::string_view unit = utext::trim_white(s.substr(i));
-    return NumberWithUnit{*number, std::string(unit.empty() ? default_unit : unit)};
+    std::string_view unit = utext::trim_white(s.substr(number->length));
+    return NumberWithUnit{number->value, std::string(unit.empty() ? default_unit : unit)};
 }
 
-std::optional<double> read_plain_number(const InputValue& value) {
+std::expected<double, NumberFault> read_plain_number(const InputValue& value) {
     if (const auto* i = value.as_integer()) return static_cast<double>(*i);
     if (const auto* d = value.as_number()) return *d;
     if (const auto* j = value.as_json()) {
         if (j->is_bool()) return j->as_bool() ? 1.0 : 0.0;
-        return std::nullopt;
+        return std::unexpected(NumberFault::not_a_number);
     }
     // Letters other than the exponent's make no plain number: "inf", "nan" and "5 km" are refused.
     const std::string_view text = *value.as_text();
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utext::next(text, i);
-        if (c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c))) return std::nullopt;
+        if (c != 'e' && c != 'E' && u_isUAlphabetic(static_cast<UChar32>(c)))
+            return std::unexpected(NumberFault::not_a_number);
     }
-    auto x = read_user_number(text);
-    if (!x) return std::nullopt;
-    return *x;
+    return read_user_number(text);
 }
 
 std::expected<QuantityRead, Outcome> read_quantity(std::string_view name, const InputValue& value,

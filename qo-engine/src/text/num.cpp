@@ -622,15 +622,15 @@ std::pair<std::size_t, std::size_t> excerpt_cut(std::string_view text) {
 
 std::string characters_note(std::size_t count) { return " \u2026 (" + std::to_string(count) + " characters)"; }
 
-// Control and format characters by their code points, "<U+FEFF>": raw, a byte order mark makes
+// Control, format and line or paragraph separator characters (Cc, Cf, Zl, Zp) by their code points,
+// "<U+FEFF>": raw, an escape sequence or a line end reaches the screen, a byte order mark makes
 // "\ufeff1000" look like a good number, and a direction override turns the rest of the sentence.
 std::string invisibles_named(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t from = i;
         const char32_t c = utext::next(text, i);
-        const auto type = u_charType(static_cast<UChar32>(c));
-        if (c >= 0x80 && (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR))
+        if (is_named_by_code_point(c))
             out += fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(c));
         else
             out.append(text, from, i - from);
@@ -640,10 +640,16 @@ std::string invisibles_named(std::string_view text) {
 
 } // namespace
 
+bool is_named_by_code_point(char32_t c) {
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
 std::string quote_excerpt(std::string_view text) {
+    // Named before the quote is written, so that no character is escaped in another way.
     const auto [cut, count] = excerpt_cut(text);
-    if (cut == text.size()) return invisibles_named(str_repr(text));
-    return invisibles_named(str_repr(text.substr(0, cut))) + characters_note(count);
+    if (cut == text.size()) return str_repr(invisibles_named(text));
+    return str_repr(invisibles_named(text.substr(0, cut))) + characters_note(count);
 }
 
 std::string clip_excerpt(std::string_view text) {

@@ -98,10 +98,19 @@ class Scanner {
     // The mark at i and the byte after it.
     std::pair<Mark, std::size_t> mark_at(std::size_t i) const {
         if (i >= s_.size()) return {Mark::none, i};
-        if (marks_ == DigitMarks::any && s_[i] == ',') return {Mark::comma, i + 1};
-        if (marks_ == DigitMarks::any && s_[i] == '_') return {Mark::underscore, i + 1};
-        if (const std::size_t n = space_at(i)) return {Mark::space, i + n};
+        const bool commas = marks_ == DigitMarks::any || marks_ == DigitMarks::grouped_list_entry;
+        const bool underscores = marks_ != DigitMarks::spaces;
+        if (commas && s_[i] == ',') return {Mark::comma, i + 1};
+        if (underscores && s_[i] == '_') return {Mark::underscore, i + 1};
+        if (const std::size_t n = group_space_at(i)) return {Mark::space, i + n};
         return {Mark::none, i};
+    }
+
+    // The byte length of one space that may group digits at i: a plain space not where it
+    // separates the entries of a list.
+    std::size_t group_space_at(std::size_t i) const {
+        const bool plain_space = marks_ == DigitMarks::any || marks_ == DigitMarks::spaces;
+        return !plain_space && i < s_.size() && s_[i] == ' ' ? 0 : space_at(i);
     }
 
     // A mark with a digit right after it: what follows a grouping that is none.
@@ -135,7 +144,7 @@ class Scanner {
         std::string digits;
         std::size_t g = k, last = 3;
         while (last == 3) {
-            const std::size_t space = space_at(g);
+            const std::size_t space = group_space_at(g);
             const std::size_t run = space ? digit_run(g + space) : 0;
             if (run == 0) break;
             if (run > 3) return k;
@@ -143,7 +152,7 @@ class Scanner {
             g += space + run;
             last = run;
         }
-        if (const std::size_t space = space_at(g); space && digit_run(g + space) > 0) return k;
+        if (const std::size_t space = group_space_at(g); space && digit_run(g + space) > 0) return k;
         plain += digits;
         return g;
     }
@@ -167,12 +176,15 @@ std::optional<double> number_word(std::string_view t) {
     return std::nullopt;
 }
 
-// A plain number as a sign, its significant digits and a decimal exponent.
+// A plain number as a sign, its significant digits and a decimal exponent. The exponent is exact:
+// a text may write one of any length, and two such texts may still divide to a double
+// ("1e10000000000000000/1e10000000000000009" is 1e-9).
 struct Decimal {
     bool negative = false;
     mpz_class digits;
-    long long exponent = 0; // value = digits × 10^exponent
-    long long length = 0;   // decimal digits of `digits`, 0 for zero
+    mpz_class exponent;      // value = digits × 10^exponent
+    long length = 0;         // decimal digits of `digits`, 0 for zero
+    long trailing_zeros = 0; // of `digits`
 };
 
 Decimal decimal_of(std::string_view plain) {
@@ -180,7 +192,7 @@ Decimal decimal_of(std::string_view plain) {
     std::size_t i = 0;
     if (i < plain.size() && plain[i] == '-') d.negative = true, ++i;
     std::string digits;
-    long long fraction = 0;
+    long fraction = 0;
     bool point = false;
     for (; i < plain.size() && plain[i] != 'e'; ++i) {
         if (plain[i] == '.') {
@@ -194,25 +206,22 @@ Decimal decimal_of(std::string_view plain) {
         digits += plain[i];
         fraction += point;
     }
-    long long exponent = 0;
     if (i < plain.size()) {
-        ++i;
-        const bool negative = i < plain.size() && plain[i] == '-';
-        if (i < plain.size() && (plain[i] == '+' || plain[i] == '-')) ++i;
-        // Past 10^15 the quotient is 0 or infinite whatever the digits: the exponent saturates.
-        for (; i < plain.size(); ++i)
-            if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (plain[i] - '0');
-        if (negative) exponent = -exponent;
+        std::string_view exponent = plain.substr(i + 1);
+        if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+        d.exponent = mpz_class(std::string(exponent), 10);
     }
-    d.exponent = exponent - fraction;
-    d.length = static_cast<long long>(digits.size());
+    d.exponent -= fraction;
+    d.length = static_cast<long>(digits.size());
     if (!digits.empty()) d.digits = mpz_class(digits, 10);
+    while (d.trailing_zeros < d.length && digits[digits.size() - 1 - static_cast<std::size_t>(d.trailing_zeros)] == '0')
+        ++d.trailing_zeros;
     return d;
 }
 
-mpz_class power_of_ten(long long n) {
+mpz_class power_of_ten(unsigned long n) {
     mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(n));
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, n);
     return p;
 }
 
@@ -223,16 +232,51 @@ std::optional<double> decimal_quotient(std::string_view numerator, std::string_v
     const bool negative = a.negative != b.negative;
     if (a.length == 0) return negative ? -0.0 : 0.0;
     // The quotient lies within a factor of ten of 10^(scale - 1).
-    const long long scale = (a.length + a.exponent) - (b.length + b.exponent);
+    const mpz_class scale = (a.length + a.exponent) - (b.length + b.exponent);
     if (scale > 400) return negative ? -HUGE_VAL : HUGE_VAL;
     if (scale < -400) return negative ? -0.0 : 0.0;
     mpz_class num = a.digits, den = b.digits;
     // Bounded by the texts' own lengths once the scale is.
-    const long long shift = a.exponent - b.exponent;
-    if (shift > 0) num *= power_of_ten(shift);
-    if (shift < 0) den *= power_of_ten(-shift);
+    const mpz_class shift = a.exponent - b.exponent;
+    if (shift > 0) num *= power_of_ten(shift.get_ui());
+    if (shift < 0) den *= power_of_ten(mpz_class(-shift).get_ui());
     const double q = rational_to_double(mpq_class(num, den));
     return negative ? -q : q;
+}
+
+// The plain number with its decimal exponent lowered by 2: the text of its hundredths.
+std::string hundredths_text(std::string_view plain) {
+    const std::size_t e = plain.find('e');
+    mpz_class exponent;
+    if (e != std::string_view::npos) {
+        std::string_view digits = plain.substr(e + 1);
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        exponent = mpz_class(std::string(digits), 10);
+    }
+    exponent -= 2;
+    return std::string(plain.substr(0, e)) + 'e' + exponent.get_str();
+}
+
+// Whether a plain number's value times 10^shift is whole.
+bool whole_decimal(const Decimal& d, long shift) { return d.length == 0 || d.exponent + shift + d.trailing_zeros >= 0; }
+
+// Whether the exact quotient of two plain numbers is whole; the denominator is not zero.
+bool whole_quotient(std::string_view numerator, std::string_view denominator) {
+    const Decimal a = decimal_of(numerator), b = decimal_of(denominator);
+    if (a.length == 0) return true;
+    // Without their trailing zeros neither digit string is divisible by 10, so a quotient scaled
+    // down by a power of ten is never whole.
+    mpz_class x = a.digits, y = b.digits;
+    mpz_divexact(x.get_mpz_t(), x.get_mpz_t(), power_of_ten(static_cast<unsigned long>(a.trailing_zeros)).get_mpz_t());
+    mpz_divexact(y.get_mpz_t(), y.get_mpz_t(), power_of_ten(static_cast<unsigned long>(b.trailing_zeros)).get_mpz_t());
+    const mpz_class shift = (a.exponent + a.trailing_zeros) - (b.exponent + b.trailing_zeros);
+    if (shift < 0) return false;
+    // x × 10^shift is a multiple of y when its remainder is zero, found without the power itself.
+    mpz_class remainder;
+    const mpz_class ten = 10;
+    mpz_powm(remainder.get_mpz_t(), ten.get_mpz_t(), shift.get_mpz_t(), y.get_mpz_t());
+    remainder = (remainder * x) % y;
+    return remainder == 0;
 }
 
 // The parts of a whole text that is a number.
@@ -270,7 +314,12 @@ std::optional<Parsed> parse(std::string_view text) {
 std::optional<double> value_of(const Parsed& p) {
     switch (p.tail) {
     case Parsed::Tail::none: return parse_decimal_text(p.number.plain);
-    case Parsed::Tail::percent: return parse_percent_text(p.number.plain);
+    case Parsed::Tail::percent: {
+        // A percent within the range is read whatever the range of its own text ("1e309%").
+        const auto value = parse_decimal_text(hundredths_text(p.number.plain));
+        if (!value || !std::isfinite(*value)) return std::nullopt;
+        return value;
+    }
     case Parsed::Tail::fraction: return decimal_quotient(p.number.plain, p.denominator.plain);
     }
     return std::nullopt;
@@ -318,6 +367,47 @@ bool is_whole_user_number(std::string_view text) {
     return parsed && parsed->tail == Parsed::Tail::none && parsed->number.whole;
 }
 
+bool is_exactly_whole_user_number(std::string_view text) {
+    auto parsed = parse(text);
+    if (!parsed || !value_of(*parsed)) return false;
+    switch (parsed->tail) {
+    case Parsed::Tail::none: return whole_decimal(decimal_of(parsed->number.plain), 0);
+    case Parsed::Tail::percent: return whole_decimal(decimal_of(parsed->number.plain), -2);
+    case Parsed::Tail::fraction: return whole_quotient(parsed->number.plain, parsed->denominator.plain);
+    }
+    return false;
+}
+
+std::expected<LeadingUserNumber, NumberFault> leading_user_number(std::string_view text) {
+    const Scanner scanner(text, DigitMarks::any);
+    const auto number = scanner.signed_number(0);
+    if (!number) return std::unexpected(NumberFault::not_a_number);
+    std::optional<double> value;
+    std::size_t end = number->end;
+    if (std::size_t k = end + scanner.space_at(end); k < text.size() && text[k] == '/') {
+        ++k;
+        if (const auto denominator = scanner.signed_number(k + scanner.space_at(k))) {
+            value = decimal_quotient(number->plain, denominator->plain);
+            if (!value) return std::unexpected(NumberFault::not_a_number);
+            end = denominator->end;
+        }
+    }
+    if (!value) value = parse_decimal_text(number->plain);
+    if (!value) return std::unexpected(NumberFault::not_a_number);
+    // What would continue the number makes it none: "1,5 m" is no 1 with the unit ",5 m".
+    if (end < text.size()) {
+        const char c = text[end];
+        const bool mark_then_digit = (c == ',' || c == '_') && end + 1 < text.size() && is_ascii_digit(text[end + 1]);
+        if (is_ascii_digit(c) || c == '.' || mark_then_digit) {
+            std::size_t k = end + 1;
+            while (k < text.size() && is_ascii_digit(text[k])) ++k;
+            const auto read = read_user_number(text.substr(0, k));
+            return std::unexpected(read ? NumberFault::not_a_number : read.error());
+        }
+    }
+    return LeadingUserNumber{*value, end};
+}
+
 std::string refusal_advice(NumberFault fault) {
     return fault == NumberFault::decimal_comma ? ": " + std::string(kDecimalCommaAdvice) : std::string();
 }
@@ -325,6 +415,23 @@ std::string refusal_advice(NumberFault fault) {
 std::size_t user_number_length(std::string_view text, DigitMarks marks) {
     auto number = Scanner(text, marks).signed_number(0);
     return number ? number->end : 0;
+}
+
+bool comma_between_digits(std::string_view text, std::size_t i) {
+    return i > 0 && i + 1 < text.size() && text[i] == ',' && is_ascii_digit(text[i - 1]) && is_ascii_digit(text[i + 1]);
+}
+
+bool commas_group_digits(std::string_view list) {
+    bool separates = false, groups = false;
+    for (std::size_t i = 1; i + 1 < list.size() && !(separates && groups); ++i) {
+        if (list[i] != ',' || !is_ascii_digit(list[i - 1])) continue;
+        std::size_t after = i + 1;
+        separates = separates || utext::is_white(utext::next(list, after));
+        std::size_t k = i + 1;
+        while (k < list.size() && is_ascii_digit(list[k])) ++k;
+        groups = groups || k - (i + 1) == 3;
+    }
+    return separates && groups;
 }
 
 } // namespace qo

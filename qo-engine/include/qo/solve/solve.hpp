@@ -5,6 +5,7 @@
 #include "qo/model/coerce.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/text/json.hpp"
+#include "qo/text/user_number.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -111,7 +112,8 @@ Outcome solve(const Model& model, std::string_view key, const RequestInputs& inp
               const std::optional<std::string>& target);
 Outcome run_procedure(const Model& model, std::string_view key, const RequestInputs& inputs);
 
-// A number and the unit written after it ("3km", "2.5e3 m"); a bare number takes the default unit.
+// A number and the unit written after it ("3km", "2.5e3 m", "1,000 m", "−5 m", "3/4 m"), the number
+// as leading_user_number reads it; a bare number takes the default unit.
 struct NumberWithUnit {
     double number = 0.0;
     std::string unit;
@@ -119,8 +121,9 @@ struct NumberWithUnit {
 std::optional<NumberWithUnit> split_value_unit(const InputValue& value, std::string_view default_unit);
 // A number without a unit, as read_user_number reads it: "1 000", "1,000", "3/4", "2.5e3", "5%",
 // "−5"; letters other than an exponent are refused, and so is a mark that groups no digits in
-// threes: "12 5", "2 1 3" and "1,5" are not numbers.
-std::optional<double> read_plain_number(const InputValue& value);
+// threes: "12 5", "2 1 3" and "1,5" are not numbers. A refusal says why, so that its sentence can
+// advise without reading the text again.
+std::expected<double, NumberFault> read_plain_number(const InputValue& value);
 
 // A number with a unit of `kind`, converted to SI (the unit's offset only for a kind that is not a
 // difference); the refusal when it cannot be read or its unit is of another dimension.

@@ -63,10 +63,16 @@ std::optional<double> parse_percent_text(std::string_view number);
 // How a message quotes a text: str_repr of the text when it has at most kQuotedChars characters;
 // otherwise str_repr of its first kQuotedChars characters (whole UTF-8 sequences), then
 // " … (N characters)" with N the text's own count, so that a huge input makes a short sentence.
+// Every control, format, line separator and paragraph separator character (Unicode categories Cc,
+// Cf, Zl, Zp: a tab, a line end, ESC, DEL, U+0085, U+2028, a byte order mark) is written by its
+// code point, "<U+001B>", never as it is nor as an escape.
 inline constexpr std::size_t kQuotedChars = 60;
+// Whether a quote writes the character by its code point: Cc, Cf, Zl and Zp.
+bool is_named_by_code_point(char32_t c);
 std::string quote_excerpt(std::string_view text);
-// The same cut for a text a message shows as it stands (a name, a list already written out): at
-// most kQuotedChars characters of it, then " … (N characters)" when it is longer.
+// The same cut and the same naming for a text a message shows as it stands (a name, a list already
+// written out, a question's text): at most kQuotedChars characters of it, then " … (N characters)"
+// when it is longer.
 std::string clip_excerpt(std::string_view text);
 
 // An exact rational with a positive denominator, always reduced, so equal values have equal

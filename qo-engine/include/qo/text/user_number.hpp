@@ -55,10 +55,25 @@ constexpr bool is_number_sign(char32_t c) { return c == U'+' || is_minus_sign(c)
 
 // Whether the text is a whole number: [sign] whole, as "12", "−3", "1,000", "1 000" and "1_000".
 bool is_whole_user_number(std::string_view text);
+// Whether the text is a number whose exact value is whole, whatever double is nearest it: "12.0",
+// "1.5e1", "300%" and "6/3" are, "2.99999999999999999", "3.0000000000000001" and "1/3" are not.
+bool is_exactly_whole_user_number(std::string_view text);
+
+// The number that leads a "number and unit" text ("1,000 m", "−5 m", "3/4 m", "2.5e3km"): a
+// `signed` number, or a fraction of two read as its exact quotient, and its byte length; the rest
+// of the text is the unit's. A number that what follows it would continue ("1,5 m", "1.2.3 m",
+// "1,000,00 m") is none, and a decimal comma says so.
+struct LeadingUserNumber {
+    double value = 0;
+    std::size_t length = 0;
+};
+std::expected<LeadingUserNumber, NumberFault> leading_user_number(std::string_view text);
 
 // What a refusal of a decimal comma adds: how to write the number instead.
 inline constexpr std::string_view kDecimalCommaAdvice =
     "a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)";
+// The same where the number must be whole, so that no decimal point is suggested.
+inline constexpr std::string_view kWholeCommaAdvice = "a comma only groups digits in threes";
 // What follows a refusal's "is not a number" for the fault: ": " and kDecimalCommaAdvice for a
 // decimal comma, nothing else.
 std::string refusal_advice(NumberFault fault);
@@ -69,12 +84,26 @@ constexpr bool is_digit_group_space(char32_t c) { return c == U' ' || c == 0x00A
 // Which marks may group the digits of a number found at the start of a longer text.
 enum class DigitMarks {
     any,    // ",", "_" and the four spaces, as a field reads them
-    spaces, // the four spaces only, where a comma separates the entries of a list
+    spaces, // the four spaces only, where a comma separates numbers
+    // "_" and the no-break, thin and narrow no-break spaces: an entry of a list, where a comma and
+    // a plain space separate entries
+    list_entry,
+    // the same and ",": an entry of a list whose commas also group digits (commas_group_digits)
+    grouped_list_entry,
 };
 // The byte length of the `signed` number at the start of `text` (no "%" or "/"), 0 when none
 // starts there. A grouping is taken only when it is followed by no further mark and digit, so
 // "1,000, 2" starts with 1,000, while "1 000 3", "1,000,00" and "0,500" start with the number of
 // their first digits.
 std::size_t user_number_length(std::string_view text, DigitMarks marks = DigitMarks::any);
+
+// Whether the comma at byte i stands between two digits, with no space on either side.
+bool comma_between_digits(std::string_view text, std::size_t i);
+// Whether the commas of a list written without brackets group digits as well as separate its
+// entries: it separates two entries by a comma and white space (", ") and also holds a comma
+// between a digit and exactly three digits ("1,000, 2,000", "12,345, 6,789"). Its writer grouped
+// digits with the commas between digits, and separated entries with the others; a list that never
+// writes ", " ("100,200,300") has no such sign, and each of its commas separates entries.
+bool commas_group_digits(std::string_view list);
 
 } // namespace qo
