@@ -621,26 +621,10 @@ std::vector<Curve> curves_of(std::string_view svg) {
     return out;
 }
 
-// Whether a piece from a to b runs through the rectangle (Liang–Barsky).
+// Whether a piece from a to b runs through the rectangle.
 bool runs_through(std::pair<double, double> a, std::pair<double, double> b, double left, double right, double top,
                   double bottom) {
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    double t0 = 0, t1 = 1;
-    const std::pair<double, double> sides[] = {
-        {-dx, a.first - left}, {dx, right - a.first}, {-dy, a.second - top}, {dy, bottom - a.second}};
-    for (auto [p, q] : sides) {
-        if (p == 0) {
-            if (q < 0) return false;
-            continue;
-        }
-        const double r = q / p;
-        if (p < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1) return false;
-    }
-    return true;
+    return qo::figures::segment_crosses({a.first, a.second}, {b.first, b.second}, {left, right, top, bottom});
 }
 
 // A curve runs through a text where it crosses the text's box, within the frame when it is

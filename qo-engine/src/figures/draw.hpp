@@ -166,6 +166,8 @@ struct CanvasPoint {
     double x = 0;
     double y = 0;
 };
+// Whether the segment from a to b passes through the box.
+bool segment_crosses(const CanvasPoint& a, const CanvasPoint& b, const TextBox& box);
 // One unbroken stretch of a drawn line.
 using CurvePiece = std::vector<CanvasPoint>;
 // The stretches of one series as path_data draws them: a new one after a gap or across a pole.

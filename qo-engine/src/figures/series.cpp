@@ -126,26 +126,6 @@ void draw_bands(std::string& out, std::string& legend, const std::vector<BandPoi
     }
 }
 
-// Whether the segment from a to b passes through the box (Liang–Barsky).
-bool crosses(const CanvasPoint& a, const CanvasPoint& b, const TextBox& box) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    double t0 = 0, t1 = 1;
-    for (auto [p, q] : {std::pair{-dx, a.x - box.left}, std::pair{dx, box.right - a.x}, std::pair{-dy, a.y - box.top},
-                        std::pair{dy, box.bottom - a.y}}) {
-        if (p == 0) {
-            if (q < 0) return false;
-            continue;
-        }
-        const double r = q / p;
-        if (p < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 // How far a text keeps from a curve: the radius of the dots on it, more than half the widest
 // line's stroke.
 constexpr double kCurveClearance = 3;
@@ -154,9 +134,9 @@ bool clear_of_curves(const TextBox& box, const std::vector<CurvePiece>& curves) 
     const TextBox grown{box.left - kCurveClearance, box.right + kCurveClearance, box.top - kCurveClearance,
                         box.bottom + kCurveClearance};
     for (const CurvePiece& piece : curves) {
-        if (piece.size() == 1 && crosses(piece[0], piece[0], grown)) return false;
+        if (piece.size() == 1 && segment_crosses(piece[0], piece[0], grown)) return false;
         for (std::size_t i = 1; i < piece.size(); ++i)
-            if (crosses(piece[i - 1], piece[i], grown)) return false;
+            if (segment_crosses(piece[i - 1], piece[i], grown)) return false;
     }
     return true;
 }
@@ -353,6 +333,26 @@ std::string draw_series(const std::vector<Series>& series, const std::vector<Ban
         if (std::isfinite(mx) && std::isfinite(my)) draw_marker(out, mx, my, marker_text, placed, curves);
     }
     return out;
+}
+
+// Whether the segment from a to b passes through the box (Liang–Barsky clipping).
+bool segment_crosses(const CanvasPoint& a, const CanvasPoint& b, const TextBox& box) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t0 = 0, t1 = 1;
+    for (auto [p, q] : {std::pair{-dx, a.x - box.left}, std::pair{dx, box.right - a.x}, std::pair{-dy, a.y - box.top},
+                        std::pair{dy, box.bottom - a.y}}) {
+        if (p == 0) {
+            if (q < 0) return false;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 } // namespace qo::figures
