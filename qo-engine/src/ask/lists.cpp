@@ -35,7 +35,7 @@ std::size_t innermost_list_end(std::string_view s, std::size_t open) {
 }
 
 // The lenient reading: numbers as the grammar of a number reads an entry of a list (".5", "+2",
-// "1_000", digits grouped by a thin space), no other values. In a list without lists inside it whose
+// "1_000", digits grouped by a no-break or thin space), no other values. In a list without lists inside it whose
 // commas also group digits ("1,000, 2,000"), a comma between two digits belongs to its number. The
 // entries are those a field reads in the same text, since a documented form hands it on as text.
 class LenientList {

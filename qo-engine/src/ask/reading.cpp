@@ -25,8 +25,8 @@ bool is_list_type(std::string_view t) { return t == "vector" || t == "matrix" ||
 bool is_raw(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
 bool is_and(const Token& t) { return t.kind == TokenKind::Word && t.text == "and"; }
 
-// One space that groups digits in a list, as the white space before a token holds it: a thin or
-// narrow no-break space (a plain space separates the entries of a list).
+// One space that groups digits in a list, as the white space before a token holds it: a no-break,
+// thin or narrow no-break space (a plain space separates the entries of a list).
 bool is_digit_group_space_text(std::string_view space) {
     std::size_t i = 0;
     const char32_t c = space.empty() ? U' ' : utext::next(space, i);
