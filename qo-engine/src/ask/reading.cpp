@@ -497,12 +497,11 @@ class ProcedureReader {
     // Step 4: free numbers to number inputs by the words around them.
     void numbers() {
         std::vector<NumberCandidate> cands;
-        // What is left after the lists is a number for an input that takes one: it is read whole.
-        const NumberReading reading = NumberReading::whole;
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
-            auto number = read_stated_number(text_, tokens_, p, reading);
+            // What is left after the lists is a number for an input that takes one: it is read whole.
+            auto number = read_stated_number(text_, tokens_, p, NumberReading::whole);
             if (!number) continue;
             const std::size_t next = std::max(number->end, p + 1);
             if (number->unread) {
@@ -566,7 +565,7 @@ class ProcedureReader {
                     break;
                 }
             }
-            for (std::size_t k = number.position; k < number.end; ++k) used_[k] = number_tokens_[k] = true;
+            for (std::size_t k = number.position; k < number.end; ++k) used_[k] = true;
             if (!is_dimensionless(kind_dimension(in.kind))) {
                 bind(in, InputValue::text(number.plain + " " + number.unit->text));
                 continue;

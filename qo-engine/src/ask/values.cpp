@@ -347,20 +347,21 @@ class Reader {
                     }
             }
             first = false;
-            if (is_letter(c) || c == U'_') {
-                const std::size_t we = word_end(s_, w);
-                const std::string_view word = between(w, we);
-                // Another binding, or "and", starts the next value.
-                if (w > pos && (starts_binding(w) || utext::lower(word) == "and")) return;
-                if (auto m = match_number_word(s_.substr(w))) {
-                    if (m->word != NumberWord::percent && is_read(m->word)) {
-                        pos = w + m->length;
-                        r_.unit_end = question_.tokens_before(pos);
-                        words = true;
-                        continue;
-                    }
-                    return refuse(w, w + m->length, right_after, percent_at);
-                }
+            const bool letter = is_letter(c) || c == U'_';
+            const std::size_t we = letter ? word_end(s_, w) : w;
+            // Another binding, or "and", starts the next value.
+            if (letter && w > pos && (starts_binding(w) || utext::lower(between(w, we)) == "and")) return;
+            // The year and its period after the number ("10 years", "5% p.a.", "5%/yr"); a percent
+            // here would be a second one.
+            const auto m = match_number_word(s_.substr(w));
+            if (m && m->word != NumberWord::percent && is_read(m->word)) {
+                pos = w + m->length;
+                r_.unit_end = question_.tokens_before(pos);
+                words = true;
+                continue;
+            }
+            if (letter) {
+                if (m) return refuse(w, w + m->length, right_after, percent_at);
                 if (continues_number(w, we))
                     return refuse(w, operand_end(w, glued_end(s_, w, reading_)), right_after, percent_at);
                 if (right_after) {
@@ -393,17 +394,11 @@ class Reader {
             }
             // "10-year", "a 30-year-old": a hyphen that makes a word of the number.
             if (c == U'-' && is_letter(char_at(s_, w + 1))) {
-                const std::size_t we = word_end(s_, w + 1);
-                const auto m = match_number_word(s_.substr(w + 1));
-                if (m && !is_read(m->word)) return refuse(w, w + 1 + m->length, right_after, percent_at);
-                pos = we;
-                if (m) r_.unit_end = question_.tokens_before(pos);
-                continue;
-            }
-            if (auto m = match_number_word(s_.substr(w)); m && m->word != NumberWord::percent && is_read(m->word)) {
-                pos = w + m->length;
-                r_.unit_end = question_.tokens_before(pos);
-                words = true;
+                const auto hyphened = match_number_word(s_.substr(w + 1));
+                if (hyphened && !is_read(hyphened->word))
+                    return refuse(w, w + 1 + hyphened->length, right_after, percent_at);
+                pos = word_end(s_, w + 1);
+                if (hyphened) r_.unit_end = question_.tokens_before(pos);
                 continue;
             }
             // A comma glued to the digits: a decimal comma is said as one.
@@ -415,7 +410,7 @@ class Reader {
                 }
             }
             std::size_t end = glued_end(s_, w, reading_);
-            if (auto m = match_number_word(s_.substr(w)); m && !is_read(m->word)) end = w + m->length;
+            if (m && !is_read(m->word)) end = w + m->length;
             return refuse(w, operand_end(w, end), right_after, percent_at);
         }
     }

@@ -246,15 +246,8 @@ std::optional<double> decimal_quotient(std::string_view numerator, std::string_v
 
 // The plain number with its decimal exponent lowered by 2: the text of its hundredths.
 std::string hundredths_text(std::string_view plain) {
-    const std::size_t e = plain.find('e');
-    mpz_class exponent;
-    if (e != std::string_view::npos) {
-        std::string_view digits = plain.substr(e + 1);
-        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-        exponent = mpz_class(std::string(digits), 10);
-    }
-    exponent -= 2;
-    return std::string(plain.substr(0, e)) + 'e' + exponent.get_str();
+    const Decimal d = decimal_of(plain);
+    return (d.negative ? "-" : "") + d.digits.get_str() + "e" + mpz_class(d.exponent - 2).get_str();
 }
 
 // Whether a plain number's value times 10^shift is whole.
