@@ -1,5 +1,6 @@
 // Reading a question against the documented questions, as every question typed in the window is.
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,6 +1,7 @@
 // The capability search as the search box runs it: once per keystroke, on the UI thread.
 #include "act/package.hpp"
-#include "ask/reader.hpp"
+#include "ask/index.hpp"
+#include "qo/ask/ask.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,8 @@
 // an answered one carries exactly what solve gives for the request it names. Its check variants
 // read as the same form with the values they document.
 #include "act/lib.hpp"
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 #include "qo/ask/ask.hpp"
 #include "qo/solve/solve.hpp"
 

@@ -1,7 +1,8 @@
 // Every documented question of the interest-theory and loss-reserving capabilities, read as words,
 // reads to its own capability with the values it states (a triangle as a nested list).
 #include "act/package.hpp"
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 #include "qo/text/num.hpp"
 
 #include <algorithm>

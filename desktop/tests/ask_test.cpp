@@ -6,7 +6,7 @@
 #include "page_view.hpp"
 #include "search.hpp"
 
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "ask/reader.hpp"
+#include "ask/index.hpp"
+#include "qo/ask/ask.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 // Asking a question: the pipeline's limits and outcomes, the choice among readings, the trace, and
 // the answer objects, against a small fixture package with a fake field library.
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 #include "qo/solve/solve.hpp"
 
 #include <cmath>

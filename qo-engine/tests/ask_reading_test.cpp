@@ -1,6 +1,7 @@
 // The procedure reader on small fixture models, the ranking of readings, the answer assembly
 // operations and the target finder.
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/text/num.hpp"
 

@@ -1,4 +1,5 @@
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

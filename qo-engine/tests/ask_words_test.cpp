@@ -1,6 +1,7 @@
 // The word lists and scanners of the procedure reader, its context scoring and margin assignment,
 // and the word operations of the target finder and the relation reader.
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
 #include "qo/ask/ask.hpp"
 #include "relation_fixture.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
 #include "qo/solve/solve.hpp"
 
 namespace qo {

@@ -1,7 +1,7 @@
 // The list members of a serialised outcome inside an answer, and copies of read inputs.
 #include <algorithm>
 
-#include "ask/reader.hpp"
+#include "ask/procedure.hpp"
 
 namespace qo {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ask/procedure.hpp"
 #include "ask/text.hpp"
-#include "ask/reader.hpp"
 
 namespace qo {
 

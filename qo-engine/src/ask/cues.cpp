@@ -1,8 +1,8 @@
 // The word lists and the small scanners by which the readers find the asked part of a question.
 #include <algorithm>
 
+#include "ask/procedure.hpp"
 #include "ask/text.hpp"
-#include "ask/reader.hpp"
 
 namespace qo {
 

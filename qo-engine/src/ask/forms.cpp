@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ask/reader.hpp"
+#include "ask/forms.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ask/reader.hpp"
+#include "ask/index.hpp"
 #include "ask/text.hpp"
 
 namespace qo {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ask/reader.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 

@@ -2,8 +2,9 @@
 #include <cmath>
 #include <type_traits>
 
-#include "ask/reader.hpp"
+#include "ask/forms.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/model/input_json.hpp"
 #include "qo/text/utext.hpp"
 

@@ -5,8 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/runtime/value.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/support/panic.hpp"

@@ -2,7 +2,7 @@
 // and titles that alternatives and messages name.
 #include <algorithm>
 
-#include "ask/reader.hpp"
+#include "ask/procedure.hpp"
 #include "qo/support/panic.hpp"
 #include "qo/support/stable_sort.hpp"
 

@@ -6,8 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "ask/reader.hpp"
+#include "ask/procedure.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/text/user_number.hpp"
 
 namespace qo {

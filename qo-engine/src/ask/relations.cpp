@@ -1,7 +1,8 @@
 // The relation reader: a question read against the package's relations. It finds the situations
 // the wording states, the values with units, the quantity asked for by its label, and for each
 // candidate relation the target, the placement of the values and what is still needed.
-#include "ask/reader.hpp"
+#include "ask/asking.hpp"
+#include "ask/values.hpp"
 #include "qo/text/num.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Word sets of the relation reader.
-#include "ask/reader.hpp"
+#include "ask/procedure.hpp"
 
 namespace qo {
 

@@ -1,4 +1,4 @@
-#include "ask/reader.hpp"
+#include "ask/index.hpp"
 #include "qo/support/stable_sort.hpp"
 
 namespace qo {

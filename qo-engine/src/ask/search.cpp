@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "ask/reader.hpp"
+#include "ask/index.hpp"
 #include "ask/text.hpp"
 #include "qo/support/stable_sort.hpp"
 #include "qo/text/utext.hpp"

@@ -1,8 +1,8 @@
 // Which output of a capability a question asks for.
 #include <algorithm>
 
+#include "ask/procedure.hpp"
 #include "ask/text.hpp"
-#include "ask/reader.hpp"
 #include "qo/support/panic.hpp"
 
 namespace qo {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "ask/reader.hpp"
 #include "ask/text.hpp"
+#include "ask/tokens.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 

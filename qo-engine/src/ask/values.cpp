@@ -7,8 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "ask/reader.hpp"
+#include "ask/forms.hpp"
 #include "ask/text.hpp"
+#include "ask/values.hpp"
 #include "qo/text/num.hpp"
 #include "qo/text/number_words.hpp"
 #include "qo/text/user_number.hpp"
