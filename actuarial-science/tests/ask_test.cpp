@@ -76,6 +76,39 @@ TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
     EXPECT_GT(checks, 0u);
 }
 
+// The outcome code of an answer or a serialised outcome, and for a solved one its values.
+std::string outcome_of(const qo::json::Value& answer) {
+    const qo::json::Value* solved = answer.find("answer");
+    const qo::json::Value& outcome = solved ? *solved : answer;
+    std::string out = text_of(outcome.find("outcome"));
+    if (const qo::json::Value* values = outcome.find("values"); values && out == "SOLVED")
+        out += " " + qo::json::write(*values);
+    return out;
+}
+
+// Every check question, asked in words, gets the outcome its inputs get when the form is filled
+// with them and computed: a documented question with one value changed is still that question.
+TEST(DocumentedQuestions, ChecksGetTheOutcomeTheirInputsGetInTheForm) {
+    const qo::Model& model = act::shared_model();
+    std::size_t checks = 0;
+    for (const auto& form : model.forms) {
+        const qo::json::Value* list = form.find("checks");
+        if (!list) continue;
+        for (const auto& check : list->as_array()) {
+            const std::string q = text_of(check.find("q"));
+            SCOPED_TRACE(q);
+            ++checks;
+            qo::json::Value request{qo::json::Object{}};
+            request.push("key", text_of(form.find("key")));
+            request.push("inputs", *check.find("inputs"));
+            const qo::SolveRequest r = qo::solve_request_from_json(request);
+            const qo::json::Value computed = qo::outcome_to_json_value(qo::solve(model, r.key, r.inputs, r.target));
+            EXPECT_EQ(outcome_of(qo::ask_question(model, q)), outcome_of(computed));
+        }
+    }
+    EXPECT_EQ(checks, 994u);
+}
+
 // The question written with the numbers that stand outside brackets and reach 1000 grouped in
 // threes by `mark`: "L = 100000" becomes "L = 100,000". Lists keep their entries as written.
 std::string grouped(std::string_view q, std::string_view mark) {

@@ -23,6 +23,7 @@ namespace qo {
 namespace slot_read {
 struct Plain {
     bool integer = false; // read as a 64-bit integer
+    bool text = false;    // with `integer`: given as the whole number's digits, as the package documents it
 };
 struct Percent {};
 struct WithUnit {

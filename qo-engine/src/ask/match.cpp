@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <type_traits>
 
 #include "ask/forms.hpp"
@@ -42,11 +43,13 @@ std::size_t list_depth(const json::Value& v) {
 }
 
 // A whole number read as an integer slot: no fraction and within 9e15.
-std::optional<InputValue> read_plain(double t, bool integer) {
+std::optional<InputValue> read_plain(double t, bool integer, bool text = false) {
     if (!std::isfinite(t)) return std::nullopt;
     if (!integer) return InputValue::number(t);
     if (t != std::trunc(t) || std::fabs(t) > 9e15) return std::nullopt;
-    return InputValue::integer(static_cast<std::int64_t>(t));
+    const auto whole = static_cast<std::int64_t>(t);
+    if (text) return InputValue::text(std::to_string(whole));
+    return InputValue::integer(whole);
 }
 
 // Both tokens read as lists of the same depth; the question's list is returned.
@@ -63,7 +66,7 @@ std::optional<InputValue> read_slot(const SlotBinding& b, const Token& documente
         [&](const auto& read) -> std::optional<InputValue> {
             using R = std::decay_t<decltype(read)>;
             if constexpr (std::is_same_v<R, slot_read::Plain>) {
-                return read_plain(t, read.integer);
+                return read_plain(t, read.integer, read.text);
             } else if constexpr (std::is_same_v<R, slot_read::Percent>) {
                 return InputValue::number(percent_value(asked));
             } else if constexpr (std::is_same_v<R, slot_read::WithUnit>) {
