@@ -166,6 +166,58 @@ TEST(DocumentedQuestions, AskedWithGroupedNumbersReadAsWrittenPlainly) {
     EXPECT_GE(asked, 150u);
 }
 
+// The question with `mark` in place of each ", " between its values (after the title's ": ", outside
+// brackets); with `last_only`, of the last one alone. Unchanged when it states one value.
+std::string separated(std::string_view q, std::string_view mark, bool last_only = false) {
+    const std::size_t title = q.find(": ");
+    std::vector<std::size_t> at;
+    int depth = 0;
+    for (std::size_t i = title + 2; i + 1 < q.size(); ++i) {
+        depth += q[i] == '[' ? 1 : q[i] == ']' ? -1 : 0;
+        if (depth == 0 && q[i] == ',' && q[i + 1] == ' ') at.push_back(i);
+    }
+    if (last_only && !at.empty()) at.erase(at.begin(), at.end() - 1);
+    std::string out(q);
+    for (auto it = at.rbegin(); it != at.rend(); ++it) out.replace(*it, 2, mark);
+    return out;
+}
+
+std::string replaced(std::string q, std::string_view from, std::string_view to) {
+    for (std::size_t at = q.find(from); at != std::string::npos; at = q.find(from, at + to.size()))
+        q.replace(at, from.size(), to);
+    return q;
+}
+
+// A documented question asked with the marks people write between values is that question: a
+// trailing comma or full stop, ";" between values, "and" before the last, "name: value", spaced
+// or not.
+TEST(DocumentedQuestions, AskedWithOtherPunctuationReadAsWritten) {
+    const qo::Model& model = act::shared_model();
+    std::size_t asked = 0;
+    for (const auto& form : model.forms) {
+        if (text_of(form.find("outcome")) != "SOLVED") continue;
+        const std::string q = text_of(form.find("q"));
+        ++asked;
+        const std::string plain = reading_of(qo::ask_question(model, q));
+        const std::string variants[] = {
+            q + ",",
+            q + " .",
+            separated(q, "; "),
+            separated(q, " and ", true),
+            separated(q, ", and ", true),
+            separated(q, " ; and ", true),
+            replaced(q, " = ", ": "),
+            separated(replaced(q, " = ", "="), ","),
+            separated(replaced(q, " = ", " :"), " ;") + " ,",
+        };
+        for (const std::string& v : variants) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(reading_of(qo::ask_question(model, v)), plain);
+        }
+    }
+    EXPECT_EQ(asked, 189u);
+}
+
 // Values read from what their whole clause says, and names that keep their case where case tells
 // two inputs apart (e and E of the policy value recursion).
 TEST(DocumentedQuestions, ValuesAskedInOtherWords) {

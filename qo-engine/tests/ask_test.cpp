@@ -1085,6 +1085,55 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
     }
 }
 
+// The values a template reads from a question punctuated as the template punctuates it; "same"
+// when nothing is respelled, "none" when they do not match even so.
+std::string respelled(const qo::FormTemplate& t, const std::string& q) {
+    auto tokens = qo::respell_as_form(t, trimmed(q));
+    return tokens ? values_of(qo::match_form(t, *tokens)) : "same";
+}
+
+TEST(RespellAsForm, SeparatorsBindingsAndTrailingMarks) {
+    auto accumulated = *build(R"({"q": "Accumulated value: P = 1000, i = 0.05, t = 10", "outcome": "SOLVED",
+                                  "key": "act_accumulated_value", "inputs": {"P": 1000.0, "i": 0.05, "t": 10.0}})");
+    auto titled = *build(R"({"q": "Increasing and decreasing annuity: n = 10, i = 0.05", "outcome": "SOLVED",
+                             "key": "k", "inputs": {"n": 10.0, "i": 0.05}})");
+    auto flows = *build(R"({"q": "Flows: c = [100, 150, 175], d = 5", "outcome": "SOLVED", "key": "k",
+                            "inputs": {"c": "[100, 150, 175]", "d": 5.0}})");
+    struct Case {
+        const qo::FormTemplate* form;
+        const char* question;
+        const char* values;
+    };
+    const Case cases[] = {
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5,", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5 , ;.", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000; i = 0.06; t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06 and t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, and t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000; i = 0.06; AND t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P: 2000, i: 0.06, t: 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P:2000;i :0.06 ;t : 5 ,", "P=2000.0 i=0.06 t=5.0"},
+        // Only those marks: a missing separator, another word, or a mark in the title is not respelled.
+        {&accumulated, "Accumulated value: P = 2000 i = 0.06 t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06 or t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5, and", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, and, t = 5", "same"},
+        {&accumulated, "Accumulated value; P = 2000, i = 0.06, t = 5,", "none"},
+        {&accumulated, "Accumulated value = P = 2000, i = 0.06, t = 5,", "none"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t: 5 kg", "same"},
+        {&titled, "Increasing and decreasing annuity: n = 12; i = 0.07", "n=12.0 i=0.07"},
+        {&titled, "Increasing, decreasing annuity: n = 12; i = 0.07", "none"},
+        // A list keeps its own commas.
+        {&flows, "Flows: c = [100, 160, 175]; d = 6", "c=\"[100, 160, 175]\" d=6.0"},
+        {&flows, "Flows: c = [100; 160; 175]; d = 6", "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        EXPECT_EQ(respelled(*c.form, c.question), c.values);
+    }
+}
+
 TEST(MatchForm, FixedValuesAndUnitMarks) {
     auto t = *build(R"({"q": "Mass: m = 5 kg, n = 3, flag = true", "outcome": "SOLVED", "key": "k",
                         "inputs": {"m": "5 kg", "n": 3.0, "s": "a", "flag": true}})");

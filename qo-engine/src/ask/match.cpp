@@ -132,7 +132,63 @@ bool literal_agrees(const Token& v, const Token& r, bool unit_mark) {
            strip_white_space(v.text) == strip_white_space(r.text);
 }
 
+bool is_mark(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
+
+// The tokens of a separator between two values at position k: ",", ";" or "and", alone or a comma
+// or semicolon followed by "and"; 0 when none stands there.
+std::size_t separator_length(std::span<const Token> tokens, std::size_t k) {
+    if (k >= tokens.size()) return 0;
+    const bool word_and = tokens[k].kind == TokenKind::Word && tokens[k].text == "and";
+    if (word_and) return 1;
+    if (!is_mark(tokens[k], ",") && !is_mark(tokens[k], ";")) return 0;
+    const bool then_and = k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Word && tokens[k + 1].text == "and";
+    return then_and ? 2 : 1;
+}
+
+bool same_raw(std::span<const Token> a, std::span<const Token> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Token& x, const Token& y) { return x.kind == y.kind && x.raw == y.raw; });
+}
+
 } // namespace
+
+std::optional<std::vector<Token>> respell_as_form(const FormTemplate& form, std::span<const Token> tokens) {
+    const std::span<const Token> t = form.tokens;
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    bool changed = false;
+    bool values = false; // separators are respelled only after the form's first value, never in its title
+    std::size_t i = 0, j = 0;
+    while (i < t.size() && j < tokens.size()) {
+        if (values) {
+            const std::size_t a = separator_length(t, i), b = separator_length(tokens, j);
+            if (a > 0 && b > 0) {
+                changed = changed || !same_raw(t.subspan(i, a), tokens.subspan(j, b));
+                out.insert(out.end(), t.begin() + static_cast<std::ptrdiff_t>(i),
+                           t.begin() + static_cast<std::ptrdiff_t>(i + a));
+                i += a;
+                j += b;
+                continue;
+            }
+        }
+        if (i > 0 && t[i - 1].kind == TokenKind::Word && is_mark(t[i], "=") && is_mark(tokens[j], ":")) {
+            out.push_back(t[i]);
+            changed = true;
+        } else {
+            out.push_back(tokens[j]);
+        }
+        values = values || t[i].kind == TokenKind::Number || t[i].kind == TokenKind::List;
+        ++i;
+        ++j;
+    }
+    if (i == t.size())
+        while (j < tokens.size() && (is_mark(tokens[j], ",") || is_mark(tokens[j], ";") || is_mark(tokens[j], "."))) {
+            ++j;
+            changed = true;
+        }
+    if (!changed || i != t.size() || j != tokens.size()) return std::nullopt;
+    return out;
+}
 
 std::optional<FormMatch> match_form(const FormTemplate& form, std::span<const Token> tokens) {
     if (tokens.size() != form.tokens.size()) return std::nullopt;
