@@ -218,6 +218,53 @@ TEST(DocumentedQuestions, AskedWithOtherPunctuationReadAsWritten) {
     EXPECT_EQ(asked, 189u);
 }
 
+// The outcome, the capability, the asked result and the values solved.
+std::string answered(const qo::json::Value& answer) {
+    std::string out = text_of(answer.find("outcome")) + " " + text_of(answer.find("capability")) + " " +
+                      text_of(answer.find("target"));
+    if (const qo::json::Value* solved = answer.find("answer"))
+        if (const qo::json::Value* values = solved->find("values")) out += " " + qo::json::write(*values);
+    return out;
+}
+
+// A question that gives every input and names its capability as the documented questions do, but
+// no result, asks what they ask: it gets their answer. Words of another result, or a value its
+// input does not take, leave it unanswered.
+TEST(DocumentedQuestions, CompleteReadingsAskWhatTheirDocumentedQuestionsAsk) {
+    struct Case {
+        const char* question;
+        const char* documented; // whose answer it gets; nullptr: it is not answered
+    };
+    const Case cases[] = {
+        {"Annuity-certain: n = 10 payments, i = 0.05", "Annuity-certain: n = 10, i = 0.05"},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5",
+         "Loan amortization: L = 100000, i = 0.06, n = 20, t = 5"},
+        {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%",
+         "Present value of cash flows: amounts = [1000, 2000, 3000], times = [1, 2, 3], i = 0.05"},
+        {"Poisson-gamma credibility: alpha = 3, theta = 0.5, counts = 2, 1, 3",
+         "Poisson-gamma credibility: alpha = 3, theta = 0.5, counts = [2, 1, 3]"},
+        {"What is the present value of a perpetuity with i = 0.05?", "Perpetuity: i = 0.05"},
+        {"Annuity-certain: n = 10 payments, i = 0.05, accumulated", nullptr},
+        {"Annuity: n = 10 payments, i = 0.05", nullptr},
+        {"Annuity-certain: n = 2.5 payments, i = 0.05", nullptr},
+        {"Annuity-certain: n = 10 payments", nullptr},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, balance", nullptr},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, duration", nullptr},
+        {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%, accumulated", nullptr},
+        {"What is the present value of a perpetuity-due with i = 0.05?", nullptr},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        const qo::json::Value answer = qo::ask_question(model, c.question);
+        EXPECT_EQ(text_of(answer.find("reading")), "reader");
+        if (c.documented)
+            EXPECT_EQ(answered(answer), answered(qo::ask_question(model, c.documented)));
+        else
+            EXPECT_EQ(text_of(answer.find("outcome")), "NEEDS_INPUT");
+    }
+}
+
 // Values read from what their whole clause says, and names that keep their case where case tells
 // two inputs apart (e and E of the policy value recursion).
 TEST(DocumentedQuestions, ValuesAskedInOtherWords) {

@@ -220,4 +220,18 @@ std::vector<std::pair<std::size_t, std::string>> output_word_hits(std::span<cons
 // The symbol of the output the question asks for, or nothing.
 std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span<const Token> tokens);
 
+// What the capability's documented questions ask: the output that each asks for by its wording,
+// one that names none asking for the primary output (`target` is empty when none names one), and
+// the content words of each one's title, the words before its first ":" or "=".
+struct DocumentedAsk {
+    std::optional<std::string> target;
+    std::vector<WordSet> titles;
+};
+// Nothing when the capability has no answered documented question or they ask for different outputs.
+std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const ProcedureSpec& procedure);
+
+// Every word a result of the capability is named by: the words of each output's meaning, the parts
+// of its symbol and the symbol itself.
+WordSet result_words(const ProcedureSpec& procedure);
+
 } // namespace qo

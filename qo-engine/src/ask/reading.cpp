@@ -128,6 +128,7 @@ class ProcedureReader {
         foreign_words();
         siblings();
         asked_words_and_bonus();
+        ask_as_documented();
         return std::move(reading_);
     }
 
@@ -147,6 +148,10 @@ class ProcedureReader {
     WordSet normalized_;
     std::vector<std::string> asked_, of_words_;
     Reading reading_;
+    // Notes that the question names no result, or names it by the capability's title alone; and
+    // the note on a sibling capability. A documented question's title settles them.
+    std::vector<std::size_t> result_notes_;
+    std::optional<std::size_t> sibling_note_;
 
     template <class... Args> void add_note(std::string_view templ, const Args&... args) {
         reading_.notes.push_back(fmt::format(fmt::runtime(templ), args...));
@@ -635,6 +640,7 @@ class ProcedureReader {
         reading_.target = find_target(proc_, tokens_);
         if (!reading_.target) {
             add_note(note::NoResult);
+            result_notes_.push_back(reading_.notes.size() - 1);
             return;
         }
         const OutputSpec* out = target_output();
@@ -645,7 +651,10 @@ class ProcedureReader {
         std::vector<std::string> parts;
         for (std::size_t k = 0; k + 1 < head.size(); ++k)
             for (auto& p : split_normalized(head[k], '-')) parts.push_back(std::move(p));
-        if (auto word = next_distinctive_word(parts, normalized_)) add_note(note::Qualifier, *word);
+        if (auto word = next_distinctive_word(parts, normalized_)) {
+            add_note(note::Qualifier, *word);
+            result_notes_.push_back(reading_.notes.size() - 1);
+        }
     }
 
     // Step 8: acronyms, operator words and signs that belong to other capabilities.
@@ -729,6 +738,7 @@ class ProcedureReader {
             if (std::any_of(differ.begin(), differ.end(), [&](const auto& w) { return normalized_.contains(w); }))
                 continue;
             add_note(note::Sibling, differ.front(), sibling->name);
+            sibling_note_ = reading_.notes.size() - 1;
             return;
         }
     }
@@ -761,12 +771,57 @@ class ProcedureReader {
             for (const auto& in : proc_.inputs) {
                 if (common_count(asked, input_word_set(in)) > c) {
                     add_note(note::AskedInput, in.symbol);
+                    result_notes_.push_back(reading_.notes.size() - 1);
                     break;
                 }
             }
         }
         check_asked_words(out);
         check_of_phrase();
+    }
+
+    // A question that gives every input and names no result but with the title words of the
+    // capability's documented questions ("Annuity-certain: n = 10 payments, i = 0.05") asks what they
+    // ask. Where a sibling capability takes the same inputs, the whole of one title must be said.
+    void ask_as_documented() {
+        if (reading_.complete() || !reading_.needs.empty() || reading_.unplaced != 0) return;
+        for (std::size_t k = 0; k < reading_.notes.size(); ++k)
+            if (std::find(result_notes_.begin(), result_notes_.end(), k) == result_notes_.end() && sibling_note_ != k)
+                return;
+        // The documented questions give a whole number to an integer input ("n = 2.5" is no such question).
+        for (const auto& [name, value] : reading_.inputs) {
+            const double* x = value.as_number();
+            const bool integer = std::any_of(proc_.inputs.begin(), proc_.inputs.end(), [&](const InputSpec& in) {
+                return in.symbol == name && in.type == "integer";
+            });
+            if (integer && x && *x != std::trunc(*x)) return;
+        }
+        const auto documented = documented_ask(index_, proc_);
+        if (!documented) return;
+        std::vector<std::string> words; // of the question, but for what its values took
+        for (std::size_t k = 0; k < tokens_.size(); ++k) {
+            if (tokens_[k].kind != TokenKind::Word || used_[k] || number_tokens_[k]) continue;
+            words.push_back(tokens_[k].text);
+            std::erase(words.back(), '\'');
+        }
+        const auto said = content_words(words);
+        const WordSet stated(said.begin(), said.end());
+        const WordSet results = result_words(proc_);
+        auto titled = [&](const std::string& w) {
+            return std::any_of(documented->titles.begin(), documented->titles.end(),
+                               [&](const WordSet& title) { return title.contains(w); });
+        };
+        if (std::any_of(said.begin(), said.end(), [&](const auto& w) { return results.contains(w) && !titled(w); }))
+            return;
+        // A hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
+        auto whole_title = [&](const WordSet& title) {
+            return !title.empty() && std::all_of(title.begin(), title.end(), [&](const auto& w) {
+                return stated.contains(w) || w.find('-') != std::string::npos;
+            });
+        };
+        if (sibling_note_ && std::none_of(documented->titles.begin(), documented->titles.end(), whole_title)) return;
+        reading_.notes.clear();
+        reading_.target = documented->target;
     }
 
     void check_asked_words(const OutputSpec* target) {

@@ -162,4 +162,41 @@ std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span
     return std::nullopt;
 }
 
+std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const ProcedureSpec& procedure) {
+    const auto primary = [&](const std::optional<std::string>& target) { return target.value_or(procedure.primary); };
+    std::optional<DocumentedAsk> out;
+    for (const FormTemplate& form : index.forms) {
+        if (form.key != procedure.key) continue;
+        const auto target = find_target(procedure, form.tokens);
+        if (!out) {
+            out = DocumentedAsk{target, {}};
+        } else if (primary(target) != primary(out->target)) {
+            return std::nullopt;
+        } else if (target) {
+            out->target = target;
+        }
+        std::vector<std::string> title;
+        for (const Token& t : form.tokens) {
+            if (t.kind == TokenKind::Symbol && (t.raw == ":" || t.raw == "=")) break;
+            if (t.kind != TokenKind::Word) continue;
+            title.push_back(t.text);
+            std::erase(title.back(), '\'');
+        }
+        const auto words = content_words(title);
+        out->titles.emplace_back(words.begin(), words.end());
+    }
+    return out;
+}
+
+WordSet result_words(const ProcedureSpec& procedure) {
+    WordSet out;
+    for (const auto& o : procedure.outputs) {
+        for (auto& w : question_words(o.meaning)) out.insert(std::move(w));
+        for (const auto& part : lower_symbol_parts(o.symbol))
+            if (!part.empty()) out.insert(normalize_word(part));
+        out.insert(normalize_word(lower_case_utf8(o.symbol)));
+    }
+    return out;
+}
+
 } // namespace qo
