@@ -246,6 +246,7 @@ TEST(DocumentedQuestions, CompleteReadingsAskWhatTheirDocumentedQuestionsAsk) {
         {"What is the present value of a perpetuity with i = 0.05?", "Perpetuity: i = 0.05"},
         {"Annuity-certain: n = 10 payments, i = 0.05, accumulated", nullptr},
         {"Annuity: n = 10 payments, i = 0.05", nullptr},
+        {"Annuity-certain: n = 25, i = 0.08, expected payment per loss", nullptr},
         {"Annuity-certain: n = 2.5 payments, i = 0.05", nullptr},
         {"Annuity-certain: n = 10 payments", nullptr},
         {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, balance", nullptr},

@@ -1038,8 +1038,9 @@ constexpr std::string_view kDocumentedPackage = R"({
 })";
 
 // A question that gives every input and names no result but with the title words of the
-// capability's documented questions asks what they ask; any other word of a result, an input
-// left unread, a number its input does not take or a sibling's title left unsaid keeps the notes.
+// capability's documented questions asks what they ask; any other word of a result, a word the
+// capability does not know outside the values, an input left unread, a number its input does not
+// take or a sibling's title left unsaid keeps the notes.
 TEST(ReadProcedure, AsksWhatItsDocumentedQuestionsAsk) {
     static const Fixture f = [] {
         auto model = qo::read_package(kDocumentedPackage);
@@ -1066,6 +1067,20 @@ TEST(ReadProcedure, AsksWhatItsDocumentedQuestionsAsk) {
         {"fx_loan", "Loan amortization: L = 1000 dollars, r = 0.05", "L=1000.0 r=0.05", {}, {}, 0, "R"},
         {"fx_loan",
          "Loan amortization: L = 1000 dollars, r = 0.05, balance",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         0,
+         "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05 balance",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         0,
+         "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05, mortgage",
          "L=1000.0 r=0.05",
          {},
          {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},

@@ -780,9 +780,41 @@ class ProcedureReader {
         check_of_phrase();
     }
 
-    // A question that gives every input and names no result but with the title words of the
-    // capability's documented questions ("Annuity-certain: n = 10 payments, i = 0.05") asks what they
-    // ask. Where a sibling capability takes the same inputs, the whole of one title must be said.
+    // The content words that no name or value took, apostrophes removed: those that stand after a
+    // value in its clause ("10 payments", read by the value's own rules), and all others.
+    struct UnreadWords {
+        std::vector<std::string> outside, after_values;
+    };
+    UnreadWords unread_words() const {
+        std::vector<std::string> outside, after_values;
+        bool clause = false;
+        for (std::size_t k = 0; k < tokens_.size(); ++k) {
+            const Token& t = tokens_[k];
+            if (used_[k] || number_tokens_[k]) {
+                clause = clause || t.kind == TokenKind::Number || t.kind == TokenKind::List;
+                continue;
+            }
+            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 &&
+                std::string_view(",;.?!:=").find(t.raw[0]) != std::string_view::npos)
+                clause = false;
+            if (t.kind != TokenKind::Word) continue;
+            if (is_and(t)) clause = false;
+            // The name of an input whose value is a list the later steps read ("times = 1, 2, 3").
+            const bool binds = k + 1 < tokens_.size() && (is_raw(tokens_[k + 1], "=") || is_raw(tokens_[k + 1], ":"));
+            if (binds && named_input(t)) {
+                clause = false;
+                continue;
+            }
+            std::string w = t.text;
+            std::erase(w, '\'');
+            (clause ? after_values : outside).push_back(std::move(w));
+        }
+        return {content_words(outside), content_words(after_values)};
+    }
+
+    // A question that gives every input and names no result, only words of its documented questions'
+    // titles and of the capability's name ("Annuity-certain: n = 10 payments, i = 0.05"), asks what
+    // those questions ask. Where a sibling capability takes the same inputs, one title must be said whole.
     void ask_as_documented() {
         if (reading_.complete() || !reading_.needs.empty() || reading_.unplaced != 0) return;
         for (std::size_t k = 0; k < reading_.notes.size(); ++k)
@@ -798,25 +830,26 @@ class ProcedureReader {
         }
         const auto documented = documented_ask(index_, proc_);
         if (!documented) return;
-        std::vector<std::string> words; // of the question, but for what its values took
-        for (std::size_t k = 0; k < tokens_.size(); ++k) {
-            if (tokens_[k].kind != TokenKind::Word || used_[k] || number_tokens_[k]) continue;
-            words.push_back(tokens_[k].text);
-            std::erase(words.back(), '\'');
-        }
-        const auto said = content_words(words);
-        const WordSet stated(said.begin(), said.end());
         const WordSet results = result_words(proc_);
+        std::vector<std::string> name_words;
+        for (const Token& t : tokenize_question(proc_.name))
+            if (t.kind == TokenKind::Word) name_words.push_back(t.text);
+        const auto named = content_words(name_words);
         auto titled = [&](const std::string& w) {
             return std::any_of(documented->titles.begin(), documented->titles.end(),
                                [&](const WordSet& title) { return title.contains(w); });
         };
-        if (std::any_of(said.begin(), said.end(), [&](const auto& w) { return results.contains(w) && !titled(w); }))
-            return;
+        // A word of a result is said only in a title; other words are the title's or the name's.
+        const auto [outside, after_values] = unread_words();
+        for (const auto& w : outside)
+            if (!titled(w) && (results.contains(w) || std::find(named.begin(), named.end(), w) == named.end())) return;
+        for (const auto& w : after_values)
+            if (results.contains(w) && !titled(w)) return;
         // A hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
+        const WordSet said(outside.begin(), outside.end());
         auto whole_title = [&](const WordSet& title) {
             return !title.empty() && std::all_of(title.begin(), title.end(), [&](const auto& w) {
-                return stated.contains(w) || w.find('-') != std::string::npos;
+                return said.contains(w) || w.find('-') != std::string::npos;
             });
         };
         if (sibling_note_ && std::none_of(documented->titles.begin(), documented->titles.end(), whole_title)) return;
