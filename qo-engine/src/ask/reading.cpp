@@ -829,30 +829,9 @@ class ProcedureReader {
             if (integer && x && *x != std::trunc(*x)) return;
         }
         const auto documented = documented_ask(index_, proc_);
-        if (!documented) return;
-        const WordSet results = result_words(proc_);
-        std::vector<std::string> name_words;
-        for (const Token& t : tokenize_question(proc_.name))
-            if (t.kind == TokenKind::Word) name_words.push_back(t.text);
-        const auto named = content_words(name_words);
-        auto titled = [&](const std::string& w) {
-            return std::any_of(documented->titles.begin(), documented->titles.end(),
-                               [&](const WordSet& title) { return title.contains(w); });
-        };
-        // A word of a result is said only in a title; other words are the title's or the name's.
         const auto [outside, after_values] = unread_words();
-        for (const auto& w : outside)
-            if (!titled(w) && (results.contains(w) || std::find(named.begin(), named.end(), w) == named.end())) return;
-        for (const auto& w : after_values)
-            if (results.contains(w) && !titled(w)) return;
-        // A hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
-        const WordSet said(outside.begin(), outside.end());
-        auto whole_title = [&](const WordSet& title) {
-            return !title.empty() && std::all_of(title.begin(), title.end(), [&](const auto& w) {
-                return said.contains(w) || w.find('-') != std::string::npos;
-            });
-        };
-        if (sibling_note_ && std::none_of(documented->titles.begin(), documented->titles.end(), whole_title)) return;
+        if (!documented || !says_only_titles(*documented, proc_, outside, after_values, sibling_note_.has_value()))
+            return;
         reading_.notes.clear();
         reading_.target = documented->target;
     }
