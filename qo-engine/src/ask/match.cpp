@@ -152,41 +152,54 @@ bool same_raw(std::span<const Token> a, std::span<const Token> b) {
 
 } // namespace
 
-std::optional<std::vector<Token>> respell_as_form(const FormTemplate& form, std::span<const Token> tokens) {
-    const std::span<const Token> t = form.tokens;
-    std::vector<Token> out;
-    out.reserve(tokens.size());
+namespace {
+
+// Walks the form and the question side by side, handing `emit` each piece of the question as the
+// form punctuates it: the form's separator or "=" where the question writes another, the question's
+// own tokens elsewhere. True when the two align to their ends and the question writes a mark otherwise.
+template <class Emit> bool walk_respelled(std::span<const Token> t, std::span<const Token> q, Emit&& emit) {
     bool changed = false;
     bool values = false; // separators are respelled only after the form's first value, never in its title
     std::size_t i = 0, j = 0;
-    while (i < t.size() && j < tokens.size()) {
+    while (i < t.size() && j < q.size()) {
         if (values) {
-            const std::size_t a = separator_length(t, i), b = separator_length(tokens, j);
+            const std::size_t a = separator_length(t, i), b = separator_length(q, j);
             if (a > 0 && b > 0) {
-                changed = changed || !same_raw(t.subspan(i, a), tokens.subspan(j, b));
-                out.insert(out.end(), t.begin() + static_cast<std::ptrdiff_t>(i),
-                           t.begin() + static_cast<std::ptrdiff_t>(i + a));
+                changed = changed || !same_raw(t.subspan(i, a), q.subspan(j, b));
+                emit(t.subspan(i, a));
                 i += a;
                 j += b;
                 continue;
             }
         }
-        if (i > 0 && t[i - 1].kind == TokenKind::Word && is_mark(t[i], "=") && is_mark(tokens[j], ":")) {
-            out.push_back(t[i]);
+        if (i > 0 && t[i - 1].kind == TokenKind::Word && is_mark(t[i], "=") && is_mark(q[j], ":")) {
+            emit(t.subspan(i, 1));
             changed = true;
         } else {
-            out.push_back(tokens[j]);
+            // A word or mark that the form writes otherwise does not match it: the walk ends there.
+            const bool literal = t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Symbol;
+            if (t[i].kind != q[j].kind || (literal && t[i].text != q[j].text)) return false;
+            emit(q.subspan(j, 1));
         }
         values = values || t[i].kind == TokenKind::Number || t[i].kind == TokenKind::List;
         ++i;
         ++j;
     }
     if (i == t.size())
-        while (j < tokens.size() && (is_mark(tokens[j], ",") || is_mark(tokens[j], ";") || is_mark(tokens[j], "."))) {
-            ++j;
-            changed = true;
-        }
-    if (!changed || i != t.size() || j != tokens.size()) return std::nullopt;
+        for (; j < q.size() && (is_mark(q[j], ",") || is_mark(q[j], ";") || is_mark(q[j], ".")); ++j) changed = true;
+    return changed && i == t.size() && j == q.size();
+}
+
+} // namespace
+
+std::optional<std::vector<Token>> respell_as_form(const FormTemplate& form, std::span<const Token> tokens) {
+    // Most forms do not align at all: that is found before any token is copied.
+    if (tokens.size() < form.tokens.size() || !walk_respelled(form.tokens, tokens, [](std::span<const Token>) {}))
+        return std::nullopt;
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    walk_respelled(form.tokens, tokens,
+                   [&](std::span<const Token> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
     return out;
 }
 
