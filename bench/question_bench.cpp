@@ -17,6 +17,13 @@ void ask(benchmark::State& state, const char* question) {
 void BM_AskDocumented(benchmark::State& state) { ask(state, "Accumulated value: P = 2000, i = 0.06, t = 5"); }
 BENCHMARK(BM_AskDocumented);
 
+// A documented question with other marks between its values: matched once more, as each form
+// punctuates it.
+void BM_AskDocumentedOtherMarks(benchmark::State& state) {
+    ask(state, "Accumulated value: P: 2,000; i: 0.06 and t: 5,");
+}
+BENCHMARK(BM_AskDocumentedOtherMarks);
+
 // Words only: scored, up to twelve capabilities read, one chosen.
 void BM_AskInWords(benchmark::State& state) {
     ask(state, "What is the modified duration of cash flows [5, 5, 105] at times [1, 2, 3] with i = 0.05?");

@@ -76,6 +76,39 @@ TEST(DocumentedQuestions, ChecksReadAsTheirFormWithTheirValues) {
     EXPECT_GT(checks, 0u);
 }
 
+// The outcome code of an answer or a serialised outcome, and for a solved one its values.
+std::string outcome_of(const qo::json::Value& answer) {
+    const qo::json::Value* solved = answer.find("answer");
+    const qo::json::Value& outcome = solved ? *solved : answer;
+    std::string out = text_of(outcome.find("outcome"));
+    if (const qo::json::Value* values = outcome.find("values"); values && out == "SOLVED")
+        out += " " + qo::json::write(*values);
+    return out;
+}
+
+// Every check question, asked in words, gets the outcome its inputs get when the form is filled
+// with them and computed: a documented question with one value changed is still that question.
+TEST(DocumentedQuestions, ChecksGetTheOutcomeTheirInputsGetInTheForm) {
+    const qo::Model& model = act::shared_model();
+    std::size_t checks = 0;
+    for (const auto& form : model.forms) {
+        const qo::json::Value* list = form.find("checks");
+        if (!list) continue;
+        for (const auto& check : list->as_array()) {
+            const std::string q = text_of(check.find("q"));
+            SCOPED_TRACE(q);
+            ++checks;
+            qo::json::Value request{qo::json::Object{}};
+            request.push("key", text_of(form.find("key")));
+            request.push("inputs", *check.find("inputs"));
+            const qo::SolveRequest r = qo::solve_request_from_json(request);
+            const qo::json::Value computed = qo::outcome_to_json_value(qo::solve(model, r.key, r.inputs, r.target));
+            EXPECT_EQ(outcome_of(qo::ask_question(model, q)), outcome_of(computed));
+        }
+    }
+    EXPECT_EQ(checks, 994u);
+}
+
 // The question written with the numbers that stand outside brackets and reach 1000 grouped in
 // threes by `mark`: "L = 100000" becomes "L = 100,000". Lists keep their entries as written.
 std::string grouped(std::string_view q, std::string_view mark) {
@@ -131,6 +164,106 @@ TEST(DocumentedQuestions, AskedWithGroupedNumbersReadAsWrittenPlainly) {
         }
     }
     EXPECT_GE(asked, 150u);
+}
+
+// The question with `mark` in place of each ", " between its values (after the title's ": ", outside
+// brackets); with `last_only`, of the last one alone. Unchanged when it states one value.
+std::string separated(std::string_view q, std::string_view mark, bool last_only = false) {
+    const std::size_t title = q.find(": ");
+    std::vector<std::size_t> at;
+    int depth = 0;
+    for (std::size_t i = title + 2; i + 1 < q.size(); ++i) {
+        depth += q[i] == '[' ? 1 : q[i] == ']' ? -1 : 0;
+        if (depth == 0 && q[i] == ',' && q[i + 1] == ' ') at.push_back(i);
+    }
+    if (last_only && !at.empty()) at.erase(at.begin(), at.end() - 1);
+    std::string out(q);
+    for (auto it = at.rbegin(); it != at.rend(); ++it) out.replace(*it, 2, mark);
+    return out;
+}
+
+std::string replaced(std::string q, std::string_view from, std::string_view to) {
+    for (std::size_t at = q.find(from); at != std::string::npos; at = q.find(from, at + to.size()))
+        q.replace(at, from.size(), to);
+    return q;
+}
+
+// A documented question asked with the marks people write between values is that question: a
+// trailing comma or full stop, ";" between values, "and" before the last, "name: value", spaced
+// or not.
+TEST(DocumentedQuestions, AskedWithOtherPunctuationReadAsWritten) {
+    const qo::Model& model = act::shared_model();
+    std::size_t asked = 0;
+    for (const auto& form : model.forms) {
+        if (text_of(form.find("outcome")) != "SOLVED") continue;
+        const std::string q = text_of(form.find("q"));
+        ++asked;
+        const std::string plain = reading_of(qo::ask_question(model, q));
+        const std::string variants[] = {
+            q + ",",
+            q + " .",
+            separated(q, "; "),
+            separated(q, " and ", true),
+            separated(q, ", and ", true),
+            separated(q, " ; and ", true),
+            replaced(q, " = ", ": "),
+            separated(replaced(q, " = ", "="), ","),
+            separated(replaced(q, " = ", " :"), " ;") + " ,",
+        };
+        for (const std::string& v : variants) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(reading_of(qo::ask_question(model, v)), plain);
+        }
+    }
+    EXPECT_EQ(asked, 189u);
+}
+
+// The outcome, the capability, the asked result and the values solved.
+std::string answered(const qo::json::Value& answer) {
+    std::string out = text_of(answer.find("outcome")) + " " + text_of(answer.find("capability")) + " " +
+                      text_of(answer.find("target"));
+    if (const qo::json::Value* solved = answer.find("answer"))
+        if (const qo::json::Value* values = solved->find("values")) out += " " + qo::json::write(*values);
+    return out;
+}
+
+// A question that gives every input and names its capability as the documented questions do, but
+// no result, asks what they ask: it gets their answer. Words of another result, or a value its
+// input does not take, leave it unanswered.
+TEST(DocumentedQuestions, CompleteReadingsAskWhatTheirDocumentedQuestionsAsk) {
+    struct Case {
+        const char* question;
+        const char* documented; // whose answer it gets; nullptr: it is not answered
+    };
+    const Case cases[] = {
+        {"Annuity-certain: n = 10 payments, i = 0.05", "Annuity-certain: n = 10, i = 0.05"},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5",
+         "Loan amortization: L = 100000, i = 0.06, n = 20, t = 5"},
+        {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%",
+         "Present value of cash flows: amounts = [1000, 2000, 3000], times = [1, 2, 3], i = 0.05"},
+        {"Poisson-gamma credibility: alpha = 3, theta = 0.5, counts = 2, 1, 3",
+         "Poisson-gamma credibility: alpha = 3, theta = 0.5, counts = [2, 1, 3]"},
+        {"What is the present value of a perpetuity with i = 0.05?", "Perpetuity: i = 0.05"},
+        {"Annuity-certain: n = 10 payments, i = 0.05, accumulated", nullptr},
+        {"Annuity: n = 10 payments, i = 0.05", nullptr},
+        {"Annuity-certain: n = 25, i = 0.08, expected payment per loss", nullptr},
+        {"Annuity-certain: n = 2.5 payments, i = 0.05", nullptr},
+        {"Annuity-certain: n = 10 payments", nullptr},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, balance", nullptr},
+        {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, duration", nullptr},
+        {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%, accumulated", nullptr},
+        {"What is the present value of a perpetuity-due with i = 0.05?", nullptr},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        const qo::json::Value answer = qo::ask_question(model, c.question);
+        EXPECT_EQ(text_of(answer.find("reading")), "reader");
+        if (c.documented)
+            EXPECT_EQ(answered(answer), answered(qo::ask_question(model, c.documented)));
+        else
+            EXPECT_EQ(text_of(answer.find("outcome")), "NEEDS_INPUT");
+    }
 }
 
 // Values read from what their whole clause says, and names that keep their case where case tells

@@ -244,6 +244,15 @@ TEST(AskQuestion, DocumentedQuestions) {
         {"Count: n = 12", "SOLVED", "Count of payments.", "<absent>", R"({"n":12})"},
         // One capability, values read differently (12 against 12.0).
         {"Payments: n = 12", "AMBIGUOUS", disagree, R"([{"capability":"fx_count","name":"Count of payments"}])", "{}"},
+        // Asked with other marks between the values, or grouped digits as well: the same questions.
+        {"Accumulated value: P: 2000; i = 0.06 and t = 5,", "SOLVED", "Accumulated value of a single amount.",
+         "<absent>", R"({"P":2000.0,"i":0.06,"t":5.0})"},
+        {"Accumulated value: P = 2,000; i = 0.06; t = 5", "SOLVED", "Accumulated value of a single amount.", "<absent>",
+         R"({"P":2000.0,"i":0.06,"t":5.0})"},
+        {"Accumulated value: i = 0.05; t = 10", "NEEDS_INPUT", not_answered, "<absent>", "{}"},
+        {"Accumulated value: P = 0; i = 0.05, and t = 10", "AMBIGUOUS", disagree,
+         R"([{"capability":"fx_accumulated","name":"Accumulated value of a single amount"}])", "{}"},
+        {"Count: n: 12", "SOLVED", "Count of payments.", "<absent>", R"({"n":12})"},
         {"Odd question one", "UNRECOGNIZED_FORMAT", not_answered, "<absent>", "{}"},
         {"Odd question two", "AMBIGUOUS", disagree, "[]", "{}"},
         {"Odd question three", "UNRECOGNIZED_FORMAT", not_answered, "<absent>", "{}"},

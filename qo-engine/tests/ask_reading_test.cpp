@@ -999,6 +999,114 @@ TEST(ReadProcedure, WordingChecks) {
     for (const auto& c : cases) check(c);
 }
 
+// Capabilities with documented questions: two that take the same inputs, one whose title names
+// its result only through the capability's name, and one whose documented questions ask for two
+// different results.
+constexpr std::string_view kDocumentedPackage = R"({
+  "kinds": {"number": {"unit": "1", "dim": []}},
+  "relations": [],
+  "procedures": [
+    {"key": "fx_annuity", "name": "Annuity-certain present and accumulated values", "primary": "a",
+     "inputs": [{"symbol": "n", "kind": "number", "type": "integer", "meaning": "number of payments"},
+                {"symbol": "i", "kind": "number", "meaning": "interest rate"}],
+     "outputs": [{"symbol": "a", "meaning": "present value of an annuity"},
+                 {"symbol": "s", "meaning": "accumulated value of an annuity"}]},
+    {"key": "fx_rising", "name": "Increasing annuities-certain", "primary": "Ia",
+     "inputs": [{"symbol": "n", "kind": "number", "type": "integer", "meaning": "term"},
+                {"symbol": "i", "kind": "number", "meaning": "interest rate"}],
+     "outputs": [{"symbol": "Ia", "meaning": "increasing annuity"}]},
+    {"key": "fx_loan", "name": "Loan amortization: level payment and outstanding balance", "primary": "R",
+     "inputs": [{"symbol": "L", "kind": "number", "meaning": "loan amount"},
+                {"symbol": "r", "kind": "number", "meaning": "interest rate"}],
+     "outputs": [{"symbol": "R", "meaning": "level annual payment"},
+                 {"symbol": "B", "meaning": "outstanding balance"}]},
+    {"key": "fx_rates", "name": "Rates of discount", "primary": "d",
+     "inputs": [{"symbol": "j", "kind": "number", "meaning": "yield"}],
+     "outputs": [{"symbol": "d", "meaning": "discount rate"}, {"symbol": "v", "meaning": "discount factor"}]}
+  ],
+  "forms": [
+    {"q": "Annuity-certain: n = 10, i = 0.05", "outcome": "SOLVED", "key": "fx_annuity",
+     "inputs": {"n": "10", "i": 0.05}},
+    {"q": "Annuity-certain: i = 0.05", "outcome": "NEEDS_INPUT"},
+    {"q": "Increasing annuity: n = 10, i = 0.05", "outcome": "SOLVED", "key": "fx_rising",
+     "inputs": {"n": "10", "i": 0.05}},
+    {"q": "Loan amortization: L = 1000, r = 0.05", "outcome": "SOLVED", "key": "fx_loan",
+     "inputs": {"L": 1000.0, "r": 0.05}},
+    {"q": "Discount rate: j = 0.05", "outcome": "SOLVED", "key": "fx_rates", "inputs": {"j": 0.05}},
+    {"q": "Discount factor: j = 0.05", "outcome": "SOLVED", "key": "fx_rates", "inputs": {"j": 0.05}}
+  ]
+})";
+
+// A question that gives every input and names no result but with the title words of the
+// capability's documented questions asks what they ask; any other word of a result, a word the
+// capability does not know outside the values, an input left unread, a number its input does not
+// take or a sibling's title left unsaid keeps the notes.
+TEST(ReadProcedure, AsksWhatItsDocumentedQuestionsAsk) {
+    static const Fixture f = [] {
+        auto model = qo::read_package(kDocumentedPackage);
+        if (!model) throw std::runtime_error(model.error());
+        auto index = qo::build_question_index(*model);
+        return Fixture{std::move(*model), std::move(index)};
+    }();
+    const char* no_result = "the question does not name a result this capability gives";
+    const char* sibling =
+        "the question does not say 'accumulated', which tells this capability from Increasing annuities-certain";
+    const ReadCase cases[] = {
+        {"fx_annuity", "Annuity-certain: n = 10 payments, i = 0.05", "n=10.0 i=0.05", {}, {}, 0, ""},
+        {"fx_annuity", "Annuity certain: n = 10 payments, i = 0.05", "n=10.0 i=0.05", {}, {}, 0, ""},
+        {"fx_annuity", "Annuity: n = 10 payments, i = 0.05", "n=10.0 i=0.05", {}, {no_result, sibling}, 0, ""},
+        {"fx_annuity",
+         "Annuity-certain: n = 10 payments, i = 0.05, accumulated",
+         "n=10.0 i=0.05",
+         {},
+         {no_result},
+         0,
+         ""},
+        {"fx_annuity", "Annuity-certain: n = 2.5 payments, i = 0.05", "n=2.5 i=0.05", {}, {no_result, sibling}, 0, ""},
+        {"fx_annuity", "Annuity-certain: n = 10 payments", "n=10.0", {"i"}, {no_result, sibling}, 0, ""},
+        {"fx_loan", "Loan amortization: L = 1000 dollars, r = 0.05", "L=1000.0 r=0.05", {}, {}, 0, "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05, balance",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         0,
+         "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05 balance",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         0,
+         "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05, mortgage",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         0,
+         "R"},
+        {"fx_loan",
+         "Loan amortization: L = 1000 dollars, r = 0.05, 7",
+         "L=1000.0 r=0.05",
+         {},
+         {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},
+         1,
+         "R"},
+        {"fx_rates", "Discount: j = 0.05 a year", "j=0.05", {}, {no_result}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " | " + c.question);
+        auto tokens = qo::tokenize_question(c.question);
+        auto r = qo::read_procedure(f.index, f.model, procedure(f.model, c.key), tokens);
+        EXPECT_EQ(inputs_text(r), c.inputs);
+        EXPECT_EQ(r.needs, c.needs);
+        EXPECT_EQ(r.notes, c.notes);
+        EXPECT_EQ(r.unplaced, c.unplaced);
+        EXPECT_EQ(r.target.value_or(""), c.target);
+    }
+}
+
 TEST(ReadProcedure, Bonus) {
     struct Case {
         const char* key;

@@ -498,7 +498,8 @@ TEST(TokenListsAgree, Cases) {
 
 namespace {
 
-// A small package: four kinds and one relation, enough for the slot rules of both kinds of capability.
+// A small package: four kinds, one relation and one procedure with an integer input, enough for the
+// slot rules of both kinds of capability.
 const char* const fixture_package = R"({
   "kinds": {
     "mass": {"dim": ["1"], "unit": "kg"},
@@ -516,7 +517,12 @@ const char* const fixture_package = R"({
     "order": ["m", "dT", "T", "k", "L"],
     "residual_terms": [], "residual_bounded": [], "forms": {}
   }],
-  "procedures": []
+  "procedures": [{
+    "key": "fx_payments", "name": "Payments", "primary": "N", "native": true,
+    "inputs": [{"symbol": "n", "kind": "ratio", "type": "integer", "meaning": "number of payments"},
+               {"symbol": "m", "kind": "ratio", "meaning": "payments a year"}],
+    "outputs": [{"symbol": "N", "meaning": "count of payments"}]
+  }]
 })";
 
 const qo::Model& fixture_model() {
@@ -550,7 +556,7 @@ std::string slots_of(const qo::FormTemplate& t) {
             [&](const auto& read) {
                 using R = std::decay_t<decltype(read)>;
                 if constexpr (std::is_same_v<R, r::Plain>)
-                    out += read.integer ? "PlainInt" : "Plain";
+                    out += std::string(read.integer ? "PlainInt" : "Plain") + (read.text ? "Text" : "");
                 else if constexpr (std::is_same_v<R, r::Percent>)
                     out += "Percent";
                 else if constexpr (std::is_same_v<R, r::WithUnit>)
@@ -796,6 +802,20 @@ TEST(FormTemplates, SlotRules) {
         {R"({"q": "Mass: m = 5 kg", "outcome": "SOLVED", "key": "k", "inputs": {"m": "5  kg "}})", "m=WithUnit(kg)@4"},
         {R"({"q": "Mass: m = 5 kg", "outcome": "SOLVED", "key": "k", "inputs": {"m": "5 g"}})", "m=\"5 g\""},
         {R"({"q": "Mass: m = 5", "outcome": "SOLVED", "key": "k", "inputs": {"m": "5"}})", "m=\"5\""},
+        // An integer input documented as the text of a whole number reads the number written there,
+        // as that text; a number input documented so, or another text, stays fixed.
+        {R"({"q": "Payments: n = 10, m = 12", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10", "m": "12"}})",
+         "n=PlainIntText@4 m=\"12\""},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": " 10 "}})",
+         "n=PlainIntText@4"},
+        {R"({"q": "Payments: n = 10.0", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10.0"}})",
+         "n=\"10.0\""},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "1e1"}})",
+         "n=\"1e1\""},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "11"}})", "n=\"11\""},
+        {R"({"q": "Payments: n = 10, x = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10"}})",
+         "n=\"10\""},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "k", "inputs": {"n": "10"}})", "n=\"10\""},
         {R"({"q": "Length: L = 5 km", "outcome": "SOLVED", "key": "k", "inputs": {"L": 5000.0}})", "L=ToSi(km)@4"},
         {R"({"q": "Speed: v = 9.81 m/s^2", "outcome": "SOLVED", "key": "k", "inputs": {"v": "9.81 m/s^2"}})",
          "v=WithUnit(m/s^2)@4"},
@@ -921,6 +941,39 @@ TEST(FormTemplates, ChecksConfirmAndRefute) {
     }
 }
 
+// A whole number of an integer input is a slot as any other number: its checks confirm or refute it,
+// and settle it where the question writes its number twice.
+TEST(FormTemplates, WholeNumbersFollowTheirChecks) {
+    struct Case {
+        const char* form;
+        const char* slots;
+    };
+    const Case cases[] = {
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10"},
+             "checks": [{"q": "Payments: n = 11", "inputs": {"n": "11"}}]})",
+         "n=PlainIntText@4"},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10"},
+             "checks": [{"q": "Payments: n = 11", "inputs": {"n": "12"}}]})",
+         "n=\"10\""},
+        {R"({"q": "Payments: n = 10", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "10"},
+             "checks": []})",
+         "n=\"10\""},
+        {R"({"q": "Payments: n = 12, m = 12", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "12", "m": 12.0},
+             "checks": [{"q": "Payments: n = 13, m = 12", "inputs": {"n": "13", "m": 12.0}},
+                        {"q": "Payments: n = 12, m = 13", "inputs": {"n": "12", "m": 13.0}}]})",
+         "n=PlainIntText@4 m=Plain@8"},
+        {R"({"q": "Payments: n = 12, m = 12", "outcome": "SOLVED", "key": "fx_payments", "inputs": {"n": "12", "m": 12.0},
+             "checks": [{"q": "Payments: n = 13, m = 12", "inputs": {"n": "14", "m": 12.0}}]})",
+         "n=\"12\" m=12.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        auto t = build(c.form);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(slots_of(*t), c.slots);
+    }
+}
+
 TEST(FormTemplates, RelationChecksCompareSiValues) {
     auto t = build(R"({"q": "Heat: m = 500 g, dT = -3 K", "outcome": "SOLVED", "key": "phys_heat",
                        "inputs": {"m": {"si": 0.5}, "dT": {"si": 3}},
@@ -946,6 +999,8 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
     auto annuity = *build(R"({"q": "Annuity certain: n = 10, i = 5%", "outcome": "SOLVED",
                               "key": "act_annuity_certain", "inputs": {"i": 0.05, "n": "10"}})");
     auto age = *build(R"({"q": "Age: x = 40", "outcome": "SOLVED", "key": "k", "inputs": {"x": 40}})");
+    auto payments = *build(R"({"q": "Payments: n = 10, m = 12", "outcome": "SOLVED", "key": "fx_payments",
+                               "inputs": {"n": "10", "m": "12"}})");
     auto mass = *build(R"({"q": "Mass: m = 5 kg", "outcome": "SOLVED", "key": "k", "inputs": {"m": "5 kg"}})");
     auto length = *build(R"({"q": "Length: L = 5 km", "outcome": "SOLVED", "key": "k", "inputs": {"L": 5000.0}})");
     auto matrix = *build(R"({"q": "Triangle: C = [[100, 150, 175], [110, 168, 0], [120, 0, 0]]", "outcome": "SOLVED",
@@ -983,6 +1038,13 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
         {&age, "Age: x = 2.5", "none"},
         {&age, "Age: x = 1e16", "none"},
         {&age, "Age: x = 9e15", "x=9000000000000000"},
+        // The whole number is given as the text the package documents; the input's rule holds.
+        {&payments, "Payments: n = 11, m = 12", "n=\"11\" m=\"12\""},
+        {&payments, "Payments: n = 011, m = 12", "n=\"11\" m=\"12\""},
+        {&payments, "Payments: n = 11.0, m = 12", "n=\"11\" m=\"12\""},
+        {&payments, "Payments: n = 2.5, m = 12", "none"},
+        {&payments, "Payments: n = 1e16, m = 12", "none"},
+        {&payments, "Payments: n = 11, m = 13", "none"},
         {&mass, "Mass: m = 7.5 kg", "m=\"7.5 kg\""},
         {&mass, "Mass: m = 7.5 Kg", "none"},
         {&mass, "Mass: m = 7.5 g", "none"},
@@ -1020,6 +1082,55 @@ TEST(MatchForm, ReadsSlotsAndLiterals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question);
         EXPECT_EQ(ask(*c.form, c.question), c.values);
+    }
+}
+
+// The values a template reads from a question punctuated as the template punctuates it; "same"
+// when nothing is respelled, "none" when they do not match even so.
+std::string respelled(const qo::FormTemplate& t, const std::string& q) {
+    auto tokens = qo::respell_as_form(t, trimmed(q));
+    return tokens ? values_of(qo::match_form(t, *tokens)) : "same";
+}
+
+TEST(RespellAsForm, SeparatorsBindingsAndTrailingMarks) {
+    auto accumulated = *build(R"({"q": "Accumulated value: P = 1000, i = 0.05, t = 10", "outcome": "SOLVED",
+                                  "key": "act_accumulated_value", "inputs": {"P": 1000.0, "i": 0.05, "t": 10.0}})");
+    auto titled = *build(R"({"q": "Increasing and decreasing annuity: n = 10, i = 0.05", "outcome": "SOLVED",
+                             "key": "k", "inputs": {"n": 10.0, "i": 0.05}})");
+    auto flows = *build(R"({"q": "Flows: c = [100, 150, 175], d = 5", "outcome": "SOLVED", "key": "k",
+                            "inputs": {"c": "[100, 150, 175]", "d": 5.0}})");
+    struct Case {
+        const qo::FormTemplate* form;
+        const char* question;
+        const char* values;
+    };
+    const Case cases[] = {
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5,", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5 , ;.", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000; i = 0.06; t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06 and t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, and t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P = 2000; i = 0.06; AND t = 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P: 2000, i: 0.06, t: 5", "P=2000.0 i=0.06 t=5.0"},
+        {&accumulated, "Accumulated value: P:2000;i :0.06 ;t : 5 ,", "P=2000.0 i=0.06 t=5.0"},
+        // Only those marks: a missing separator, another word, or a mark in the title is not respelled.
+        {&accumulated, "Accumulated value: P = 2000 i = 0.06 t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06 or t = 5", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t = 5, and", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, and, t = 5", "same"},
+        {&accumulated, "Accumulated value; P = 2000, i = 0.06, t = 5,", "same"},
+        {&accumulated, "Accumulated value = P = 2000, i = 0.06, t = 5,", "same"},
+        {&accumulated, "Accumulated value: P = 2000, i = 0.06, t: 5 kg", "same"},
+        {&titled, "Increasing and decreasing annuity: n = 12; i = 0.07", "n=12.0 i=0.07"},
+        {&titled, "Increasing, decreasing annuity: n = 12; i = 0.07", "same"},
+        // A list keeps its own commas.
+        {&flows, "Flows: c = [100, 160, 175]; d = 6", "c=\"[100, 160, 175]\" d=6.0"},
+        {&flows, "Flows: c = [100; 160; 175]; d = 6", "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        EXPECT_EQ(respelled(*c.form, c.question), c.values);
     }
 }
 

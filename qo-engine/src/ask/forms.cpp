@@ -245,6 +245,9 @@ class Builder {
                     auto u = read_unit_after(tokens, i);
                     if (u && u->text == *unit)
                         out.push_back({name, i, std::nullopt, slot_read::WithUnit{*unit, false}});
+                } else if (takes_integer(name) && whole_number_text(value.as_string(), t)) {
+                    // The package documents an integer input as the text of its number ("10").
+                    out.push_back({name, i, std::nullopt, slot_read::Plain{true, true}});
                 }
             }
             return;
@@ -266,6 +269,25 @@ class Builder {
                 if (items[k].is_number() && close(items[k].as_double(), v))
                     out.push_back({name, i, k, slot_read::Element{k, integer_text(value)}});
         }
+    }
+
+    bool takes_integer(const std::string& name) const {
+        for (const ProcedureSpec& p : model_.procedures) {
+            if (p.key != form_.key) continue;
+            for (const InputSpec& in : p.inputs)
+                if (in.symbol == name) return in.type == "integer";
+            return false;
+        }
+        return false;
+    }
+
+    // A documented text that is a whole number alone ("10", not "10.0" or "10 kg"), equal to t.
+    static bool whole_number_text(const std::string& s, double t) {
+        const std::string_view w = utext::trim_white(s);
+        const std::string_view digits = !w.empty() && (w[0] == '-' || w[0] == '+') ? w.substr(1) : w;
+        if (!utext::is_ascii_digits(digits) || digits.size() > 18) return false;
+        const auto stoks = tokenize_question(w);
+        return stoks.size() == 1 && stoks[0].kind == TokenKind::Number && close(stoks[0].value, t);
     }
 
     // The unit of a documented text such as "5 kg" whose number is t; nothing for a bare number.

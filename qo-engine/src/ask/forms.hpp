@@ -23,6 +23,7 @@ namespace qo {
 namespace slot_read {
 struct Plain {
     bool integer = false; // read as a 64-bit integer
+    bool text = false;    // with `integer`: given as the whole number's digits, as the package documents it
 };
 struct Percent {};
 struct WithUnit {
@@ -93,6 +94,12 @@ using FormMatch = std::vector<std::pair<std::string, InputValue>>;
 
 // The values a question gives the template's slots, when it is the template's question.
 std::optional<FormMatch> match_form(const FormTemplate& form, std::span<const Token> tokens);
+
+// The question with the punctuation between its values written as the documented question writes
+// it: a separator ",", ";", "and", ", and" or "; and" where the form has one after a value, ":" for
+// the form's "=" after a name, and no "," ";" or "." after its end. Nothing when the question
+// already writes the form's punctuation or cannot be aligned with it token for token.
+std::optional<std::vector<Token>> respell_as_form(const FormTemplate& form, std::span<const Token> tokens);
 
 // An input value as JSON: floats in their shortest form (5.0 stays 5.0), non-finite as null.
 json::Value form_value_json(const InputValue& value);

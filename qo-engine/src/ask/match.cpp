@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <type_traits>
 
 #include "ask/forms.hpp"
@@ -42,11 +43,13 @@ std::size_t list_depth(const json::Value& v) {
 }
 
 // A whole number read as an integer slot: no fraction and within 9e15.
-std::optional<InputValue> read_plain(double t, bool integer) {
+std::optional<InputValue> read_plain(double t, bool integer, bool text = false) {
     if (!std::isfinite(t)) return std::nullopt;
     if (!integer) return InputValue::number(t);
     if (t != std::trunc(t) || std::fabs(t) > 9e15) return std::nullopt;
-    return InputValue::integer(static_cast<std::int64_t>(t));
+    const auto whole = static_cast<std::int64_t>(t);
+    if (text) return InputValue::text(std::to_string(whole));
+    return InputValue::integer(whole);
 }
 
 // Both tokens read as lists of the same depth; the question's list is returned.
@@ -63,7 +66,7 @@ std::optional<InputValue> read_slot(const SlotBinding& b, const Token& documente
         [&](const auto& read) -> std::optional<InputValue> {
             using R = std::decay_t<decltype(read)>;
             if constexpr (std::is_same_v<R, slot_read::Plain>) {
-                return read_plain(t, read.integer);
+                return read_plain(t, read.integer, read.text);
             } else if constexpr (std::is_same_v<R, slot_read::Percent>) {
                 return InputValue::number(percent_value(asked));
             } else if constexpr (std::is_same_v<R, slot_read::WithUnit>) {
@@ -129,7 +132,76 @@ bool literal_agrees(const Token& v, const Token& r, bool unit_mark) {
            strip_white_space(v.text) == strip_white_space(r.text);
 }
 
+bool is_mark(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
+
+// The tokens of a separator between two values at position k: ",", ";" or "and", alone or a comma
+// or semicolon followed by "and"; 0 when none stands there.
+std::size_t separator_length(std::span<const Token> tokens, std::size_t k) {
+    if (k >= tokens.size()) return 0;
+    const bool word_and = tokens[k].kind == TokenKind::Word && tokens[k].text == "and";
+    if (word_and) return 1;
+    if (!is_mark(tokens[k], ",") && !is_mark(tokens[k], ";")) return 0;
+    const bool then_and = k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Word && tokens[k + 1].text == "and";
+    return then_and ? 2 : 1;
+}
+
+bool same_raw(std::span<const Token> a, std::span<const Token> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Token& x, const Token& y) { return x.kind == y.kind && x.raw == y.raw; });
+}
+
 } // namespace
+
+namespace {
+
+// Walks the form and the question side by side, handing `emit` each piece of the question as the
+// form punctuates it: the form's separator or "=" where the question writes another, the question's
+// own tokens elsewhere. True when the two align to their ends and the question writes a mark otherwise.
+template <class Emit> bool walk_respelled(std::span<const Token> t, std::span<const Token> q, Emit&& emit) {
+    bool changed = false;
+    bool values = false; // separators are respelled only after the form's first value, never in its title
+    std::size_t i = 0, j = 0;
+    while (i < t.size() && j < q.size()) {
+        if (values) {
+            const std::size_t a = separator_length(t, i), b = separator_length(q, j);
+            if (a > 0 && b > 0) {
+                changed = changed || !same_raw(t.subspan(i, a), q.subspan(j, b));
+                emit(t.subspan(i, a));
+                i += a;
+                j += b;
+                continue;
+            }
+        }
+        if (i > 0 && t[i - 1].kind == TokenKind::Word && is_mark(t[i], "=") && is_mark(q[j], ":")) {
+            emit(t.subspan(i, 1));
+            changed = true;
+        } else {
+            // A word or mark that the form writes otherwise does not match it: the walk ends there.
+            const bool literal = t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Symbol;
+            if (t[i].kind != q[j].kind || (literal && t[i].text != q[j].text)) return false;
+            emit(q.subspan(j, 1));
+        }
+        values = values || t[i].kind == TokenKind::Number || t[i].kind == TokenKind::List;
+        ++i;
+        ++j;
+    }
+    if (i == t.size())
+        for (; j < q.size() && (is_mark(q[j], ",") || is_mark(q[j], ";") || is_mark(q[j], ".")); ++j) changed = true;
+    return changed && i == t.size() && j == q.size();
+}
+
+} // namespace
+
+std::optional<std::vector<Token>> respell_as_form(const FormTemplate& form, std::span<const Token> tokens) {
+    // Most forms do not align at all: that is found before any token is copied.
+    if (tokens.size() < form.tokens.size() || !walk_respelled(form.tokens, tokens, [](std::span<const Token>) {}))
+        return std::nullopt;
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    walk_respelled(form.tokens, tokens,
+                   [&](std::span<const Token> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+    return out;
+}
 
 std::optional<FormMatch> match_form(const FormTemplate& form, std::span<const Token> tokens) {
     if (tokens.size() != form.tokens.size()) return std::nullopt;

@@ -220,4 +220,22 @@ std::vector<std::pair<std::size_t, std::string>> output_word_hits(std::span<cons
 // The symbol of the output the question asks for, or nothing.
 std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span<const Token> tokens);
 
+// What the capability's documented questions ask: the output that each asks for by its wording,
+// one that names none asking for the primary output (`target` is empty when none names one), and
+// the content words of each one's title, the words before its first ":" or "=".
+struct DocumentedAsk {
+    std::optional<std::string> target;
+    std::vector<WordSet> titles;
+};
+// Nothing when the capability has no answered documented question or they ask for different outputs.
+std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const ProcedureSpec& procedure);
+
+// Whether a question that names no result says only what the documented questions say: its words
+// outside its values are words of their titles or of the capability's name, a word of a result
+// only in a title; the words after its values name no result but in a title; and, with
+// `whole_title`, every word of one title is said.
+bool says_only_titles(const DocumentedAsk& documented, const ProcedureSpec& procedure,
+                      std::span<const std::string> outside, std::span<const std::string> after_values,
+                      bool whole_title);
+
 } // namespace qo

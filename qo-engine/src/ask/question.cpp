@@ -50,6 +50,7 @@ json::Value make_ambiguous(json::Value answer, std::string message) {
 struct FormHit {
     const FormTemplate* form;
     FormMatch values;
+    std::vector<Token> respelled; // the whole question as the form punctuates it, when it was respelled
 };
 
 std::string form_entry(const FormTemplate& form) { return form.key.empty() ? "!" + form.outcome : form.key; }
@@ -75,16 +76,30 @@ json::Value answer_form(const Model& model, const FormHit& hit, std::span<const 
     r.key = form.key;
     r.inputs = clone_read_inputs(hit.values);
     r.target = form.target;
-    if (const ProcedureSpec* p = lookup_procedure(model, form.key)) r.target = find_target(*p, tokens);
+    if (const ProcedureSpec* p = lookup_procedure(model, form.key))
+        r.target = find_target(*p, hit.respelled.empty() ? tokens : std::span<const Token>(hit.respelled));
     return build_answer(model, r, "form", {});
 }
 
 // The documented questions the trimmed question is, answered; nothing when it is none of them.
+// With `respell`, each form is matched with the question punctuated as that form punctuates it.
 std::optional<json::Value> answer_documented(const Model& model, const QuestionIndex& index,
-                                             std::span<const Token> tokens, std::span<const Token> trimmed) {
+                                             std::span<const Token> tokens, std::span<const Token> trimmed,
+                                             bool respell) {
+    const auto before = static_cast<std::ptrdiff_t>(trimmed.data() - tokens.data());
+    const auto after = before + static_cast<std::ptrdiff_t>(trimmed.size());
     std::vector<FormHit> hits;
     for (const FormTemplate& form : index.forms) {
-        if (auto values = match_form(form, trimmed)) hits.push_back({&form, std::move(*values)});
+        if (!respell) {
+            if (auto values = match_form(form, trimmed)) hits.push_back({&form, std::move(*values), {}});
+        } else if (auto core = respell_as_form(form, trimmed)) {
+            if (auto values = match_form(form, *core)) {
+                std::vector<Token> whole(tokens.begin(), tokens.begin() + before);
+                whole.insert(whole.end(), core->begin(), core->end());
+                whole.insert(whole.end(), tokens.begin() + after, tokens.end());
+                hits.push_back({&form, std::move(*values), std::move(whole)});
+            }
+        }
         if (hits.size() == max_form_matches) break;
     }
     if (hits.empty()) return std::nullopt;
@@ -278,12 +293,17 @@ json::Value ask_question(const Model& model, std::string_view text) {
     auto [start, end] = trim_question(tokens);
     std::span<const Token> trimmed = std::span<const Token>(tokens).subspan(start, end - start);
 
-    if (auto documented = answer_documented(model, *index, tokens, trimmed)) return std::move(*documented);
-    // A documented question asked with its numbers grouped ("L = 100,000") is still that question.
-    if (const auto joined = join_grouped_numbers(tokens)) {
-        const auto [from, to] = trim_question(*joined);
-        const auto core = std::span<const Token>(*joined).subspan(from, to - from);
-        if (auto documented = answer_documented(model, *index, *joined, core)) return std::move(*documented);
+    // A documented question asked with its numbers grouped ("L = 100,000"), or with other marks
+    // between its values ("n = 10; i = 0.05", "n: 10 and i: 0.05,"), is still that question.
+    const auto joined = join_grouped_numbers(tokens);
+    for (const bool respell : {false, true}) {
+        if (auto documented = answer_documented(model, *index, tokens, trimmed, respell)) return std::move(*documented);
+        if (joined) {
+            const auto [from, to] = trim_question(*joined);
+            const auto core = std::span<const Token>(*joined).subspan(from, to - from);
+            if (auto documented = answer_documented(model, *index, *joined, core, respell))
+                return std::move(*documented);
+        }
     }
 
     std::vector<Candidate> candidates = score_capabilities(*index, scoring_words(trimmed));

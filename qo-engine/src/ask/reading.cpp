@@ -128,6 +128,7 @@ class ProcedureReader {
         foreign_words();
         siblings();
         asked_words_and_bonus();
+        ask_as_documented();
         return std::move(reading_);
     }
 
@@ -147,6 +148,10 @@ class ProcedureReader {
     WordSet normalized_;
     std::vector<std::string> asked_, of_words_;
     Reading reading_;
+    // Notes that the question names no result, or names it by the capability's title alone; and
+    // the note on a sibling capability. A documented question's title settles them.
+    std::vector<std::size_t> result_notes_;
+    std::optional<std::size_t> sibling_note_;
 
     template <class... Args> void add_note(std::string_view templ, const Args&... args) {
         reading_.notes.push_back(fmt::format(fmt::runtime(templ), args...));
@@ -635,6 +640,7 @@ class ProcedureReader {
         reading_.target = find_target(proc_, tokens_);
         if (!reading_.target) {
             add_note(note::NoResult);
+            result_notes_.push_back(reading_.notes.size() - 1);
             return;
         }
         const OutputSpec* out = target_output();
@@ -645,7 +651,10 @@ class ProcedureReader {
         std::vector<std::string> parts;
         for (std::size_t k = 0; k + 1 < head.size(); ++k)
             for (auto& p : split_normalized(head[k], '-')) parts.push_back(std::move(p));
-        if (auto word = next_distinctive_word(parts, normalized_)) add_note(note::Qualifier, *word);
+        if (auto word = next_distinctive_word(parts, normalized_)) {
+            add_note(note::Qualifier, *word);
+            result_notes_.push_back(reading_.notes.size() - 1);
+        }
     }
 
     // Step 8: acronyms, operator words and signs that belong to other capabilities.
@@ -729,6 +738,7 @@ class ProcedureReader {
             if (std::any_of(differ.begin(), differ.end(), [&](const auto& w) { return normalized_.contains(w); }))
                 continue;
             add_note(note::Sibling, differ.front(), sibling->name);
+            sibling_note_ = reading_.notes.size() - 1;
             return;
         }
     }
@@ -761,12 +771,69 @@ class ProcedureReader {
             for (const auto& in : proc_.inputs) {
                 if (common_count(asked, input_word_set(in)) > c) {
                     add_note(note::AskedInput, in.symbol);
+                    result_notes_.push_back(reading_.notes.size() - 1);
                     break;
                 }
             }
         }
         check_asked_words(out);
         check_of_phrase();
+    }
+
+    // The content words that no name or value took, apostrophes removed: those that stand after a
+    // value in its clause ("10 payments", read by the value's own rules), and all others.
+    struct UnreadWords {
+        std::vector<std::string> outside, after_values;
+    };
+    UnreadWords unread_words() const {
+        std::vector<std::string> outside, after_values;
+        bool clause = false;
+        for (std::size_t k = 0; k < tokens_.size(); ++k) {
+            const Token& t = tokens_[k];
+            if (used_[k] || number_tokens_[k]) {
+                clause = clause || t.kind == TokenKind::Number || t.kind == TokenKind::List;
+                continue;
+            }
+            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 &&
+                std::string_view(",;.?!:=").find(t.raw[0]) != std::string_view::npos)
+                clause = false;
+            if (t.kind != TokenKind::Word) continue;
+            if (is_and(t)) clause = false;
+            // The name of an input whose value is a list the later steps read ("times = 1, 2, 3").
+            const bool binds = k + 1 < tokens_.size() && (is_raw(tokens_[k + 1], "=") || is_raw(tokens_[k + 1], ":"));
+            if (binds && named_input(t)) {
+                clause = false;
+                continue;
+            }
+            std::string w = t.text;
+            std::erase(w, '\'');
+            (clause ? after_values : outside).push_back(std::move(w));
+        }
+        return {content_words(outside), content_words(after_values)};
+    }
+
+    // A question that gives every input and names no result, only words of its documented questions'
+    // titles and of the capability's name ("Annuity-certain: n = 10 payments, i = 0.05"), asks what
+    // those questions ask. Where a sibling capability takes the same inputs, one title must be said whole.
+    void ask_as_documented() {
+        if (reading_.complete() || !reading_.needs.empty() || reading_.unplaced != 0) return;
+        for (std::size_t k = 0; k < reading_.notes.size(); ++k)
+            if (std::find(result_notes_.begin(), result_notes_.end(), k) == result_notes_.end() && sibling_note_ != k)
+                return;
+        // The documented questions give a whole number to an integer input ("n = 2.5" is no such question).
+        for (const auto& [name, value] : reading_.inputs) {
+            const double* x = value.as_number();
+            const bool integer = std::any_of(proc_.inputs.begin(), proc_.inputs.end(), [&](const InputSpec& in) {
+                return in.symbol == name && in.type == "integer";
+            });
+            if (integer && x && *x != std::trunc(*x)) return;
+        }
+        const auto documented = documented_ask(index_, proc_);
+        const auto [outside, after_values] = unread_words();
+        if (!documented || !says_only_titles(*documented, proc_, outside, after_values, sibling_note_.has_value()))
+            return;
+        reading_.notes.clear();
+        reading_.target = documented->target;
     }
 
     void check_asked_words(const OutputSpec* target) {

@@ -162,4 +162,63 @@ std::optional<std::string> find_target(const ProcedureSpec& procedure, std::span
     return std::nullopt;
 }
 
+std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const ProcedureSpec& procedure) {
+    const auto primary = [&](const std::optional<std::string>& target) { return target.value_or(procedure.primary); };
+    std::optional<DocumentedAsk> out;
+    for (const FormTemplate& form : index.forms) {
+        if (form.key != procedure.key) continue;
+        const auto target = find_target(procedure, form.tokens);
+        if (!out) {
+            out = DocumentedAsk{target, {}};
+        } else if (primary(target) != primary(out->target)) {
+            return std::nullopt;
+        } else if (target) {
+            out->target = target;
+        }
+        std::vector<std::string> title;
+        for (const Token& t : form.tokens) {
+            if (t.kind == TokenKind::Symbol && (t.raw == ":" || t.raw == "=")) break;
+            if (t.kind != TokenKind::Word) continue;
+            title.push_back(t.text);
+            std::erase(title.back(), '\'');
+        }
+        const auto words = content_words(title);
+        out->titles.emplace_back(words.begin(), words.end());
+    }
+    return out;
+}
+
+bool says_only_titles(const DocumentedAsk& documented, const ProcedureSpec& procedure,
+                      std::span<const std::string> outside, std::span<const std::string> after_values,
+                      bool whole_title) {
+    WordSet results; // every word a result is named by
+    for (const auto& o : procedure.outputs) {
+        for (auto& w : question_words(o.meaning)) results.insert(std::move(w));
+        for (const auto& part : lower_symbol_parts(o.symbol))
+            if (!part.empty()) results.insert(normalize_word(part));
+        results.insert(normalize_word(lower_case_utf8(o.symbol)));
+    }
+    std::vector<std::string> name;
+    for (const Token& t : tokenize_question(procedure.name))
+        if (t.kind == TokenKind::Word) name.push_back(t.text);
+    const auto named = content_words(name);
+    auto titled = [&](const std::string& w) {
+        return std::any_of(documented.titles.begin(), documented.titles.end(),
+                           [&](const WordSet& title) { return title.contains(w); });
+    };
+    for (const auto& w : outside)
+        if (!titled(w) && (results.contains(w) || std::find(named.begin(), named.end(), w) == named.end()))
+            return false;
+    for (const auto& w : after_values)
+        if (results.contains(w) && !titled(w)) return false;
+    if (!whole_title) return true;
+    // A hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
+    const WordSet said(outside.begin(), outside.end());
+    return std::any_of(documented.titles.begin(), documented.titles.end(), [&](const WordSet& title) {
+        return !title.empty() && std::all_of(title.begin(), title.end(), [&](const auto& w) {
+            return said.contains(w) || w.find('-') != std::string::npos;
+        });
+    });
+}
+
 } // namespace qo
