@@ -253,6 +253,13 @@ TEST(DocumentedQuestions, CompleteReadingsAskWhatTheirDocumentedQuestionsAsk) {
         {"Loan amortization: L = 100000 dollars, i = 0.06, n = 20, t = 5, duration", nullptr},
         {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%, accumulated", nullptr},
         {"What is the present value of a perpetuity-due with i = 0.05?", nullptr},
+        // Part of a title asks what the title asks only where the part is the whole title.
+        {"Decreasing annuity: n = 10, i = 0.05", nullptr},
+        {"Compound Poisson skewness: lam = 3, m1 = 2, m2 = 6, m3 = 24", nullptr},
+        {"Whole life insurance: q = [0.1, 0.2, 0.5, 1], i = 0.05, S = 1000, P = 450", nullptr},
+        // A result the question names is not traded for the one the titles ask for.
+        {"Duration and convexity of cash flows, convexity: amounts = [5, 5, 105], times = [1, 2, 3], i = 0.05",
+         nullptr},
     };
     const qo::Model& model = act::shared_model();
     for (const auto& c : cases) {

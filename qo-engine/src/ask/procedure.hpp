@@ -230,12 +230,11 @@ struct DocumentedAsk {
 // Nothing when the capability has no answered documented question or they ask for different outputs.
 std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const ProcedureSpec& procedure);
 
-// Whether a question that names no result says only what the documented questions say: its words
-// outside its values are words of their titles or of the capability's name, a word of a result
-// only in a title; the words after its values name no result but in a title; and, with
-// `whole_title`, every word of one title is said.
+// Whether a question that names no result says only what the documented questions say: every
+// word of one title, and outside its values no word but those of their titles or of the
+// capability's name, a word of a result only in a title; and the words after its values name no
+// result but in a title.
 bool says_only_titles(const DocumentedAsk& documented, const ProcedureSpec& procedure,
-                      std::span<const std::string> outside, std::span<const std::string> after_values,
-                      bool whole_title);
+                      std::span<const std::string> outside, std::span<const std::string> after_values);
 
 } // namespace qo

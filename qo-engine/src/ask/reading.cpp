@@ -829,9 +829,12 @@ class ProcedureReader {
             if (integer && x && *x != std::trunc(*x)) return;
         }
         const auto documented = documented_ask(index_, proc_);
-        const auto [outside, after_values] = unread_words();
-        if (!documented || !says_only_titles(*documented, proc_, outside, after_values, sibling_note_.has_value()))
+        if (!documented) return;
+        // A result the question names is that result, not the one the titles ask for ("Convexity of ...").
+        if (reading_.target && reading_.target.value_or(proc_.primary) != documented->target.value_or(proc_.primary))
             return;
+        const auto [outside, after_values] = unread_words();
+        if (!says_only_titles(*documented, proc_, outside, after_values)) return;
         reading_.notes.clear();
         reading_.target = documented->target;
     }

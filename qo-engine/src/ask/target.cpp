@@ -189,8 +189,7 @@ std::optional<DocumentedAsk> documented_ask(const QuestionIndex& index, const Pr
 }
 
 bool says_only_titles(const DocumentedAsk& documented, const ProcedureSpec& procedure,
-                      std::span<const std::string> outside, std::span<const std::string> after_values,
-                      bool whole_title) {
+                      std::span<const std::string> outside, std::span<const std::string> after_values) {
     WordSet results; // every word a result is named by
     for (const auto& o : procedure.outputs) {
         for (auto& w : question_words(o.meaning)) results.insert(std::move(w));
@@ -211,13 +210,21 @@ bool says_only_titles(const DocumentedAsk& documented, const ProcedureSpec& proc
             return false;
     for (const auto& w : after_values)
         if (results.contains(w) && !titled(w)) return false;
-    if (!whole_title) return true;
-    // A hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
-    const WordSet said(outside.begin(), outside.end());
+    // Part of a title is not the title: "Decreasing annuity" does not ask what "Increasing and
+    // decreasing annuity" asks, nor "Whole life insurance" what "Loss at issue" asks. Beside the
+    // title, a word of a result names that result ("Duration and convexity ..., convexity"). A
+    // hyphenated word is said by its parts ("annuity certain" for "annuity-certain").
     return std::any_of(documented.titles.begin(), documented.titles.end(), [&](const WordSet& title) {
-        return !title.empty() && std::all_of(title.begin(), title.end(), [&](const auto& w) {
-            return said.contains(w) || w.find('-') != std::string::npos;
-        });
+        if (title.empty()) return false;
+        std::vector<std::string> rest(outside.begin(), outside.end());
+        for (const auto& w : title) {
+            const auto at = std::find(rest.begin(), rest.end(), w);
+            if (at != rest.end())
+                rest.erase(at);
+            else if (w.find('-') == std::string::npos)
+                return false;
+        }
+        return std::none_of(rest.begin(), rest.end(), [&](const auto& w) { return results.contains(w); });
     });
 }
 
