@@ -335,8 +335,10 @@ TEST(ReadProcedure, ListsAsTheirWriterGroupedThem) {
         // A tuple is written plainly, so it reads as JSON.
         {"fx_series", "What is the mean of the observations (1,000, 2,000)?", "x=[1000,2000]", {}, {}, 0, "mean"},
         {"fx_series", "What is the mean: x = [1,000, 2,5]?", "", {"x"}, {note("[1,000, 2,5]")}, 0, "mean"},
+        // Where ", " separates the entries, a plain space groups digits in threes.
+        {"fx_series", "What is the mean: x = [1 000, 2 000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
         {"fx_series",
-         "What is the mean: x = [1 000, 2 000]?",
+         "What is the mean: x = [1 000 2 000]?",
          "",
          {"x"},
          {"a list that is not a list of numbers"},

@@ -292,7 +292,8 @@ TEST(CoerceInput, Vector) {
         {q, text("0.1,,0.2 ,0.3"), three},
         {q, in("[0.1, 0.2, 0.3]"), three},
         {q, in("[\"0.1\", 0.2, \"−0.3\"]"), ArgValue{std::vector<double>{0.1, 0.2, -0.3}}},
-        {q, text("1,000"), ArgValue{std::vector<double>{1, 0}}},
+        // "000" is an entry no one types: the comma groups digits.
+        {Spec{"q", "vector"}, text("1,000"), ArgValue{std::vector<double>{1000}}},
         {q, in("{\"1\": 0, \"2\": 0}"), ArgValue{std::vector<double>{1, 2}}},
         {Spec{"q", "vector"}, text(""), ArgValue{std::vector<double>{}}},
         {q, text("0.1"), "q: needs at least 2 entries, got 1"},
@@ -490,23 +491,39 @@ TEST(InputFromJson, NumbersBecomeIntegersOrFloats) {
     EXPECT_EQ(qo::input_value_repr(in("[1, \"a\", 2.50, 1e999, {\"k\": false}]")), "[1, 'a', 2.5, nan, {'k': False}]");
 }
 
+// The entries of a typed list or table as written: how its text is split, before any is read.
+std::vector<std::vector<std::string>> written_entries(std::string_view text, qo::ListShape shape) {
+    std::vector<std::vector<std::string>> rows;
+    const auto read = qo::read_user_list(text, shape, qo::ListSource::typed);
+    EXPECT_TRUE(read.has_value()) << text;
+    if (!read) return rows;
+    for (const auto& row : read->rows) {
+        auto& out = rows.emplace_back();
+        for (const qo::ListEntry& e : row) out.emplace_back(text.substr(e.begin, e.end - e.begin));
+    }
+    return rows;
+}
+
 TEST(Shapes, SplittersAndIntegerTexts) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(qo::split_vector_text(" [1, 2, 3] "), (V{"1", "2", "3"}));
-    EXPECT_EQ(qo::split_vector_text("1\u00A02\t3"), (V{"1", "2", "3"})); // no-break space is white space
-    EXPECT_EQ(qo::split_vector_text("["), (V{"["}));
-    // Pieces keep their bytes as written: a minus sign, an invalid byte.
-    EXPECT_EQ(qo::split_vector_text("\u22121;2,,\xff"
-                                    "3 "),
-              (V{"\u22121", "2",
-                 "\xff"
-                 "3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], [3, 4]]"), (V{"1, 2", "3, 4"}));
+    using V = std::vector<std::vector<std::string>>;
+    const auto list = qo::ListShape::list;
+    const auto table = qo::ListShape::table;
+    EXPECT_EQ(written_entries(" [1, 2, 3] ", list), (V{{"1", "2", "3"}}));
+    EXPECT_EQ(written_entries("1\u00A02\t3", list), (V{{"1", "2", "3"}})); // no digit group after the no-break space
+    EXPECT_EQ(written_entries("[", list), (V{{"["}}));
+    // Entries keep their bytes as written: a minus sign, an invalid byte.
+    EXPECT_EQ(written_entries("\u22121;2,,\xff"
+                              "3 ",
+                              list),
+              (V{{"\u22121", "2",
+                  "\xff"
+                  "3"}}));
+    EXPECT_EQ(written_entries("[[1, 2], [3, 4]]", table), (V{{"1", "2"}, {"3", "4"}}));
     // Only "]" then at most one "," then "[" ends a row; any other bracket stays in it.
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2]], [[3]]"), (V{"1, 2]", "[3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], x] [3]]"), (V{"1, 2], x", "3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1],,[2]]"), (V{"1],,[2"}));
-    EXPECT_EQ(qo::split_nonblank("a; ;b ;", ";"), (V{"a", "b "}));
+    EXPECT_EQ(written_entries("[[1, 2]], [[3]]", table), (V{{"1", "2]"}, {"[3"}}));
+    EXPECT_EQ(written_entries("[[1, 2], x] [3]]", table), (V{{"1", "2]", "x"}, {"3"}}));
+    EXPECT_EQ(written_entries("[[1],,[2]]", table), (V{{"1]", "[2"}}));
+    EXPECT_EQ(written_entries("a; ;b ;", table), (V{{"a"}, {"b"}}));
     for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", "1 000", " +7 ", "12,345,678", "123,456"})
         EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
     for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1,5", "2,0", "5,,,", "1,0000", "1000,000", "1,000,00",

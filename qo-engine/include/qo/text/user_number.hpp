@@ -33,7 +33,8 @@ enum class NumberWords { refused, read };
 enum class NumberFault {
     not_a_number,
     // A comma where the text would read as a number with a decimal point in its place: "1,5",
-    // "0,500", "12,34": written the way much of Europe writes a decimal.
+    // "0,500", "12,34", "1.000,50" (points grouping the digits): written the way much of Europe
+    // writes a decimal.
     decimal_comma,
 };
 
