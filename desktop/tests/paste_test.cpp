@@ -288,6 +288,45 @@ TEST(Paste, LinesWithoutTabsReadAsTyped) {
     expect_pastes(cases);
 }
 
+// What a comma is, is settled by the whole paste: beside a space or a semicolon it groups digits or
+// is a refused decimal comma, a CSV file's quoted cells are cells, and lines that each hold one
+// comma that may be a decimal point are refused with both readings. These pastes once gave "1, 000,
+// 2, 000; 3, 000, 4, 000", "1, 000%, 2", '"1, 000", "2, 000"' and pairs.
+TEST(Paste, ACommaIsWhatTheWholePasteMakesIt) {
+    const PasteField list{PasteShape::List, "x"};
+    const PasteField table{PasteShape::Table, "X"};
+    const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
+    auto decimals = [&](const char* numbers, const char* entries) {
+        return fmt::format("x: the pasted lines read two ways: {} if their commas between digits are decimal points, "
+                           "{} if they separate entries. Write the one meant as it is shown here{}.",
+                           numbers, entries, comma_advice);
+    };
+    const PasteCase cases[] = {
+        {"rows split by spaces", "1,000 2,000\n3,000 4,000\n", table, "1,000, 2,000; 3,000, 4,000", std::nullopt},
+        {"and into a list", "1,000 2,000\n3,000 4,000\n", list, "1,000, 2,000, 3,000, 4,000", std::nullopt},
+        {"a percent", "1,000%\n2\n", list, "1000%, 2", std::nullopt},
+        {"a CSV file's quoted cells", "\"1,000\",\"2,000\"\n\"3,000\",\"4,000\"\n", table, "1,000, 2,000; 3,000, 4,000",
+         std::nullopt},
+        {"and one line of them, as typed", "\"1,000\",\"2,000\"\n", list, "\"1,000\",\"2,000\"", std::nullopt},
+        {"a semicolon CSV", "1,000;2,000\n3,000;4,000\n", table, "1,000, 2,000; 3,000, 4,000", std::nullopt},
+        {"and its decimal commas", "1,5;2,5\n3,5;6,5\n", table, "",
+         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"decimal commas beside spaces", "1,5 2,5\n3,5 6,5\n", table, "",
+         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"a column of decimal commas", "0,25\n0,5\n0,75\n", list, "",
+         decimals("0.25, 0.5, 0.75", "0, 25, 0, 5, 0, 75")},
+        {"with points grouping digits", "1.234,5\n2.345,5\n", list, "",
+         decimals("1234.5, 2345.5", "1.234, 5, 2.345, 5")},
+        {"into a table, rows as typed", "0,25\n0,5\n", table, "0, 25; 0, 5", std::nullopt},
+        {"lines that separate settle them", "1,5\n10,20,30\n", list, "1, 5, 10, 20, 30", std::nullopt},
+        {"a line that reads two ways itself", "1,000,500\n2\n", list, "",
+         "x: the pasted lines read two ways: 1000500, 2 if their commas group digits, 1000, 500, 2 if they separate "
+         "entries. Write the one meant as it is shown here."},
+        {"a comma settled by an entry no one types", "1,500,2,000\n3\n", list, "1,500, 2,000, 3", std::nullopt},
+    };
+    expect_pastes(cases);
+}
+
 // Whether unknown cells are 0 is read from the field's own meaning.
 TEST(Paste, EmptyCellsAreZeroWhereTheLabelSaysSo) {
     struct Case {

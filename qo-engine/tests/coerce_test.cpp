@@ -373,6 +373,41 @@ TEST(CoerceInput, ListEntriesAsTheirWriterGroupedThem) {
     });
 }
 
+// What a comma is, is settled by the whole list or row: beside another separator it groups digits
+// in threes or it is a refused decimal comma; where only commas separate, an entry no one types
+// ("000") settles that the commas before it group, and a list that still reads two ways is refused
+// with both. An entry follows the grammar as a number field does. These lists were once read as
+// other entries: "1,000; 2,000" as [1, 0, 2, 0], "1,5; 2,5" as [1, 5, 2, 5].
+TEST(CoerceInput, ACommaIsWhatTheWholeListMakesIt) {
+    const Spec q{"q", "vector"};
+    const Spec m{"m", "matrix"};
+    auto list = [](std::vector<double> v) { return ArgValue{std::move(v)}; };
+    auto table = [](qo::ArgMatrix rows) { return ArgValue{std::move(rows)}; };
+    run({
+        {q, text("1,000; 2,000"), list({1000, 2000})},
+        {q, text("1,000;2,000"), list({1000, 2000})},
+        {q, text("1,000 2,000"), list({1000, 2000})},
+        {q, text("1 000, 2 000"), list({1000, 2000})},
+        {q, text("1,000,000"), list({1000000})},
+        {q, text("5,001"), list({5001})},
+        {q, text("[1,500,2,000]"), list({1500, 2000})},
+        {q, text("\"1,000\",\"2,000\""), list({1000, 2000})},
+        {m, text("1,000 2,000; 3,000 4,000"), table({{1000, 2000}, {3000, 4000}})},
+        {m, text("10,20; 30,40"), table({{10, 20}, {30, 40}})},
+        {q, text("1.000,50; 2.000,50"), "q: '1.000,50' is not a number" DECIMAL_COMMA},
+        {q, text("1,5; 2,5; 3,5"), "q: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("1, 2,5"), "q: '2,5' is not a number" DECIMAL_COMMA},
+        {m, text("1,5 2,5; 3,5 6,5"), "m: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("\"1,5\",\"2\""), "q: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("1,000,500"),
+         "q: '1,000,500' reads two ways, as [1000500] or as [1000, 500]: write the one meant as it is shown here"},
+        // A currency sign is no more read in a list than in a number field.
+        {q, text("$1,000, 2"), "q: '$1,000' is not a number"},
+        {q, text("$1,000; 2"), "q: '$1,000' is not a number"},
+        {q, text("1,000 2 inf"), "q: 'inf' is not a finite number"},
+    });
+}
+
 TEST(CoerceInput, Edges) {
     const Spec g{"g", "edges"};
     run({

@@ -578,11 +578,6 @@ read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, s
                          (line.kind == PastedLine::Kind::typed && line.typed->bare_groups);
         separate_evidence = separate_evidence || (line.kind == PastedLine::Kind::typed && line.typed->bare_separates);
     }
-    // A line that reads two ways by itself refuses the paste, save where the line is all there is:
-    // then it is that line typed.
-    if (filled > 1)
-        for (const PastedLine& line : lines)
-            if (line.kind != PastedLine::Kind::blank && !line.typed) return std::unexpected(line.typed.error());
     const bool as_numbers = group_evidence && !separate_evidence;
     const bool as_entries = separate_evidence && !group_evidence;
     bool unsettled = false, decimal = false, grouping = false;
@@ -594,13 +589,24 @@ read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, s
         decimal = decimal || line.kind == PastedLine::Kind::decimal;
         grouping = grouping || line.kind == PastedLine::Kind::group;
     }
-    if (unsettled && shape == ListShape::list && filled > 1) {
+    // A line that reads two ways by itself refuses a list or a table, save where the line is all
+    // there is: then it is that line typed.
+    const bool unsettled_line = std::any_of(lines.begin(), lines.end(), [](const PastedLine& line) {
+        return line.kind != PastedLine::Kind::blank && !line.typed;
+    });
+    grouping = grouping || unsettled_line;
+    if (filled > 1 && (unsettled_line || (unsettled && shape == ListShape::list))) {
         ListRefusal refusal;
         refusal.kind = ListRefusal::Kind::two_readings;
         refusal.decimal = decimal;
         refusal.grouping = grouping;
         for (const PastedLine& line : lines) {
             if (line.kind == PastedLine::Kind::blank) continue;
+            if (!line.typed) {
+                join(refusal.numbers, line.typed.error().numbers);
+                join(refusal.entries, line.typed.error().entries);
+                continue;
+            }
             const std::string_view text = s.substr(line.begin, line.end - line.begin);
             const std::string typed = plainly(s, line.typed->entries);
             switch (line.kind) {
