@@ -424,10 +424,6 @@ std::size_t user_number_length(std::string_view text, DigitMarks marks) {
     return number ? number->end : 0;
 }
 
-bool comma_between_digits(std::string_view text, std::size_t i) {
-    return i > 0 && i + 1 < text.size() && text[i] == ',' && is_ascii_digit(text[i - 1]) && is_ascii_digit(text[i + 1]);
-}
-
 bool commas_group_digits(std::string_view list) {
     bool separates = false, groups = false;
     for (std::size_t i = 1; i + 1 < list.size() && !(separates && groups); ++i) {

@@ -98,8 +98,6 @@ enum class DigitMarks {
 // their first digits.
 std::size_t user_number_length(std::string_view text, DigitMarks marks = DigitMarks::any);
 
-// Whether the comma at byte i stands between two digits, with no space on either side.
-bool comma_between_digits(std::string_view text, std::size_t i);
 // Whether the commas of a list written without brackets group digits as well as separate its
 // entries: it separates two entries by a comma and white space (", ") and also holds a comma
 // between a digit and exactly three digits ("1,000, 2,000", "12,345, 6,789"). Its writer grouped
