@@ -212,6 +212,7 @@ TEST(UserList, EachEntryKeepsItsPlaceInTheText) {
         {"1,000, 2,000 and 3", ListSource::question_run, {{0, 5}, {7, 12}, {17, 18}}},
         {"-$500, 1000, 2000%", ListSource::question_run, {{0, 5}, {7, 11}, {13, 18}}},
         {"1,000 and 2,000", ListSource::question_run, {{0, 5}, {10, 15}}},
+        {"500, 2,000 thousand and 7", ListSource::question_run, {{0, 3}, {5, 19}, {24, 25}}},
         {" [1; 2,5] ", ListSource::typed, {{2, 3}, {5, 8}}},
         {"\"1,000\",7", ListSource::typed, {{1, 6}, {8, 9}}},
         {"1\u00a0000, 2", ListSource::question, {{0, 6}, {8, 9}}},
@@ -227,7 +228,9 @@ TEST(UserList, EachEntryKeepsItsPlaceInTheText) {
     }
     expect_readings({{"-$500, 1000, 2000%", "nan(-$500), 1000, 20"},
                      {"1,5 and 2", "decimal(1,5), 2"},
-                     {"1, 2 3", "no list"},
+                     {"1,000, 2,000 thousand", "1000, nan(2,000 thousand)"},
+                     {"1, 2 3", "1, nan(2 3)"},
+                     {"1 000, 2", "1000, 2"},
                      {"1,, 2", "no list"}},
                     ListShape::list, ListSource::question_run);
 }
@@ -268,7 +271,8 @@ TEST(UserList, BracketedListsInAQuestion) {
         {"[1, 1/2]", "entry 1/2"},
         {"[1e999]", "entry 1e999"},
         {"[1, inf]", "entry inf"},
-        {"[1 2]", "no list"},
+        {"[1 2]", "entry 1 2"},
+        {"[1 000]", "entry 1 000"},
         {"[1,]", "no list"},
         {"[,1]", "no list"},
         {"[[1][2]]", "no list"},
@@ -277,7 +281,7 @@ TEST(UserList, BracketedListsInAQuestion) {
         {"[[[[1]]]]", "no list"},
         {"[1, 2", "no list"},
         {"[1, 2] x", "no list"},
-        {"[1; 2]", "no list"},
+        {"[1; 2]", "entry 1; 2"},
         {"[1;2]", "entry 1;2"},
         {"[\"1\"]", "entry \"1\""},
         {"1, 2", "no list"},

@@ -134,13 +134,7 @@ class RowReader {
         for (std::size_t k = 0; k < n; ++k) {
             const Kind kind = p_[k].kind;
             other = other || kind == Kind::semicolon || kind == Kind::quoted || kind == Kind::word_and ||
-                    (kind == Kind::space && p_[k].breaks);
-            if (between_entries(k)) {
-                // In a question white space never separates two entries: "[1 2]" is no list.
-                if (source_ == ListSource::question || source_ == ListSource::question_run)
-                    return std::unexpected(not_a_list());
-                other = true;
-            }
+                    (!question() && kind == Kind::space && (p_[k].breaks || between_entries(k)));
         }
         marks_ = spaced_ || other;
         std::vector<Span> spans;
@@ -170,6 +164,10 @@ class RowReader {
     std::vector<bool> bare_between_;
 
     Kind kind_at(std::size_t k) const { return k < p_.size() ? p_[k].kind : Kind::comma; }
+
+    // In a question white space separates no entries: what stands beside a number up to the next
+    // separator is that entry's, for the question's reader to judge ("2,000 thousand").
+    bool question() const { return source_ == ListSource::question || source_ == ListSource::question_run; }
 
     bool ends_with_digit(std::size_t k) const {
         return k < p_.size() && p_[k].kind == Kind::atom && is_ascii_digit(s_[p_[k].end - 1]);
@@ -208,7 +206,7 @@ class RowReader {
     // they are marks; elsewhere settle_commas decides them. An empty entry between two separators is
     // dropped in a field and makes no list in a question.
     bool split(std::vector<Span>& spans) {
-        const bool question = source_ == ListSource::question || source_ == ListSource::question_run;
+        const bool question = this->question();
         std::optional<Span> current;
         bool since_separator = false, any_separator = false;
         auto close = [&] {
@@ -219,10 +217,10 @@ class RowReader {
             const Kind kind = p_[k].kind;
             if (kind == Kind::atom || kind == Kind::quoted) {
                 const bool glued = current && current->last + 1 == k;
-                if (current && k > 0 && ((bare_comma(k - 1) && marks_) || grouping_space(k - 1)) &&
-                    current->last + 2 == k) {
+                const bool across = current && current->last + 2 == k;
+                if (across && ((bare_comma(k - 1) && marks_) || grouping_space(k - 1))) {
                     current->last = k;
-                } else if (glued) {
+                } else if (glued || (across && question && p_[k - 1].kind == Kind::space)) {
                     current->last = k;
                     current->broken = true;
                 } else {
@@ -233,7 +231,7 @@ class RowReader {
                 continue;
             }
             if (kind == Kind::space) {
-                if (!grouping_space(k)) close();
+                if (!grouping_space(k) && !question) close();
                 continue;
             }
             if (kind == Kind::comma && bare_comma(k) && marks_) continue;

@@ -44,8 +44,9 @@ enum class ListSource {
     // commas, and where none does, a list of several lines is refused with both readings while a
     // table takes its rows as typed. A blank line of a table is a row of empty cells.
     pasted,
-    // A question's list in brackets or parentheses: only a comma separates entries; white space
-    // between two entries or an empty entry leaves the list unread, and a quote is no number.
+    // A question's list in brackets or parentheses: only a comma separates entries, so an entry
+    // runs from one to the next, white space and all ("2 3" and "2,000 thousand" are entries that
+    // are no numbers); an empty entry leaves the list unread, and a quote is no number.
     question,
     // A question's list without brackets ("1,000, 2,000 and 3,000"): the same, and the word "and"
     // separates entries too.
