@@ -5,6 +5,7 @@
 #include "raster.hpp"
 
 #include "qo/model/coerce.hpp"
+#include "qo/text/user_list.hpp"
 #include "qo/text/utext.hpp"
 
 #include <fmt/format.h>
@@ -180,38 +181,33 @@ std::optional<ListView> list_view(const FormField& field) {
     if (!matrix && field.type_name != "vector") return std::nullopt;
     // A text beyond what a field holds is refused by the computation, unread.
     if (field_too_long(field.value)) return std::nullopt;
-    // The rows as the engine's coercion splits the text.
-    const std::string_view text = qo::utext::trim_white(field.value);
-    std::vector<std::string> row_texts;
-    if (!matrix)
-        row_texts.emplace_back(text);
-    else if (text.starts_with("[["))
-        row_texts = qo::split_matrix_rows(text);
-    else
-        row_texts = qo::split_nonblank(text, ";");
+    // The entries as the engine's coercion reads the text; a list that reads two ways shows none.
+    const auto read =
+        qo::read_user_list(field.value, matrix ? qo::ListShape::table : qo::ListShape::list, qo::ListSource::typed);
+    if (!read) return std::nullopt;
 
     ListView view;
     view.matrix = matrix;
     std::size_t total = 0, shown = 0, width = 0;
     bool rectangular = true;
-    for (std::size_t i = 0; i < row_texts.size(); ++i) {
-        std::vector<std::string> entries = qo::split_vector_text(row_texts[i]);
-        if (i == 0) width = entries.size();
-        rectangular = rectangular && entries.size() == width;
-        total += entries.size();
+    for (std::size_t i = 0; i < read->rows.size(); ++i) {
+        const auto& row = read->rows[i];
+        if (i == 0) width = row.size();
+        rectangular = rectangular && row.size() == width;
+        total += row.size();
         if (shown >= kMaxListViewEntries) continue;
-        if (shown + entries.size() > kMaxListViewEntries) entries.resize(kMaxListViewEntries - shown);
-        shown += entries.size();
-        view.rows.push_back(std::move(entries));
+        std::vector<std::string>& entries = view.rows.emplace_back();
+        for (std::size_t k = 0; k < row.size() && shown < kMaxListViewEntries; ++k, ++shown)
+            entries.emplace_back(field.value, row[k].begin, row[k].end - row[k].begin);
     }
     if (total == 0) return std::nullopt;
     if (!matrix)
         view.heading = counted(total, "entry", "entries");
     else if (rectangular)
         view.heading =
-            fmt::format("{} \u00D7 {}", counted(row_texts.size(), "row", "rows"), counted(width, "column", "columns"));
+            fmt::format("{} \u00D7 {}", counted(read->rows.size(), "row", "rows"), counted(width, "column", "columns"));
     else
-        view.heading = fmt::format("{} of different lengths", counted(row_texts.size(), "row", "rows"));
+        view.heading = fmt::format("{} of different lengths", counted(read->rows.size(), "row", "rows"));
     view.ragged = matrix && !rectangular;
     if (total > shown)
         view.more = fmt::format("\u2026 and {} more {}", total - shown, total - shown == 1 ? "entry" : "entries");

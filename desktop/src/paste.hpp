@@ -5,6 +5,7 @@
 // spreadsheet copies a number as it shows it ("1,000"), so where the paste shows its cells each
 // cell of a list or table is read as one number and enters the field written plainly.
 #include "qo/solve/limits.hpp"
+#include "qo/text/user_list.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -49,14 +50,15 @@ struct PasteRead {
 // paste (what is outside the selection it replaces). Trailing line breaks are dropped; a text in
 // brackets keeps its own separators and its line breaks become spaces.
 //
-// Into a list or a table, a paste with a tab is cells: each cell is one number, written plainly
-// ("1,000" becomes "1000"), and a cell that is not one number refuses the paste. The lines of a
-// paste without a tab read as the same lines typed ("100,200,300" is three entries, "10,20" two),
-// each line a row of a table; one line is that line typed, with or without its line end. A line
-// that typed would need an entry no one types, one that starts with 0 ("000" of "1,000"), is one
-// number, a spreadsheet's cell. A line that reads either way ("12,345": one number, or two entries)
-// follows the lines that read one way only; where none settles it, a table takes it as typed (a
-// spreadsheet copies a table with tabs) and a list of several lines is refused with both readings.
+// Into a list or a table the paste is read as a pasted list (qo::read_user_list): with a tab it is
+// cells, each one number that enters the field written plainly ("1,000" becomes "1000"), and a
+// cell that is not one number refuses the paste. Without a tab its lines read as the same lines
+// typed ("100,200,300" is three entries, "10,20" two), each line a row of a table, save a line that
+// typed would need an entry no one types ("1 000"), which is one number. Lines that read two ways
+// ("12,345" or "1,5": one number, or two entries) follow the lines that settle the commas; where
+// none does, a table takes them as typed and a list of several lines is refused with both
+// readings. A decimal comma where commas are not the separators is refused with its place. One
+// line is that line typed, with or without its line end.
 PasteRead read_paste(std::string_view clipboard, const PasteField& field, std::size_t kept_bytes = 0);
 
 // Sentences of a refused paste or a field that is too long.
@@ -68,8 +70,9 @@ std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std:
 // `cell` as the paste holds it, quoted; a decimal comma adds how to write it.
 std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
                                     std::string_view cell);
-// Both readings of lines that read two ways, each as the field would show it typed.
-std::string paste_two_readings_text(std::string_view symbol, std::string_view numbers, std::string_view entries);
+// Both readings of lines that read two ways, each as the field would show it typed, and how to write
+// a decimal where a comma of the first reading marks one.
+std::string paste_two_readings_text(std::string_view symbol, const qo::ListRefusal& readings);
 std::string paste_not_arrived_text();
 // Whether a field's text is beyond kMaxFieldBytes.
 bool field_too_long(std::string_view text);

@@ -195,7 +195,11 @@ TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
         {"with an empty cell", "1,000\n\n2,000\n", zeros, "1000; 0; 2000", std::nullopt},
         {"one line is that line typed", "12,345\r\n", list, "12,345", std::nullopt},
         {"no-break spaces in a column", "1\u00a0000\n2\u00a0000\n", list, "1000, 2000", std::nullopt},
-        {"a column of commas between digits is typed", "1,5\n2,5\n", list, "1, 5, 2, 5", std::nullopt},
+        // A column of decimal commas, as a spreadsheet set up in Europe copies it: never pairs.
+        {"a column of commas between digits reads two ways", "1,5\n2,5\n", list, "",
+         "x: the pasted lines read two ways: 1.5, 2.5 if their commas between digits are decimal points, 1, 5, 2, "
+         "5 if they separate entries. Write the one meant as it is shown here" +
+             comma_advice + "."},
         {"typed lines of a list", "1, 2, 3\n4, 5, 6\n", list, "1, 2, 3, 4, 5, 6", std::nullopt},
         {"typed rows of a table", "1, 2, 3\n4, 5, 6\n", table, "1, 2, 3; 4, 5, 6", std::nullopt},
         {"typed rows split by spaces", "100 200 300\n400 500 600\n", table, "100, 200, 300; 400, 500, 600",
@@ -203,7 +207,10 @@ TEST(Paste, EachCellOfASpreadsheetIsOneNumber) {
         {"a line typed with spaces settles nothing", "100,150,200\n110, 120\n", list, "",
          "x: the pasted lines read two ways: 100150200, 110, 120 if their commas group digits, 100, 150, 200, 110, "
          "120 if they separate entries. Write the one meant as it is shown here."},
-        {"commas between digits among typed lines", "1, 2\n2,5\n", list, "1, 2, 2, 5", std::nullopt},
+        {"commas between digits among typed lines", "1, 2\n2,5\n", list, "",
+         "x: the pasted lines read two ways: 1, 2, 2.5 if their commas between digits are decimal points, 1, 2, 2, "
+         "5 if they separate entries. Write the one meant as it is shown here" +
+             comma_advice + "."},
         // No line end: the line as with one.
         {"a paste without tabs or line breaks", "1,000", list, "1000", std::nullopt},
         {"a bracketed paste", "[1,000,\n2]", list, "[1,000, 2]", std::nullopt},
@@ -225,10 +232,16 @@ TEST(Paste, LinesWithoutTabsReadAsTyped) {
     const PasteField table{PasteShape::Table, "X"};
     const PasteField zeros{PasteShape::Table, "T", true};
     const PasteField unnamed{PasteShape::List};
+    const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
     auto two_readings = [](const char* numbers, const char* entries) {
         return fmt::format("x: the pasted lines read two ways: {} if their commas group digits, {} if they separate "
                            "entries. Write the one meant as it is shown here.",
                            numbers, entries);
+    };
+    auto decimals = [](const char* numbers, const char* entries) {
+        return fmt::format("x: the pasted lines read two ways: {} if their commas between digits are decimal points, "
+                           "{} if they separate entries. Write the one meant as it is shown here: {}.",
+                           numbers, entries, qo::kDecimalCommaAdvice);
     };
     const PasteCase cases[] = {
         // One line is that line typed, with or without its line end.
@@ -247,7 +260,7 @@ TEST(Paste, LinesWithoutTabsReadAsTyped) {
         {"and where no rule fills its corner", "100,150,200\n110,120\n130\n", table, "",
          "X: the pasted table has an empty cell at row 2, column 3."},
         {"pairs into a table", "10,20\n30,40\n", table, "10, 20; 30, 40", std::nullopt},
-        {"pairs into a list", "10,20\n30,40\n", list, "10, 20, 30, 40", std::nullopt},
+        {"pairs into a list read two ways", "10,20\n30,40\n", list, "", decimals("10.20, 30.40", "10, 20, 30, 40")},
         {"a column of spreadsheet cells", "1,000\n2,000\n4,000", list, "1000, 2000, 4000", std::nullopt},
         {"a column of cells grouped by spaces", "1 000\n2 000\n", table, "1000; 2000", std::nullopt},
         {"lines that read either way", "12,345\n67,890\n", list, "", two_readings("12345, 67890", "12, 345, 67, 890")},
@@ -256,14 +269,60 @@ TEST(Paste, LinesWithoutTabsReadAsTyped) {
         {"a cell settles them", "12,345\n1,000\n", list, "12345, 1000", std::nullopt},
         {"so does a list grouped as its writer grouped it", "12,345\n1,000, 2,000\n", list, "12345, 1,000, 2,000",
          std::nullopt},
-        {"a pair of entries settles them the other way", "12,345\n10,20\n", list, "12, 345, 10, 20", std::nullopt},
-        {"lines that disagree settle nothing", "12,345\n1,000\n10,20\n", list, "",
-         two_readings("12345, 1000, 10, 20", "12, 345, 1000, 10, 20")},
+        // A line such as "10,20" may hold a decimal comma, so it settles nothing.
+        {"a pair of entries settles nothing", "12,345\n10,20\n", list, "",
+         "x: the pasted lines read two ways: 12345, 10.20 if their commas between digits group digits or are "
+         "decimal points, 12, 345, 10, 20 if they separate entries. Write the one meant as it is shown here" +
+             comma_advice + "."},
+        {"where a cell settles that commas group digits, one that groups none is a decimal comma",
+         "12,345\n1,000\n10,20\n", list, "",
+         "x: the pasted cell at row 3, column 1, '10,20', is not a number" + comma_advice + "."},
+        {"lines that disagree settle nothing", "12,345\n1,000\n10,20,30\n", list, "",
+         two_readings("12345, 1000, 10, 20, 30", "12, 345, 1000, 10, 20, 30")},
         {"and a field without a name", "12,345\n67,890\n", unnamed, "",
          "The pasted lines read two ways: 12345, 67890 if their commas group digits, 12, 345, 67, 890 if they "
          "separate entries. Write the one meant as it is shown here."},
         {"entries that are no numbers are the engine's to refuse", "1, abc\n2\n", list, "1, abc, 2", std::nullopt},
         {"a sign and a no-break space written plainly", "\u22125, 1\u00a0000\n2\n", list, "-5, 1000, 2", std::nullopt},
+    };
+    expect_pastes(cases);
+}
+
+// What a comma is, is settled by the whole paste: beside a space or a semicolon it groups digits or
+// is a refused decimal comma, a CSV file's quoted cells are cells, and lines that each hold one
+// comma that may be a decimal point are refused with both readings. These pastes once gave "1, 000,
+// 2, 000; 3, 000, 4, 000", "1, 000%, 2", '"1, 000", "2, 000"' and pairs.
+TEST(Paste, ACommaIsWhatTheWholePasteMakesIt) {
+    const PasteField list{PasteShape::List, "x"};
+    const PasteField table{PasteShape::Table, "X"};
+    const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
+    auto decimals = [&](const char* numbers, const char* entries) {
+        return fmt::format("x: the pasted lines read two ways: {} if their commas between digits are decimal points, "
+                           "{} if they separate entries. Write the one meant as it is shown here{}.",
+                           numbers, entries, comma_advice);
+    };
+    const PasteCase cases[] = {
+        {"rows split by spaces", "1,000 2,000\n3,000 4,000\n", table, "1,000, 2,000; 3,000, 4,000", std::nullopt},
+        {"and into a list", "1,000 2,000\n3,000 4,000\n", list, "1,000, 2,000, 3,000, 4,000", std::nullopt},
+        {"a percent", "1,000%\n2\n", list, "1000%, 2", std::nullopt},
+        {"a CSV file's quoted cells", "\"1,000\",\"2,000\"\n\"3,000\",\"4,000\"\n", table, "1,000, 2,000; 3,000, 4,000",
+         std::nullopt},
+        {"and one line of them, as typed", "\"1,000\",\"2,000\"\n", list, "\"1,000\",\"2,000\"", std::nullopt},
+        {"a semicolon CSV", "1,000;2,000\n3,000;4,000\n", table, "1,000, 2,000; 3,000, 4,000", std::nullopt},
+        {"and its decimal commas", "1,5;2,5\n3,5;6,5\n", table, "",
+         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"decimal commas beside spaces", "1,5 2,5\n3,5 6,5\n", table, "",
+         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+        {"a column of decimal commas", "0,25\n0,5\n0,75\n", list, "",
+         decimals("0.25, 0.5, 0.75", "0, 25, 0, 5, 0, 75")},
+        {"with points grouping digits", "1.234,5\n2.345,5\n", list, "",
+         decimals("1234.5, 2345.5", "1.234, 5, 2.345, 5")},
+        {"into a table, rows as typed", "0,25\n0,5\n", table, "0, 25; 0, 5", std::nullopt},
+        {"lines that separate settle them", "1,5\n10,20,30\n", list, "1, 5, 10, 20, 30", std::nullopt},
+        {"a line that reads two ways itself", "1,000,500\n2\n", list, "",
+         "x: the pasted lines read two ways: 1000500, 2 if their commas group digits, 1000, 500, 2 if they separate "
+         "entries. Write the one meant as it is shown here."},
+        {"a comma settled by an entry no one types", "1,500,2,000\n3\n", list, "1,500, 2,000, 3", std::nullopt},
     };
     expect_pastes(cases);
 }

@@ -335,13 +335,44 @@ TEST(ReadProcedure, ListsAsTheirWriterGroupedThem) {
         // A tuple is written plainly, so it reads as JSON.
         {"fx_series", "What is the mean of the observations (1,000, 2,000)?", "x=[1000,2000]", {}, {}, 0, "mean"},
         {"fx_series", "What is the mean: x = [1,000, 2,5]?", "", {"x"}, {note("[1,000, 2,5]")}, 0, "mean"},
+        // Where ", " separates the entries, a plain space groups digits in threes.
+        {"fx_series", "What is the mean: x = [1 000, 2 000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
         {"fx_series",
-         "What is the mean: x = [1 000, 2 000]?",
+         "What is the mean: x = [1 000 2 000]?",
          "",
          {"x"},
          {"a list that is not a list of numbers"},
          0,
          "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A list in a question's brackets is read as a field reads the same list: an entry no one types
+// ("000", "001") settles that the commas before it group, a plain space groups digits where ", "
+// separates, and a list that reads two ways, or holds a decimal comma, is left unread with a note
+// that says how to write it. "[5,001]" was once [5, 1].
+TEST(ReadProcedure, BracketedListsReadAsAFieldReadsThem) {
+    const char* decimal =
+        "1,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)";
+    const ReadCase cases[] = {
+        {"fx_series", "What is the mean: x = [5,001]?", "x=[5001.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [1,000]?", "x=[1000.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [1,500,2,000]?", "x=[1500.0,2000.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [1,000,000, 5]?", "x=[1000000.0,5.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [3 000, 3200, 3400]?", "x=[3000.0,3200.0,3400.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations (1 000, 2 000)?", "x=[1000,2000]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations (5,001, 2)?", "x=[5001,2]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean: x = [12,345]?", "x=[12,345]", {}, {}, 0, "mean"},
+        {"fx_series",
+         "What is the mean: x = [1,000,500]?",
+         "",
+         {"x"},
+         {"the list '[1,000,500]' reads two ways, as [1000500] or as [1000, 500]: write the one meant as it is shown "
+          "here"},
+         0,
+         "mean"},
+        {"fx_series", "What is the mean: x = [1,5, 2,5]?", "", {"x"}, {decimal}, 0, "mean"},
     };
     for (const auto& c : cases) check(c);
 }

@@ -150,9 +150,11 @@ TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
         {"(12,345, 6,789, 1)", "L:(12345, 6789, 1)"},
         {"(1\u2009000, 2)", "L:(1000, 2)"},
         {"(1_000, 2)", "L:(1000, 2)"},
-        {"(1,000,2)", "L:(1, 000, 2)"},
+        {"(1,000,2)", "L:(1000, 2)"},
         {"(+1, .5)", "L:(+1, .5)"},
-        {"(1 000, 2)", "S:( N:1 N:000 S:, N:2 S:)"},
+        {"(1 000, 2)", "L:(1000, 2)"},
+        {"(1 2, 3)", "S:( N:1 N:2 S:, N:3 S:)"},
+        {"(1,5, 2)", "S:( N:1 S:, N:5 S:, N:2 S:)"},
         {"(1,000, 2,5)", "S:( N:1 S:, N:000 S:, N:2 S:, N:5 S:)"},
         {"(5%, 2)", "S:( N:5 S:% S:, N:2 S:)"},
     };
@@ -354,7 +356,8 @@ TEST(ParseNumberList, Cases) {
         // between a digit and three digits grouped them with it (JSON would read four numbers).
         {"[1\u2009000, 2\u202f000]", "[1000.0,2000.0]"},
         {"[1_000, 2]", "[1000.0,2.0]"},
-        {"[1 000, 2]", "none"},
+        {"[1 000, 2]", "[1000.0,2.0]"},
+        {"[1 000]", "none"},
         {"[1,000, 2,000]", "[1000.0,2000.0]"},
         {"[1,100, 2,200]", "[1100.0,2200.0]"},
         {"(12,345, 6,789)", "[12345.0,6789.0]"},
@@ -371,11 +374,30 @@ TEST(ParseNumberList, Cases) {
     }
 }
 
-TEST(ParseNumberList, WhereCommasGroupDigits) {
-    for (const char* yes : {"[1,000, 2,000]", "[[1], [1,000, 2]]", "[1, 2,000]", "[1,000,2, 3]"})
-        EXPECT_TRUE(qo::list_commas_group_digits(yes)) << yes;
-    for (const char* no : {"[100,200,300]", "[[100,150], [120, 0]]", "[1, 2, 3]", "[1,5, 2,5]", "1,000, 2,000"})
-        EXPECT_FALSE(qo::list_commas_group_digits(no)) << no;
+// A list that does not read says why: how its commas read where they are the trouble, else that it
+// is no list of numbers.
+TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
+    const std::string grouped = "it separates its entries with \", \", so a comma between digits groups them in "
+                                "threes; write 1,000 or 1000";
+    const std::pair<const char*, std::string> cases[] = {
+        {"[1,000,2, 3]", "the list '[1,000,2, 3]' is not read: " + grouped},
+        {"[[1], [1,000, 2,5]]", "the list '[[1], [1,000, 2,5]]' is not read: " + grouped},
+        {"[1,5, 2,5]", "1,5 is not read: a comma only groups digits in threes, so write a decimal with a point "
+                       "(0.5, not 0,5)"},
+        {"(1; 2,5)", "a list that is not a list of numbers"},
+        {"[1,000,500]", "the list '[1,000,500]' reads two ways, as [1000500] or as [1000, 500]: write the one meant "
+                        "as it is shown here"},
+        {"[5, 1,000,5]", "the list '[5, 1,000,5]' is not read: " + grouped},
+        {"[1 2]", "a list that is not a list of numbers"},
+        {"[1, a]", "a list that is not a list of numbers"},
+        {"[1, 5%]", "a list that is not a list of numbers"},
+    };
+    for (const auto& [text, note] : cases) {
+        SCOPED_TRACE(text);
+        const auto read = qo::read_number_list(text);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(qo::number_list_note(text, read.error()), note);
+    }
 }
 
 TEST(ParseNumberList, SizeAndDepthLimits) {

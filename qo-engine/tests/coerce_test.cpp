@@ -292,7 +292,8 @@ TEST(CoerceInput, Vector) {
         {q, text("0.1,,0.2 ,0.3"), three},
         {q, in("[0.1, 0.2, 0.3]"), three},
         {q, in("[\"0.1\", 0.2, \"−0.3\"]"), ArgValue{std::vector<double>{0.1, 0.2, -0.3}}},
-        {q, text("1,000"), ArgValue{std::vector<double>{1, 0}}},
+        // "000" is an entry no one types: the comma groups digits.
+        {Spec{"q", "vector"}, text("1,000"), ArgValue{std::vector<double>{1000}}},
         {q, in("{\"1\": 0, \"2\": 0}"), ArgValue{std::vector<double>{1, 2}}},
         {Spec{"q", "vector"}, text(""), ArgValue{std::vector<double>{}}},
         {q, text("0.1"), "q: needs at least 2 entries, got 1"},
@@ -369,6 +370,41 @@ TEST(CoerceInput, ListEntriesAsTheirWriterGroupedThem) {
         {m, text("1\u202f000 2; 3 4"), table({{1000, 2}, {3, 4}})},
         {m, text("1,000, 2; 3,4"), table({{1000, 2}, {3, 4}})},
         {m, text("1,000, 2,5; 3, 4"), "m: '2,5' is not a number" DECIMAL_COMMA},
+    });
+}
+
+// What a comma is, is settled by the whole list or row: beside another separator it groups digits
+// in threes or it is a refused decimal comma; where only commas separate, an entry no one types
+// ("000") settles that the commas before it group, and a list that still reads two ways is refused
+// with both. An entry follows the grammar as a number field does. These lists were once read as
+// other entries: "1,000; 2,000" as [1, 0, 2, 0], "1,5; 2,5" as [1, 5, 2, 5].
+TEST(CoerceInput, ACommaIsWhatTheWholeListMakesIt) {
+    const Spec q{"q", "vector"};
+    const Spec m{"m", "matrix"};
+    auto list = [](std::vector<double> v) { return ArgValue{std::move(v)}; };
+    auto table = [](qo::ArgMatrix rows) { return ArgValue{std::move(rows)}; };
+    run({
+        {q, text("1,000; 2,000"), list({1000, 2000})},
+        {q, text("1,000;2,000"), list({1000, 2000})},
+        {q, text("1,000 2,000"), list({1000, 2000})},
+        {q, text("1 000, 2 000"), list({1000, 2000})},
+        {q, text("1,000,000"), list({1000000})},
+        {q, text("5,001"), list({5001})},
+        {q, text("[1,500,2,000]"), list({1500, 2000})},
+        {q, text("\"1,000\",\"2,000\""), list({1000, 2000})},
+        {m, text("1,000 2,000; 3,000 4,000"), table({{1000, 2000}, {3000, 4000}})},
+        {m, text("10,20; 30,40"), table({{10, 20}, {30, 40}})},
+        {q, text("1.000,50; 2.000,50"), "q: '1.000,50' is not a number" DECIMAL_COMMA},
+        {q, text("1,5; 2,5; 3,5"), "q: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("1, 2,5"), "q: '2,5' is not a number" DECIMAL_COMMA},
+        {m, text("1,5 2,5; 3,5 6,5"), "m: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("\"1,5\",\"2\""), "q: '1,5' is not a number" DECIMAL_COMMA},
+        {q, text("1,000,500"),
+         "q: '1,000,500' reads two ways, as [1000500] or as [1000, 500]: write the one meant as it is shown here"},
+        // A currency sign is no more read in a list than in a number field.
+        {q, text("$1,000, 2"), "q: '$1,000' is not a number"},
+        {q, text("$1,000; 2"), "q: '$1,000' is not a number"},
+        {q, text("1,000 2 inf"), "q: 'inf' is not a finite number"},
     });
 }
 
@@ -490,23 +526,39 @@ TEST(InputFromJson, NumbersBecomeIntegersOrFloats) {
     EXPECT_EQ(qo::input_value_repr(in("[1, \"a\", 2.50, 1e999, {\"k\": false}]")), "[1, 'a', 2.5, nan, {'k': False}]");
 }
 
+// The entries of a typed list or table as written: how its text is split, before any is read.
+std::vector<std::vector<std::string>> written_entries(std::string_view text, qo::ListShape shape) {
+    std::vector<std::vector<std::string>> rows;
+    const auto read = qo::read_user_list(text, shape, qo::ListSource::typed);
+    EXPECT_TRUE(read.has_value()) << text;
+    if (!read) return rows;
+    for (const auto& row : read->rows) {
+        auto& out = rows.emplace_back();
+        for (const qo::ListEntry& e : row) out.emplace_back(text.substr(e.begin, e.end - e.begin));
+    }
+    return rows;
+}
+
 TEST(Shapes, SplittersAndIntegerTexts) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(qo::split_vector_text(" [1, 2, 3] "), (V{"1", "2", "3"}));
-    EXPECT_EQ(qo::split_vector_text("1\u00A02\t3"), (V{"1", "2", "3"})); // no-break space is white space
-    EXPECT_EQ(qo::split_vector_text("["), (V{"["}));
-    // Pieces keep their bytes as written: a minus sign, an invalid byte.
-    EXPECT_EQ(qo::split_vector_text("\u22121;2,,\xff"
-                                    "3 "),
-              (V{"\u22121", "2",
-                 "\xff"
-                 "3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], [3, 4]]"), (V{"1, 2", "3, 4"}));
+    using V = std::vector<std::vector<std::string>>;
+    const auto list = qo::ListShape::list;
+    const auto table = qo::ListShape::table;
+    EXPECT_EQ(written_entries(" [1, 2, 3] ", list), (V{{"1", "2", "3"}}));
+    EXPECT_EQ(written_entries("1\u00A02\t3", list), (V{{"1", "2", "3"}})); // no digit group after the no-break space
+    EXPECT_EQ(written_entries("[", list), (V{{"["}}));
+    // Entries keep their bytes as written: a minus sign, an invalid byte.
+    EXPECT_EQ(written_entries("\u22121;2,,\xff"
+                              "3 ",
+                              list),
+              (V{{"\u22121", "2",
+                  "\xff"
+                  "3"}}));
+    EXPECT_EQ(written_entries("[[1, 2], [3, 4]]", table), (V{{"1", "2"}, {"3", "4"}}));
     // Only "]" then at most one "," then "[" ends a row; any other bracket stays in it.
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2]], [[3]]"), (V{"1, 2]", "[3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1, 2], x] [3]]"), (V{"1, 2], x", "3"}));
-    EXPECT_EQ(qo::split_matrix_rows("[[1],,[2]]"), (V{"1],,[2"}));
-    EXPECT_EQ(qo::split_nonblank("a; ;b ;", ";"), (V{"a", "b "}));
+    EXPECT_EQ(written_entries("[[1, 2]], [[3]]", table), (V{{"1", "2]"}, {"[3"}}));
+    EXPECT_EQ(written_entries("[[1, 2], x] [3]]", table), (V{{"1", "2]", "x"}, {"3"}}));
+    EXPECT_EQ(written_entries("[[1],,[2]]", table), (V{{"1]", "[2"}}));
+    EXPECT_EQ(written_entries("a; ;b ;", table), (V{{"a"}, {"b"}}));
     for (const char* yes : {"12", "-3", "−3", "1,000", "1_000", "1 000", " +7 ", "12,345,678", "123,456"})
         EXPECT_TRUE(qo::is_integer_text(yes)) << yes;
     for (const char* no : {"1.0", "1e3", "+", "", ",5", "--1", "1,5", "2,0", "5,,,", "1,0000", "1000,000", "1,000,00",

@@ -185,8 +185,12 @@ TEST(ReadUserNumber, DecimalCommaIsSaidApart) {
         {"1,5e3", comma},
         {"1,5%", comma},
         {"1 000,5", comma},
+        {"1.000,50", comma},
+        {"1.234.567,89", comma},
+        {"-1.000,5%", comma},
         {"1,5,5", none},
         {"a,5", none},
+        {"1.5,3", none},
     });
 }
 

@@ -382,12 +382,10 @@ class ProcedureReader {
             const Token& t = tokens_[j];
             if (t.kind == TokenKind::List) {
                 if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
-                if (auto list = parse_number_list(t.raw))
+                if (auto list = read_number_list(t.raw))
                     lists_.emplace_back(j, std::move(*list));
-                else if (list_commas_group_digits(t.raw))
-                    add_note(note::ListCommas, clip_excerpt(t.raw));
                 else
-                    add_note(note::NotAList);
+                    reading_.notes.push_back(number_list_note(t.raw, list.error()));
                 used_[j] = true;
             } else if (takes_lists_ && t.kind == TokenKind::Number) {
                 const auto number = read_stated_number(text_, tokens_, j, NumberReading::entry);

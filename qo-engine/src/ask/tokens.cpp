@@ -6,6 +6,7 @@
 
 #include "ask/text.hpp"
 #include "ask/tokens.hpp"
+#include "qo/text/user_list.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
@@ -82,28 +83,23 @@ bool is_sign_context(char32_t c) {
 }
 
 // The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none. Its
-// pieces are split at each comma, or, where its commas also group digits ("1,000, 2,000"), at each
-// comma that does not stand between two digits; each is one entry of a list as the grammar of a
-// number reads it, and one written with marks that group its digits is written plainly.
+// entries are those of a question's list (read_user_list); each is written as it stands, or
+// plainly where marks group its digits.
 std::optional<std::string> tuple_text(std::u32string_view group) {
     const std::string inner = encode_utf8(group);
     // "(1,000)" is one number grouped in threes, in brackets that are its writer's: no pair.
     if (inner.find(',') != std::string::npos && user_number_length(inner) == inner.size()) return std::nullopt;
-    const bool grouped = commas_group_digits(inner);
-    const DigitMarks marks = grouped ? DigitMarks::grouped_list_entry : DigitMarks::list_entry;
-    std::vector<std::string_view> pieces;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= inner.size(); ++i) {
-        if (i < inner.size() && (inner[i] != ',' || (grouped && comma_between_digits(inner, i)))) continue;
-        pieces.push_back(utext::trim_white(std::string_view(inner).substr(from, i - from)));
-        if (pieces.size() > max_tuple_pieces) return std::nullopt;
-        from = i + 1;
-    }
-    if (pieces.size() < 2) return std::nullopt;
+    const auto read = read_user_list(inner, ListShape::list, ListSource::question);
+    if (!read || read->rows.empty()) return std::nullopt;
+    const auto& entries = read->rows.front();
+    if (entries.size() < 2 || entries.size() > max_tuple_pieces) return std::nullopt;
     std::string text = "(";
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::string_view piece = pieces[k];
-        if (piece.empty() || user_number_length(piece, marks) != piece.size()) return std::nullopt;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const ListEntry& entry = entries[k];
+        const std::string_view piece = std::string_view(inner).substr(entry.begin, entry.end - entry.begin);
+        if (entry.fault != EntryFault::none || !std::isfinite(entry.value) ||
+            piece.find_first_of("%/") != std::string_view::npos)
+            return std::nullopt;
         const bool marked = piece.find_first_not_of("0123456789+-.eE") != std::string_view::npos;
         if (k > 0) text += ", ";
         text += marked ? plain_user_number(piece).value_or(std::string(piece)) : std::string(piece);

@@ -2,8 +2,10 @@
 // The numbers and lists a question states, each read as written or left unread with a note.
 #include "ask/tokens.hpp"
 #include "qo/text/json.hpp"
+#include "qo/text/user_list.hpp"
 
 #include <cstddef>
+#include <expected>
 #include <limits>
 #include <optional>
 #include <span>
@@ -57,6 +59,9 @@ inline constexpr std::string_view SpacedText = "the text '{}'{} after {} is not 
 inline constexpr std::string_view SignBefore = "the sign '{}'{} right before {} is not read";
 inline constexpr std::string_view TextBefore = "the text '{}'{} right before {} is not read";
 inline constexpr std::string_view SignApart = "the sign '{}'{} stands apart from {}, so neither is read";
+// A list whose commas may group digits or separate entries: the list, and how it reads each way.
+inline constexpr std::string_view ListTwoWays =
+    "the list '{}' reads two ways, as [{}] or as [{}]: write the one meant as it is shown here";
 // The number as written, then kDecimalCommaAdvice.
 inline constexpr std::string_view DecimalComma = "{} is not read: {}";
 // A list whose commas group digits as well as separate entries, and which does not read so.
@@ -86,14 +91,14 @@ std::optional<std::vector<Token>> join_grouped_numbers(std::span<const Token> to
 
 // Number lists.
 
-// A list of numbers written in a question: JSON first, then a lenient reading whose entries are
-// numbers as the grammar of a number reads them ("1 000" is one entry); at most 2000 elements per
-// list and three levels deep. A text in parentheses reads as the same list in brackets. A list whose
-// commas also group digits ("[1,000, 2,000]") is read as its writer grouped it, or not at all.
+// A list of numbers written in a question, in brackets, or in parentheses as the same list in
+// brackets: read as the reader of lists reads one (read_bracketed_list), at most 2000 elements a
+// list and three levels deep, the numbers of a list written as JSON keeping their own texts. A list
+// whose commas also group digits ("[1,000, 2,000]") is read as its writer grouped it, or not at all.
+std::expected<json::Value, ListRefusal> read_number_list(std::string_view text);
 std::optional<json::Value> parse_number_list(std::string_view text);
-// Whether a list of the bracketed text, with no list inside it, has commas that group digits
-// (commas_group_digits).
-bool list_commas_group_digits(std::string_view text);
+// The note on a list of the question that read_number_list refuses.
+std::string number_list_note(std::string_view text, const ListRefusal& refusal);
 
 // Two numbers, or two lists of the same shape, equal within a relative 1e-9.
 bool numbers_close(const json::Value& a, const json::Value& b);

@@ -4,6 +4,7 @@
 #include "qo/model/input_json.hpp"
 #include "qo/model/pack.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/user_list.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
 
@@ -121,70 +122,76 @@ std::vector<InputValue> as_texts(const std::vector<std::string>& pieces) {
     return out;
 }
 
-// An entry of a list: where the list's commas also group digits, an entry they do not group in
-// threes is refused with how the list reads them.
-std::expected<double, std::string> entry_number(const InputValue& item, std::string_view symbol, bool commas_group) {
-    const auto* text = item.as_text();
-    if (commas_group && text && text->find(',') != std::string::npos)
-        return text_to_number(item, *text, symbol, kDecimalCommaAdvice, kListGroupingAdvice);
-    return input_to_number(item, symbol);
+// The numbers of a typed list or table, each entry read by the grammar as a number field reads it,
+// or the first refusal.
+std::expected<std::vector<std::vector<double>>, CoerceFailure> typed_numbers(const InputSpec& spec,
+                                                                             std::string_view text, ListShape shape) {
+    const auto read = read_user_list(text, shape, ListSource::typed);
+    if (!read)
+        return std::unexpected(fail(fmt::format("{}: {}", spec.symbol, two_readings_refusal(text, read.error()))));
+    std::vector<std::vector<double>> rows;
+    rows.reserve(read->rows.size());
+    for (const auto& entries : read->rows) {
+        std::vector<double>& numbers = rows.emplace_back();
+        numbers.reserve(entries.size());
+        for (const ListEntry& entry : entries) {
+            const std::string_view written = text.substr(entry.begin, entry.end - entry.begin);
+            if (entry.fault != EntryFault::none)
+                return std::unexpected(fail(fmt::format("{}: {}", spec.symbol, entry_refusal(written, entry.fault))));
+            if (!std::isfinite(entry.value))
+                return std::unexpected(
+                    fail(fmt::format("{}: {} is not a finite number", spec.symbol, quote_excerpt(written))));
+            numbers.push_back(entry.value);
+        }
+    }
+    return rows;
 }
 
 Coerced coerce_vector(const InputSpec& spec, const InputValue& value) {
-    std::vector<InputValue> items;
-    bool commas_group = false;
-    if (const auto* t = value.as_text()) {
-        ListPieces pieces = list_pieces(*t);
-        items = as_texts(pieces.pieces);
-        commas_group = pieces.commas_group;
-    } else {
-        auto list = input_items(value);
-        if (!list) return std::unexpected(shapeless());
-        items = std::move(*list);
-    }
     std::vector<double> numbers;
-    numbers.reserve(items.size());
-    for (const auto& item : items) {
-        auto x = entry_number(item, spec.symbol, commas_group);
-        if (!x) return std::unexpected(fail(x.error()));
-        numbers.push_back(*x);
+    if (const auto* t = value.as_text()) {
+        auto rows = typed_numbers(spec, *t, ListShape::list);
+        if (!rows) return std::unexpected(rows.error());
+        if (!rows->empty()) numbers = std::move(rows->front());
+    } else {
+        auto items = input_items(value);
+        if (!items) return std::unexpected(shapeless());
+        numbers.reserve(items->size());
+        for (const auto& item : *items) {
+            auto x = input_to_number(item, spec.symbol);
+            if (!x) return std::unexpected(fail(x.error()));
+            numbers.push_back(*x);
+        }
     }
     if (auto f = check_length(spec, numbers.size())) return std::unexpected(*f);
     return ArgValue{std::move(numbers)};
 }
 
 Coerced coerce_matrix(const InputSpec& spec, const InputValue& value) {
-    std::vector<std::vector<InputValue>> rows;
-    std::vector<bool> commas_group; // of each row written as text
+    ArgMatrix matrix;
     if (const auto* t = value.as_text()) {
-        std::string_view trimmed = utext::trim_white(*t);
-        auto row_texts = trimmed.starts_with("[[") ? split_matrix_rows(trimmed) : split_nonblank(trimmed, ";");
-        for (const auto& row : row_texts) {
-            ListPieces pieces = list_pieces(row);
-            rows.push_back(as_texts(pieces.pieces));
-            commas_group.push_back(pieces.commas_group);
-        }
+        auto rows = typed_numbers(spec, *t, ListShape::table);
+        if (!rows) return std::unexpected(rows.error());
+        matrix = std::move(*rows);
     } else {
         auto list = input_items(value);
         if (!list) return std::unexpected(shapeless());
+        std::vector<std::vector<InputValue>> rows;
         for (const auto& element : *list) {
             auto row = row_items(element);
             if (!row) return std::unexpected(shapeless());
             rows.push_back(std::move(*row));
         }
-    }
-    ArgMatrix matrix;
-    matrix.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const bool grouped = r < commas_group.size() && commas_group[r];
-        std::vector<double> numbers;
-        numbers.reserve(rows[r].size());
-        for (const auto& item : rows[r]) {
-            auto x = entry_number(item, spec.symbol, grouped);
-            if (!x) return std::unexpected(fail(x.error()));
-            numbers.push_back(*x);
+        matrix.reserve(rows.size());
+        for (const auto& row : rows) {
+            std::vector<double>& numbers = matrix.emplace_back();
+            numbers.reserve(row.size());
+            for (const auto& item : row) {
+                auto x = input_to_number(item, spec.symbol);
+                if (!x) return std::unexpected(fail(x.error()));
+                numbers.push_back(*x);
+            }
         }
-        matrix.push_back(std::move(numbers));
     }
     bool rectangular = !matrix.empty() && !matrix[0].empty();
     for (const auto& row : matrix) rectangular = rectangular && row.size() == matrix[0].size();
@@ -239,13 +246,6 @@ Coerced coerce_edges(const InputSpec& spec, const InputValue& value) {
         return std::unexpected(fail(fmt::format("{}: give a weight for every edge or for none", spec.symbol)));
     if (auto f = check_length(spec, out.size())) return std::unexpected(*f);
     return ArgValue{std::move(out)};
-}
-
-// Whether exactly three digits stand at byte i.
-bool three_digits_at(std::string_view s, std::size_t i) {
-    std::size_t k = i;
-    while (k < s.size() && utext::is_ascii_digit(s[k])) ++k;
-    return k - i == 3;
 }
 
 } // namespace
@@ -352,87 +352,6 @@ std::optional<std::vector<InputValue>> input_items(const InputValue& v) {
 std::optional<std::vector<InputValue>> row_items(const InputValue& v) {
     if (const auto* t = v.as_text()) return as_texts(utext::split_chars(*t));
     return input_items(v);
-}
-
-ListPieces list_pieces(std::string_view text) {
-    std::string_view t = utext::trim_white(text);
-    if (t.size() > 1 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
-    ListPieces out;
-    out.commas_group = commas_group_digits(t);
-    // A piece is a run of bytes between separators, taken whole.
-    std::size_t piece = std::string_view::npos;
-    for (std::size_t i = 0; i < t.size();) {
-        std::size_t start = i;
-        char32_t c = utext::next(t, i);
-        // No one separates entries by a no-break, thin or narrow no-break space: before a group of
-        // three digits it groups them, and the number's reading judges the groups.
-        const bool after_digit = start > 0 && utext::is_ascii_digit(t[start - 1]);
-        const bool groups =
-            after_digit && ((c != U' ' && is_digit_group_space(c) && three_digits_at(t, i)) ||
-                            (c == U',' && out.commas_group && i < t.size() && utext::is_ascii_digit(t[i])));
-        if (!groups && (c == U',' || c == U';' || utext::is_white(c))) {
-            if (piece != std::string_view::npos) out.pieces.emplace_back(t.substr(piece, start - piece));
-            piece = std::string_view::npos;
-        } else if (piece == std::string_view::npos) {
-            piece = start;
-        }
-    }
-    if (piece != std::string_view::npos) out.pieces.emplace_back(t.substr(piece));
-    return out;
-}
-
-std::vector<std::string> split_vector_text(std::string_view text) { return list_pieces(text).pieces; }
-
-std::vector<std::string> split_matrix_rows(std::string_view text) {
-    std::size_t b = text.find_first_not_of("[]");
-    if (b == std::string_view::npos) return {};
-    std::string_view t = text.substr(b, text.find_last_not_of("[]") - b + 1);
-    std::vector<std::string> rows;
-    std::string row;
-    auto skip_white = [&](std::size_t j) {
-        while (j < t.size()) {
-            std::size_t k = j;
-            if (!utext::is_white(utext::next(t, k))) break;
-            j = k;
-        }
-        return j;
-    };
-    auto keep = [&] {
-        if (!utext::trim_white(row).empty()) rows.push_back(row);
-        row.clear();
-    };
-    for (std::size_t i = 0; i < t.size();) {
-        if (t[i] == ']') {
-            // "]", white space, at most one ",", white space, "[" ends a row; any other "]" stays.
-            std::size_t j = skip_white(i + 1);
-            if (j < t.size() && t[j] == ',') j = skip_white(j + 1);
-            if (j < t.size() && t[j] == '[') {
-                keep();
-                i = j + 1;
-                continue;
-            }
-        }
-        row += t[i++];
-    }
-    keep();
-    return rows;
-}
-
-std::vector<std::string> split_nonblank(std::string_view text, std::string_view separator) {
-    std::vector<std::string> out;
-    if (separator.empty()) {
-        if (!utext::trim_white(text).empty()) out.emplace_back(text);
-        return out;
-    }
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        std::string_view piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        if (!utext::trim_white(piece).empty()) out.emplace_back(piece);
-        if (at == std::string_view::npos) break;
-        start = at + separator.size();
-    }
-    return out;
 }
 
 bool is_integer_text(std::string_view text) { return is_whole_user_number(text); }

@@ -333,6 +333,21 @@ std::optional<std::string> commas_as_points(std::string_view text) {
     return out;
 }
 
+// The text with its points and commas swapped, when it holds both: "1.000,50" is how much of Europe
+// writes 1,000.50.
+std::optional<std::string> points_and_commas_swapped(std::string_view text) {
+    std::string out(utext::trim_white(text));
+    if (out.find('.') == std::string::npos || out.find(',') == std::string::npos) return std::nullopt;
+    for (char& c : out) c = c == ',' ? '.' : c == '.' ? ',' : c;
+    return out;
+}
+
+bool reads(const std::optional<std::string>& text) {
+    if (!text) return false;
+    auto parsed = parse(*text);
+    return parsed && value_of(*parsed);
+}
+
 } // namespace
 
 std::expected<double, NumberFault> read_user_number(std::string_view text, NumberWords words) {
@@ -340,9 +355,8 @@ std::expected<double, NumberFault> read_user_number(std::string_view text, Numbe
         if (auto word = number_word(utext::trim_white(text))) return *word;
     if (auto parsed = parse(text))
         if (auto value = value_of(*parsed)) return *value;
-    if (auto pointed = commas_as_points(text))
-        if (auto parsed = parse(*pointed); parsed && value_of(*parsed))
-            return std::unexpected(NumberFault::decimal_comma);
+    if (reads(commas_as_points(text)) || reads(points_and_commas_swapped(text)))
+        return std::unexpected(NumberFault::decimal_comma);
     return std::unexpected(NumberFault::not_a_number);
 }
 
@@ -408,10 +422,6 @@ std::string refusal_advice(NumberFault fault) {
 std::size_t user_number_length(std::string_view text, DigitMarks marks) {
     auto number = Scanner(text, marks).signed_number(0);
     return number ? number->end : 0;
-}
-
-bool comma_between_digits(std::string_view text, std::size_t i) {
-    return i > 0 && i + 1 < text.size() && text[i] == ',' && is_ascii_digit(text[i - 1]) && is_ascii_digit(text[i + 1]);
 }
 
 bool commas_group_digits(std::string_view list) {

@@ -6,6 +6,7 @@
 #include "qo/runtime/arg.hpp"
 #include "qo/text/json.hpp"
 #include "qo/text/num.hpp"
+#include "qo/text/user_list.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -62,23 +63,6 @@ std::string input_list_repr(const std::vector<InputValue>& items);
 // Shapes of list-like inputs.
 std::optional<std::vector<InputValue>> input_items(const InputValue& v);
 std::optional<std::vector<InputValue>> row_items(const InputValue& v);
-// The pieces of a list written as text, split at every ",", ";" and white-space character, except a
-// no-break, thin or narrow no-break space between two digits, which groups them ("1 000"), and,
-// where the list's commas group digits (commas_group_digits: "1,000, 2,000"), a comma between two
-// digits. Brackets around the whole text are dropped.
-struct ListPieces {
-    std::vector<std::string> pieces;
-    bool commas_group = false;
-};
-ListPieces list_pieces(std::string_view text);
-std::vector<std::string> split_vector_text(std::string_view text);
-// What a refusal of an entry adds where the list's commas group digits and the entry is not grouped
-// in threes ("1,000,2" in "1,000,2, 3").
-inline constexpr std::string_view kListGroupingAdvice =
-    "the list separates its entries with \", \", so a comma between digits groups them in threes: write "
-    "1,000 or 1000";
-std::vector<std::string> split_matrix_rows(std::string_view text);
-std::vector<std::string> split_nonblank(std::string_view text, std::string_view separator);
 // A whole number as read_user_number reads it: "12", "−3", "1,000", "1 000", "1_000"; not "1,5",
 // "1_0" or "5,,,". drop_grouping_marks writes it plainly ("-1000").
 bool is_integer_text(std::string_view text);

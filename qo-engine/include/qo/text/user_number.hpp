@@ -33,7 +33,8 @@ enum class NumberWords { refused, read };
 enum class NumberFault {
     not_a_number,
     // A comma where the text would read as a number with a decimal point in its place: "1,5",
-    // "0,500", "12,34": written the way much of Europe writes a decimal.
+    // "0,500", "12,34", "1.000,50" (points grouping the digits): written the way much of Europe
+    // writes a decimal.
     decimal_comma,
 };
 
@@ -97,8 +98,6 @@ enum class DigitMarks {
 // their first digits.
 std::size_t user_number_length(std::string_view text, DigitMarks marks = DigitMarks::any);
 
-// Whether the comma at byte i stands between two digits, with no space on either side.
-bool comma_between_digits(std::string_view text, std::size_t i);
 // Whether the commas of a list written without brackets group digits as well as separate its
 // entries: it separates two entries by a comma and white space (", ") and also holds a comma
 // between a digit and exactly three digits ("1,000, 2,000", "12,345, 6,789"). Its writer grouped

@@ -1,0 +1,134 @@
+#pragma once
+// A list or table of numbers as a person writes it: typed into a field, pasted from a spreadsheet
+// or a CSV file, or written in a question. One reader splits every such text into its entries and
+// reads each with the grammar of one number (user_number.hpp), so that a list reads as the same
+// entries wherever it is written, or is refused with a sentence.
+//
+// A comma separates entries, groups digits or marks a decimal, and which one is settled by the
+// whole list (a table: each row), never by one entry:
+//  - Where its entries are separated by something else (";", white space between entries, a tab,
+//    a line end, a quoted cell, ", " with white space, or "and" in a question), a comma between two
+//    digits is part of a number: it groups digits in threes ("1,000; 2,000", "1,000 2,000",
+//    "1,000, 2,000"), or it is a decimal comma ("1,5; 2,5") and that entry is refused.
+//  - Where only commas stand between entries ("100,200,300", "10,20") each separates entries,
+//    unless an entry no one types, three digits starting with 0 ("000", "001"), settles that the
+//    commas before it group: "1,000,000" is one number, "5,001" is 5001, "1,500,2,000" is 1500 and
+//    2000. A comma after the last such entry that could group as well leaves the list reading two
+//    ways ("1,000,500"), and it is refused with both.
+//  - A plain space between digit groups of three ("1 000, 2 000") groups them only where commas
+//    separate the entries with ", "; elsewhere it separates entries. A no-break, thin or narrow
+//    no-break space before three digits always groups them: no one separates entries with it.
+#include "qo/text/json.hpp"
+#include "qo/text/user_number.hpp"
+
+#include <cstddef>
+#include <expected>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qo {
+
+enum class ListShape { list, table };
+
+// Where a list is written, which decides what may separate its entries.
+enum class ListSource {
+    // A field: ",", ";", white space, tabs and line ends; a cell in double quotes is one entry. A
+    // table's rows are separated by ";" or line ends, or written in brackets "[[1, 2], [3, 4]]".
+    typed,
+    // A clipboard pasted into a field. With a tab it is a spreadsheet's cells: a tab ends a cell,
+    // a line end a row, and each cell is one number. Without one, each line reads as typed, save
+    // that a line that would need an entry no one types is one number, a cell ("1 000"); lines
+    // that read both as numbers and as entries ("12,345", "1,5") follow the lines that settle the
+    // commas, and where none does, a list of several lines is refused with both readings while a
+    // table takes its rows as typed. A blank line of a table is a row of empty cells.
+    pasted,
+    // A question's list in brackets or parentheses: only a comma separates entries, so an entry
+    // runs from one to the next, white space and all ("2 3" and "2,000 thousand" are entries that
+    // are no numbers); an empty entry leaves the list unread, and a quote is no number.
+    question,
+    // A question's list without brackets ("1,000, 2,000 and 3,000"): the same, and the word "and"
+    // separates entries too.
+    question_run,
+};
+
+// Why one entry is not read.
+enum class EntryFault {
+    none,
+    empty,         // a cell with nothing in it, which a pasted table keeps in its place
+    not_a_number,  // "abc", "12 5", "1_5"
+    decimal_comma, // "1,5" where commas do not separate entries
+    ungrouped,     // "1,000,2" in a list that separates with ", " and groups with its other commas
+};
+
+struct ListEntry {
+    std::size_t begin = 0, end = 0;  // its bytes in the text given, without the quotes around a cell
+    std::size_t row = 0, column = 0; // its place from 1: the table's row (a paste's line or row of
+                                     // cells, a typed list's only row) and its place in that row
+    double value = std::numeric_limits<double>::quiet_NaN(); // "inf" and "nan" are read, not judged
+    EntryFault fault = EntryFault::none;
+    bool whole_line = false; // a pasted line read as one number, though typed it reads as several
+};
+
+// The entries of a list (one row) or the rows of a table, in the order written. A row may be empty
+// (a blank line of a pasted table), and rows may differ in length: the caller judges the shape.
+struct UserList {
+    std::vector<std::vector<ListEntry>> rows;
+    bool cells = false; // a paste whose tabs show its cells
+};
+
+// Why a list is not read at all.
+struct ListRefusal {
+    enum class Kind {
+        two_readings, // its commas may group digits or separate entries: both readings below
+        entry,        // a list in brackets holds an entry that is not a number (fault, begin, end)
+        not_a_list,   // unbalanced brackets, white space or nothing between two commas, too deep
+    };
+    Kind kind = Kind::not_a_list;
+    // Two readings: every entry written plainly, joined by ", ", with the commas in question part
+    // of the numbers (grouping digits, or as decimal points), then separating entries.
+    std::string numbers, entries;
+    bool decimal = false;  // some comma of `numbers` reads as a decimal point
+    bool grouping = false; // some comma of `numbers` groups digits
+    EntryFault fault = EntryFault::none;
+    std::size_t begin = 0, end = 0; // the entry at fault, or the list
+};
+
+// The entries of `text`, each with its byte span, its place, its value as the grammar reads it, or
+// why it is not read. A typed list in brackets loses them; a typed table is read row by row, each
+// row deciding its own commas. The text of a pasted list may hold line ends and tabs: they are
+// read as `ListSource::pasted` says. Entries at fault do not refuse the list: the caller words
+// them (entry_refusal) as it needs.
+std::expected<UserList, ListRefusal> read_user_list(std::string_view text, ListShape shape, ListSource source);
+
+// A list in brackets in a question: "[1, 2]", "[[1, 2], [3, 4]]", "[1, [2, 3]]", lists inside it at
+// most three levels in all and at most kMaxListItems items a list; each run of entries is read as a
+// question's list. Every entry must be a finite number written without "%" or "/". The numbers are
+// doubles; the caller keeps a JSON reading's own number texts where it agrees.
+inline constexpr std::size_t kMaxListItems = 2000;
+inline constexpr std::size_t kMaxListDepth = 3;
+std::expected<json::Value, ListRefusal> read_bracketed_list(std::string_view text);
+
+// The cells of a spreadsheet's copy: a line end ends a row, a tab a cell, and each cell is trimmed
+// of white space and of the double quotes a CSV file puts around it. A line with nothing on it and
+// no tab is no row, and a last cell empty on every row is the tab a spreadsheet writes after each
+// row, not a column.
+struct PastedCell {
+    std::size_t begin = 0, end = 0;
+};
+std::vector<std::vector<PastedCell>> pasted_cells(std::string_view text);
+
+// What a refusal of an entry says after "{symbol}: ": its quote, "is not a number", and how to
+// write it where a comma is the trouble.
+std::string entry_refusal(std::string_view written, EntryFault fault);
+// What a refusal of a list that reads two ways says after "{symbol}: ".
+std::string two_readings_refusal(std::string_view written, const ListRefusal& refusal);
+
+// What follows "is not a number" for an entry whose comma between digits groups no three digits in a
+// list that separates its entries with ", ".
+inline constexpr std::string_view kListGroupingAdvice =
+    "the list separates its entries with \", \", so a comma between digits groups them in threes: write "
+    "1,000 or 1000";
+
+} // namespace qo
