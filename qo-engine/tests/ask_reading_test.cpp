@@ -495,7 +495,7 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          "Accumulated value: P = 1\u2019000, i = 0.05, t = 10",
          "i=0.05 t=10.0",
          {"P"},
-         {"the text ''000' right after 1 is not read"},
+         {"the text '\u2019000' (U+2019) right after 1 is not read"},
          0,
          "AV"},
         // Without a name, the same.
@@ -593,11 +593,11 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"5.%", "0.05", {}},
         {"1.5e3", "1500.0", {}},
         {"1", "1.0", {}},
-        // Other words after white space keep their reading.
+        // A currency after it is read with it.
         {"1000 dollars", "1000.0", {}},
         // Text glued to the number.
-        {"1k", "", {after("k", "1")}},
-        {"1M", "", {after("M", "1")}},
+        {"1k", "", {"the scale 'k' right after 1 is not read"}},
+        {"1M", "", {"the scale 'M' right after 1 is not read"}},
         {"10^3", "", {after("^3", "10")}},
         {"1e", "", {after("e", "1")}},
         {"1ee3", "", {after("ee3", "1")}},
@@ -633,8 +633,8 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"10 ^3", "", {spaced("text", "^3", "10")}},
         {"1.5 e3", "", {spaced("text", "e3", "1.5")}},
         {"1.5 E-3", "", {spaced("text", "E-3", "1.5")}},
-        {"1.5 \u00d710^3", "", {spaced("text", "*10^3", "1.5")}},
-        {"1.5 \u00d7 10^3", "", {spaced("text", "* 10^3", "1.5")}},
+        {"1.5 \u00d710^3", "", {spaced("text", "\u00d710^3", "1.5", " (U+00D7)")}},
+        {"1.5 \u00d7 10^3", "", {spaced("text", "\u00d7 10^3", "1.5", " (U+00D7)")}},
         {"1.5 x 10^3", "", {spaced("text", "x 10^3", "1.5")}},
         {"3 / 4 / 5", "", {spaced("text", "/ 5", "3 / 4")}},
         {"12 5", "", {spaced("text", "5", "12")}},
@@ -649,9 +649,10 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
 }
 
 // A value is read from its whole clause, up to the next separator: before the number at most one
-// sign and one currency sign, after it its percent, the year as its unit or period, and words that
-// name no quantity. A scale, another unit of time or period, a percent-like word, any other mark
-// before it and another number or other digits after it leave it unread, and the note names them.
+// sign and one currency sign, after it its percent, the year as its unit or period and a currency.
+// A scale, another unit of time or period, a percent-like word, any other mark before it, another
+// number or other digits after it, and any word the reader does not know leave it unread, and the
+// note names them.
 struct ClauseCase {
     char symbol;       // 'P', 'i' or 't' of "Accumulated value: P = 1000, i = 0.05, t = 10"
     const char* value; // written in its place
@@ -662,6 +663,10 @@ struct ClauseCase {
 TEST(ReadProcedure, ValueReadFromItsWholeClause) {
     auto word = [](const char* text, const char* number) {
         return std::string("the word '") + text + "' after " + number + " is not read";
+    };
+    // A word of the table is named as what it is: a scale, a unit of time, a period.
+    auto named = [](const char* kind, const char* text, const char* number) {
+        return std::string("the ") + kind + " '" + text + "' after " + number + " is not read";
     };
     auto text = [](const char* text, const char* number, const char* code_points = "") {
         return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
@@ -702,15 +707,15 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'P', "\u27961000", "", {before("\u2796", "1000", " (U+2796)")}},
         {'P', "\ufe581000", "", {before("\ufe58", "1000", " (U+FE58)")}},
         // A scale, glued or spaced, in any case.
-        {'P', "1.5 million", "", {word("million", "1.5")}},
-        {'P', "1 thousand", "", {word("thousand", "1")}},
-        {'P', "2 Thousands", "", {word("Thousands", "2")}},
-        {'P', "3 bn", "", {word("bn", "3")}},
-        {'P', "5 hundred", "", {word("hundred", "5")}},
-        {'P', "2 lakh", "", {word("lakh", "2")}},
-        {'P', "1 crore", "", {word("crore", "1")}},
-        {'P', "2.5k", "", {glued("k", "2.5")}},
-        {'P', "3BN", "", {glued("BN", "3")}},
+        {'P', "1.5 million", "", {named("scale", "million", "1.5")}},
+        {'P', "1 thousand", "", {named("scale", "thousand", "1")}},
+        {'P', "2 Thousands", "", {named("scale", "Thousands", "2")}},
+        {'P', "3 bn", "", {named("scale", "bn", "3")}},
+        {'P', "5 hundred", "", {named("scale", "hundred", "5")}},
+        {'P', "2 lakh", "", {named("scale", "lakh", "2")}},
+        {'P', "1 crore", "", {named("scale", "crore", "1")}},
+        {'P', "2.5k", "", {"the scale 'k' right after 2.5 is not read"}},
+        {'P', "3BN", "", {"the scale 'BN' right after 3 is not read"}},
         // Another number or other digits after white space of any kind.
         {'P', "1  000", "", {text("000", "1")}},
         {'P', "1\u3000000", "", {text("000", "1")}},
@@ -740,27 +745,27 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5% annually", "0.05", {}},
         {'i', "5% effective", "0.05", {}},
         // Another unit of time, or another period of a rate.
-        {'t', "120 months", "", {word("months", "120")}},
-        {'t', "6 Months", "", {word("Months", "6")}},
-        {'t', "40 quarters", "", {word("quarters", "40")}},
-        {'t', "10 days", "", {word("days", "10")}},
-        {'t', "2 weeks", "", {word("weeks", "2")}},
-        {'t', "1 decade", "", {word("decade", "1")}},
-        {'t', "6 mos", "", {word("mos", "6")}},
-        {'t', "18 mths", "", {word("mths", "18")}},
-        {'t', "4 qtrs", "", {word("qtrs", "4")}},
-        {'t', "3 half-years", "", {word("half-years", "3")}},
-        {'t', "120mo", "", {glued("mo", "120")}},
+        {'t', "120 months", "", {named("unit of time", "months", "120")}},
+        {'t', "6 Months", "", {named("unit of time", "Months", "6")}},
+        {'t', "40 quarters", "", {named("unit of time", "quarters", "40")}},
+        {'t', "10 days", "", {named("unit of time", "days", "10")}},
+        {'t', "2 weeks", "", {named("unit of time", "weeks", "2")}},
+        {'t', "1 decade", "", {named("unit of time", "decade", "1")}},
+        {'t', "6 mos", "", {named("unit of time", "mos", "6")}},
+        {'t', "18 mths", "", {named("unit of time", "mths", "18")}},
+        {'t', "4 qtrs", "", {named("unit of time", "qtrs", "4")}},
+        {'t', "3 half-years", "", {named("unit of time", "half-years", "3")}},
+        {'t', "120mo", "", {"the unit of time 'mo' right after 120 is not read"}},
         {'t', "10-month", "", {glued("-month", "10")}},
-        {'t', "10 full months", "", {word("months", "10")}},
-        {'t', "10 years 6 months", "10.0", {word("months", "6")}},
-        {'i', "5% monthly", "", {word("monthly", "5")}},
-        {'i', "5% per month", "", {word("month", "5")}},
-        {'i', "5% quarterly", "", {word("quarterly", "5")}},
-        {'i', "5% semi-annually", "", {word("semi-annually", "5")}},
-        {'i', "5% compounded monthly", "", {word("monthly", "5")}},
-        {'i', "5% convertible quarterly", "", {word("quarterly", "5")}},
-        {'i', "5% continuously", "", {word("continuously", "5")}},
+        {'t', "10 full months", "", {text("full months", "10")}},
+        {'t', "10 years 6 months", "", {text("6 months", "10")}},
+        {'i', "5% monthly", "", {named("period", "monthly", "5")}},
+        {'i', "5% per month", "", {named("period", "per month", "5")}},
+        {'i', "5% quarterly", "", {named("period", "quarterly", "5")}},
+        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5")}},
+        {'i', "5% compounded monthly", "", {text("compounded monthly", "5")}},
+        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5")}},
+        {'i', "5% continuously", "", {named("period", "continuously", "5")}},
         // The percent and the words that say it; the marks and words that are no percent.
         {'i', "5 percent", "0.05", {}},
         {'i', "5percent", "0.05", {}},
@@ -837,7 +842,7 @@ TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
         {"1,000", "1000.0", {}},
         {"1 000", "1000.0", {}},
         {"\uff0d1000", "-1000.0", {}},
-        {"1k", "", {"the text 'k' right after 1 is not read"}},
+        {"1k", "", {"the scale 'k' right after 1 is not read"}},
         {"10^3", "", {"the text '^3' right after 10 is not read"}},
         {"- 1000", "", {"the sign '-' stands apart from 1000, so neither is read"}},
         {"0,5",
