@@ -156,14 +156,21 @@ class Scanner {
         return k > 0 && origin_[k - 1] == origin_[k] ? origin_[k] + 1 : origin_[k];
     }
 
+    bool same_as_typed(std::size_t b, std::size_t e) const {
+        const std::size_t from = typed_at(b);
+        return e - b == typed_at(e) - from &&
+               std::u32string_view(s_).substr(b, e - b) == std::u32string_view(typed_).substr(from, e - b);
+    }
+
     std::string typed_between(std::size_t b, std::size_t e) const {
         const std::size_t from = typed_at(b), to = std::max(from, typed_at(e));
         return encode_utf8(std::u32string_view(typed_).substr(from, to - from));
     }
 
     void add(Token token, std::size_t b, std::size_t e) {
-        token.typed = typed_between(b, e);
-        token.typed_space = typed_between(last_end_, b);
+        // Most characters are typed as they fold: the folded text is then the typed one.
+        token.typed = same_as_typed(b, e) && token.kind != TokenKind::List ? token.raw : typed_between(b, e);
+        token.typed_space = same_as_typed(last_end_, b) ? token.space : typed_between(last_end_, b);
         out_.push_back(std::move(token));
         last_end_ = e;
     }
@@ -260,9 +267,11 @@ std::vector<Token> tokenize_question(std::string_view text) {
     std::u32string chars = decode_utf8(text, max_question_chars);
     std::u32string folded;
     std::vector<std::size_t> origin;
+    folded.reserve(chars.size());
+    origin.reserve(chars.size());
     for (std::size_t k = 0; k < chars.size(); ++k) {
         fold_into(folded, chars[k], k + 1 < chars.size() ? chars[k + 1] : 0, k + 2 < chars.size() ? chars[k + 2] : 0);
-        origin.resize(folded.size(), k);
+        while (origin.size() < folded.size()) origin.push_back(k);
     }
     return Scanner(std::move(folded), std::move(chars), std::move(origin)).run();
 }

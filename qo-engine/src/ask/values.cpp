@@ -22,6 +22,11 @@ using namespace ask_detail;
 
 QuestionText::QuestionText(std::span<const Token> tokens) {
     starts.reserve(tokens.size());
+    std::size_t size = 0;
+    for (const Token& t : tokens) size += t.space.size() + t.raw.size();
+    text.reserve(size);
+    typed.reserve(size);
+    typed_at.reserve(size + 1);
     // The folded and the typed characters of a token pair one to one, in order; where the typed
     // text runs short (a character folded to two, a number written plainly), the rest of the folded
     // text stands at its end.
@@ -30,7 +35,7 @@ QuestionText::QuestionText(std::span<const Token> tokens) {
         for (std::size_t i = 0; i < folded.size();) {
             const std::size_t from = i;
             utext::next(folded, i);
-            typed_at.insert(typed_at.end(), i - from, typed.size() + j);
+            for (std::size_t k = from; k < i; ++k) typed_at.push_back(typed.size() + j);
             if (j < as_typed.size()) utext::next(as_typed, j);
         }
         typed += as_typed;

@@ -4,6 +4,9 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+#include <vector>
+
 namespace qo {
 
 namespace {
@@ -321,8 +324,16 @@ std::size_t match_entry(std::string_view text, std::string_view entry, bool plur
 } // namespace
 
 std::optional<NumberWordMatch> match_number_word(std::string_view text) {
+    // The entries by their first byte, so that a text is tried against the few that may match.
+    static const auto by_first = [] {
+        std::array<std::vector<const Entry*>, 256> out;
+        for (const Entry& e : kNumberWords) out[static_cast<unsigned char>(e.text[0])].push_back(&e);
+        return out;
+    }();
+    if (text.empty()) return std::nullopt;
     std::optional<NumberWordMatch> best;
-    for (const Entry& e : kNumberWords) {
+    for (const Entry* entry : by_first[static_cast<unsigned char>(lower_ascii(text[0]))]) {
+        const Entry& e = *entry;
         const std::size_t n = match_entry(text, e.text, e.word != NumberWord::phrase);
         if (n > 0 && (!best || n > best->length)) best = NumberWordMatch{e.word, n, e.alone};
     }
