@@ -660,17 +660,37 @@ struct ClauseCase {
     Words notes;
 };
 
+// Each case written in place of one value of "Accumulated value: P = 1000, i = 0.05, t = 10".
+void check_clauses(std::span<const ClauseCase> cases) {
+    const std::string symbols = "Pit";
+    for (const auto& c : cases) {
+        std::string values[] = {"1000", "0.05", "10"};
+        std::string read[] = {"P=1000.0", "i=0.05", "t=10.0"};
+        const std::size_t k = symbols.find(c.symbol);
+        values[k] = c.value;
+        read[k] = *c.read ? std::string(1, c.symbol) + "=" + c.read : "";
+        const std::string question =
+            "Accumulated value: P = " + values[0] + ", i = " + values[1] + ", t = " + values[2];
+        std::string inputs;
+        for (const auto& r : read)
+            if (!r.empty()) inputs += (inputs.empty() ? "" : " ") + r;
+        check({"fx_accumulated", question.c_str(), inputs.c_str(), *c.read ? Words{} : Words{std::string(1, c.symbol)},
+               c.notes, 0, "AV"});
+    }
+}
+
+std::string word(const char* text, const char* number) {
+    return std::string("the word '") + text + "' after " + number + " is not read";
+}
+// A word of the table is named as what it is: a scale, a unit of time, a period.
+std::string named(const char* kind, const char* text, const char* number) {
+    return std::string("the ") + kind + " '" + text + "' after " + number + " is not read";
+}
+std::string text(const char* text, const char* number, const char* code_points = "") {
+    return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
+}
+
 TEST(ReadProcedure, ValueReadFromItsWholeClause) {
-    auto word = [](const char* text, const char* number) {
-        return std::string("the word '") + text + "' after " + number + " is not read";
-    };
-    // A word of the table is named as what it is: a scale, a unit of time, a period.
-    auto named = [](const char* kind, const char* text, const char* number) {
-        return std::string("the ") + kind + " '" + text + "' after " + number + " is not read";
-    };
-    auto text = [](const char* text, const char* number, const char* code_points = "") {
-        return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
-    };
     auto sign = [](const char* text, const char* number, const char* code_points) {
         return std::string("the sign '") + text + "'" + code_points + " after " + number + " is not read";
     };
@@ -783,21 +803,172 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5 o/o", "", {text("o/o", "5")}},
         {'i', "5 % %", "", {"the sign '%' after 5 is not read"}},
     };
-    const std::string symbols = "Pit";
-    for (const auto& c : cases) {
-        std::string values[] = {"1000", "0.05", "10"};
-        std::string read[] = {"P=1000.0", "i=0.05", "t=10.0"};
-        const std::size_t k = symbols.find(c.symbol);
-        values[k] = c.value;
-        read[k] = *c.read ? std::string(1, c.symbol) + "=" + c.read : "";
-        const std::string question =
-            "Accumulated value: P = " + values[0] + ", i = " + values[1] + ", t = " + values[2];
-        std::string inputs;
-        for (const auto& r : read)
-            if (!r.empty()) inputs += (inputs.empty() ? "" : " ") + r;
-        check({"fx_accumulated", question.c_str(), inputs.c_str(), *c.read ? Words{} : Words{std::string(1, c.symbol)},
-               c.notes, 0, "AV"});
-    }
+    check_clauses(cases);
+}
+
+// After the number stands only what the reader reads: its percent, the year as unit or period, a
+// currency, an ordinal, and the words of the input's own texts, up to a word that begins another
+// phrase. A period, a unit of time or a scale the table lacks, a word it does not know, and what
+// joins the number to something else leave the value unread; the note quotes from there to the
+// clause's end, or names the word of the table.
+TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
+    const ClauseCase cases[] = {
+        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6")}},
+        {'i', "6% semi annually", "", {named("period", "semi annually", "6")}},
+        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6")}},
+        {'i', "6% four times a year", "", {text("four times a year", "6")}},
+        {'i', "6% every two years", "", {text("every two years", "6")}},
+        {'i', "6% biennially", "", {named("period", "biennially", "6")}},
+        {'i', "6% j2", "", {text("j2", "6")}},
+        {'i', "1% pcm", "", {named("period", "pcm", "1")}},
+        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02")}},
+        {'i', "6% nominal", "", {word("nominal", "6")}},
+        {'t', "10 mnths", "", {named("unit of time", "mnths", "10")}},
+        {'t', "10 mon", "", {named("unit of time", "mon", "10")}},
+        {'t', "3 biennia", "", {named("unit of time", "biennia", "3")}},
+        {'P', "1 grand", "", {named("scale", "grand", "1")}},
+        {'P', "10 thou", "", {named("scale", "thou", "10")}},
+        {'P', "1000 Mio", "", {named("scale", "Mio", "1000")}},
+        {'P', "1000 Mrd", "", {named("scale", "Mrd", "1000")}},
+        {'P', "1000 cents", "", {named("scale", "cents", "1000")}},
+        {'P', "100 dozen", "", {named("scale", "dozen", "100")}},
+        {'P', "1000 kEUR", "", {word("kEUR", "1000")}},
+        {'P', "1000 apples", "", {word("apples", "1000")}},
+        {'P', "1000 (the deposit)", "", {text("the deposit", "1000")}},
+        {'P', "1000 at", "", {word("at", "1000")}},
+        // What joins the number to something else.
+        {'i', "10% of the loss", "", {text("of the loss", "10")}},
+        {'i', "5 per 100", "", {text("per 100", "5")}},
+        {'i', "1 out of 100", "", {text("out of 100", "1")}},
+        {'t', "12 over 2", "", {text("over 2", "12")}},
+        {'P', "2 x 1000", "", {text("x 1000", "2")}},
+        {'P', "3 to 1", "", {text("to 1", "3")}},
+        {'t', "10 in months", "", {text("in months", "10")}},
+        {'P', "1000 in thousands", "", {text("in thousands", "1000")}},
+        // A word of another input's texts ("time" is t's) says nothing of this one.
+        {'P', "1000 time", "", {word("time", "1000")}},
+        // What the reader reads.
+        {'P', "1000 dollars", "1000.0", {}},
+        {'P', "1000 USD", "1000.0", {}},
+        {'P', "1000 euros", "1000.0", {}},
+        {'P', "1000 (dollars)", "1000.0", {}},
+        {'i', "5% (p.a.)", "0.05", {}},
+        {'i', "5% each year", "0.05", {}},
+        {'t', "10th", "10.0", {}},
+        {'t', "10 in years", "10.0", {}},
+        {'P', "1000 deposited", "1000.0", {}},
+        {'t', "10 years time", "10.0", {}},
+        {'P', "1000 for the deposit", "1000.0", {}},
+        {'P', "1000 with interest", "1000.0", {}},
+    };
+    check_clauses(cases);
+    const ReadCase more[] = {
+        // "crates" are the count's own word; "boxes" are not.
+        {"fx_load", "What is the weight of the load: m = 5 kg, n = 4 crates?", "m='5 kg' n=4.0", {}, {}, 0, "W"},
+        {"fx_load",
+         "What is the weight of the load: m = 5 kg, n = 4 boxes?",
+         "m='5 kg'",
+         {"n"},
+         {"the word 'boxes' after 4 is not read"},
+         0,
+         "W"},
+        // Without a name the same: a word no input has leaves the number unread.
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 grand at an annual effective interest rate of "
+         "5% for a time of 10 years?",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the scale 'grand' after 1000 is not read"},
+         0,
+         "AV"},
+    };
+    for (const auto& c : more) check(c);
+}
+
+// Another number after the number and its read words is another number: the value is not read.
+TEST(ReadProcedure, AnotherNumberAfterTheReadWordsLeavesTheValueUnread) {
+    const ClauseCase cases[] = {
+        {'t', "10 yrs 6 mos", "", {text("6 mos", "10")}},
+        {'t', "10 years and 6 months", "", {text("and 6 months", "10")}},
+        {'t', "10 and a half years", "", {text("and a half years", "10")}},
+        {'t', "10 and one quarter years", "", {text("and one quarter years", "10")}},
+        {'t', "10 and 1/2 years", "", {text("and 1/2 years", "10")}},
+        {'t', "10 and \u00bd years", "", {text("and \u00bd years", "10", " (U+00BD)")}},
+        {'P', "3 per 1000", "", {text("per 1000", "3")}},
+        {'P', "1000 dollars 50", "", {text("50", "1000")}},
+        {'i', "5% p.a. 6%", "", {text("6%", "5")}},
+    };
+    check_clauses(cases);
+}
+
+// The words around a number start after its read run, and the words of one number's read run are
+// no other number's: "p.a." names no input P and its "/" no sign of the question, and a time
+// written in years is a time.
+TEST(ReadProcedure, ProseReadsTheWordsAfterANumbersReadRun) {
+    const ReadCase cases[] = {
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5% p.a. for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5% P.A. for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5%/yr for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 over 10 years at 5%?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at an annual effective interest rate of 5% p.a. "
+         "for a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A note quotes the question as typed, not as the reader folds it, and names what stopped the
+// reading.
+TEST(ReadProcedure, NotesQuoteWhatWasTyped) {
+    const ClauseCase cases[] = {
+        {'P',
+         "2.7\u00b710\u207b\u2076",
+         "",
+         {"the text '\u00b710\u207b\u2076' (U+00B7, U+207B, U+2076) right after 2.7 is not read"}},
+        {'i', "6% p.q.", "", {named("period", "p.q.", "6")}},
+        {'t', "10 year-months", "", {word("year-months", "10")}},
+        {'t', "10 year\u2014months", "", {text("year\u2014months", "10", " (U+2014)")}},
+        {'P', "\u22121000 k", "", {named("scale", "k", "\u22121000")}},
+        {'P', "\u2013 1000", "", {"the sign '\u2013' (U+2013) stands apart from 1000, so neither is read"}},
+        {'P', "\u201c1000\u201d", "", {"the sign '\u201c' (U+201C) right before 1000 is not read"}},
+    };
+    check_clauses(cases);
+    check({"fx_series",
+           "What is the mean: x = [$1,000, $2,000]?",
+           "",
+           {"x"},
+           {"the sign '$' in the list '[$1,000, $2,000]' is not read"},
+           0,
+           "mean"});
 }
 
 // Where a number may stand, the same: ends of sentences and separators end it, and the white
