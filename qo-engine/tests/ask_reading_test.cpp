@@ -859,7 +859,10 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'P', "1000 deposited", "1000.0", {}},
         {'t', "10 years time", "10.0", {}},
         {'P', "1000 for the deposit", "1000.0", {}},
-        {'P', "1000 with interest", "1000.0", {}},
+        // A word that begins another phrase ends the value's clause where the phrase states a
+        // value or names a thing; one that begins no such phrase is text after the value.
+        {'P', "1000 with interest", "", {text("with interest", "1000")}},
+        {'P', "1000 that book", "", {text("that book", "1000")}},
     };
     check_clauses(cases);
     const ReadCase more[] = {

@@ -72,6 +72,8 @@ namespace {
 
 // Marks written before one number that are looked at: more are no marks of a number.
 constexpr std::size_t max_marks = 4;
+// Words after a word that begins a phrase that are looked at for the value it states.
+constexpr std::size_t max_phrase_pieces = 8;
 
 bool is_symbol(const Token& t, std::string_view chars) {
     return t.kind == TokenKind::Symbol && t.raw.size() == 1 && chars.find(t.raw[0]) != std::string_view::npos;
@@ -473,9 +475,36 @@ class Reader {
         if ((word == "and" && (fraction_follows(v) || (whole && time_follows(v)))) ||
             (word == "to" && starts_number_at(s_, v)))
             return {Item::unread, clause_end(w)};
-        // A phrase of no words begins none: "1000 at," is text after the value.
+        // A phrase of no words begins none ("1000 at,"); one begins where the words after it
+        // state a value or name a thing: "at 5%", "with k 3", "with i = 0.05", "for the deposit".
         if (ends_clause(s_, v, reading_)) return {Item::unread, we};
-        return {Item::ends};
+        if (starts_binding(v) || starts_article(v) || states_number(v)) return {Item::ends};
+        return {Item::unread, clause_end(w)};
+    }
+
+    bool starts_article(std::size_t v) const {
+        const std::string next = utext::lower(between(v, word_end(s_, v)));
+        return is_any_of(next, {"a", "an", "the", "each", "every", "this", "that", "these", "those", "its", "their"});
+    }
+
+    // Whether the text from byte v to the clause's end holds a number: "k 3", "times 1, 2, 3".
+    bool states_number(std::size_t v) const {
+        for (std::size_t k = v, pieces = 0; pieces < max_phrase_pieces && !ends_clause(s_, k, reading_); ++pieces) {
+            if (starts_number_at(s_, k) || starts_marked_number(k)) return true;
+            k = skip_white(s_, piece_end(k));
+        }
+        return false;
+    }
+
+    // Marks and a number at byte k: a sign, a currency sign or a bracket, then the digits.
+    bool starts_marked_number(std::size_t k) const {
+        for (std::size_t n = 0; n < max_marks && k < s_.size(); ++n) {
+            const char32_t c = char_at(s_, k);
+            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(') return false;
+            k = skip_white(s_, after_char(s_, k));
+            if (starts_number_at(s_, k)) return true;
+        }
+        return false;
     }
 
     // "in" before what the value reads ("10 in years") is read with it; before a number or an
@@ -485,9 +514,7 @@ class Reader {
         const std::size_t v = skip_white(s_, we);
         if (v > we && v < s_.size()) {
             if (starts_number_at(s_, v)) return {Item::ends};
-            const std::string next = utext::lower(between(v, word_end(s_, v)));
-            if (is_any_of(next, {"a", "an", "the", "each", "every", "this", "that", "these", "those", "its", "their"}))
-                return {Item::ends};
+            if (starts_article(v)) return {Item::ends};
             const auto m = match_number_word(s_.substr(v));
             if (m && is_read(m->word) && m->word != NumberWord::percent)
                 return {Item::read, v + m->length, std::nullopt, m->word == NumberWord::year};
@@ -500,9 +527,7 @@ class Reader {
     Item over(std::size_t w, std::size_t we) const {
         const std::size_t v = skip_white(s_, we);
         if (v > we && v < s_.size()) {
-            const std::string next = utext::lower(between(v, word_end(s_, v)));
-            if (is_any_of(next, {"a", "an", "the", "each", "every", "this", "that", "its", "their"}))
-                return {Item::ends};
+            if (starts_article(v)) return {Item::ends};
             if (starts_number_at(s_, v)) {
                 const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v, reading_))));
                 if (m && m->word == NumberWord::year) return {Item::ends};
