@@ -101,7 +101,10 @@ using DescribingWords = std::unordered_set<std::string>;
 //   judges; what the table reads (the year as unit or period, a currency) and an ordinal suffix;
 // - the words of `describing`, and remarks in brackets made of them and of read words;
 // and then the clause's end: a "," or ";" outside a number, a sentence end, a closing bracket,
-// another binding, or a word that begins another phrase ("at 5%", "for 10 years", "with i = …").
+// another binding, or a word that begins another phrase which states a value or names a thing
+// ("at 5%", "for 10 years", "with i = …", "for the deposit"). The words of `describing` may be
+// words of the table ("m = 12 monthly" where m's texts say "12 = monthly"). This is the one judge
+// of a single value: a list's entries may be judged by it too.
 // Anything else leaves it unread, with a note that quotes it as typed: a scale, another unit of
 // time or period, a percent-like word, a word it does not know, another number ("10 years 6
 // months"), what joins it to something else ("3 per 1000", "10% of the loss", "10 and a half
