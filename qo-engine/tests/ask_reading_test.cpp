@@ -836,6 +836,9 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'P', "1000 apples", "", {word("apples", "1000")}},
         {'P', "1000 (the deposit)", "", {text("the deposit", "1000")}},
         {'P', "1000 at", "", {word("at", "1000")}},
+        // The full stop of an abbreviation goes on in lower case: the words after it are the clause's.
+        {'i', "0.05 yr. beyond", "", {word("beyond", "0.05")}},
+        {'t', "10 yrs.", "10.0", {}},
         // What joins the number to something else.
         {'i', "10% of the loss", "", {text("of the loss", "10")}},
         {'i', "5 per 100", "", {text("per 100", "5")}},

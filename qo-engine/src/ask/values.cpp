@@ -430,7 +430,7 @@ class Reader {
         const bool letter = is_letter(c) || c == U'_';
         const std::size_t we = letter ? word_end(s_, w) : w;
         if (letter && w > pos && starts_binding(w)) return {Item::ends};
-        if (reads) return {Item::read, w + m->length, std::nullopt, m->word == NumberWord::year};
+        if (reads) return {Item::read, abbreviation_end(w + m->length), std::nullopt, m->word == NumberWord::year};
         if (m && m->word == NumberWord::phrase && !right_after) return phrase(w, w + m->length);
         // The input's own words say what the value is, a word of the table among them ("m = 12
         // monthly" where m is the payments per year, 12 = monthly).
@@ -464,6 +464,16 @@ class Reader {
             return {Item::unread, word_end(s_, w + 1)};
         }
         return {Item::unread, operand_end(w, glued_end(s_, w, reading_))};
+    }
+
+    // The full stop of an abbreviation ("10 yrs. in arrears") is no sentence end: the sentence
+    // goes on in lower case.
+    std::size_t abbreviation_end(std::size_t end) const {
+        if (end >= s_.size() || s_[end] != '.' || end == 0 || !is_letter(char_at(s_, before_char(s_, end)))) return end;
+        const std::size_t v = skip_white(s_, end + 1);
+        if (v == end + 1 || v >= s_.size()) return end;
+        const char32_t c = char_at(s_, v);
+        return (is_letter(c) && !is_upper(c)) || utext::is_ascii_digit(c) ? end + 1 : end;
     }
 
     // A word that begins another phrase ends the clause, unless it joins the number to what
