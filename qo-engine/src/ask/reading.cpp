@@ -9,6 +9,7 @@
 #include "ask/procedure.hpp"
 #include "ask/text.hpp"
 #include "ask/values.hpp"
+#include "qo/text/number_words.hpp"
 #include "qo/text/user_number.hpp"
 
 namespace qo {
@@ -113,6 +114,14 @@ class ProcedureReader {
           takes_lists_(std::any_of(proc.inputs.begin(), proc.inputs.end(),
                                    [](const auto& in) { return is_list_type(in.type); })) {
         reading_.key = proc.key;
+        // A number without a name may be any input's: a word of the table that changes a value
+        // ("monthly") describes it only where its input's name says whose it is.
+        for (const auto& in : proc.inputs)
+            for (auto& w : question_words(in.meaning))
+                if (const auto m = match_number_word(w); !m || m->length != w.size() || !changes_value(m->word))
+                    describing_.insert(std::move(w));
+        for (std::size_t k = 0; k < index.entries.size() && !position_; ++k)
+            if (index.entries[k].key == proc.key) position_ = k;
         question_ = question_word_list(tokens);
         for (const auto& w : question_) normalized_.insert(normalize_word(w));
     }
@@ -123,6 +132,7 @@ class ProcedureReader {
         bind_lists();
         numbers();
         choices();
+        qualifiers();
         emit();
         asked_output();
         foreign_words();
@@ -139,9 +149,11 @@ class ProcedureReader {
     std::span<const Token> tokens_;
     QuestionText text_;
     std::vector<bool> used_;
-    std::vector<bool> number_tokens_; // tokens of the values read
-    float threshold_;                 // a word used by at most 15 capabilities weighs at least this
-    bool takes_lists_;                // a stated number may be an entry of a list, where a comma separates entries
+    std::vector<bool> number_tokens_;     // tokens of the values read
+    float threshold_;                     // a word used by at most 15 capabilities weighs at least this
+    bool takes_lists_;                    // a stated number may be an entry of a list, where a comma separates entries
+    DescribingWords describing_;          // the words of every input's own texts: a stated number may be any one's
+    std::optional<std::size_t> position_; // of the capability's entry in the index
     BoundInputs bound_;
     std::vector<std::pair<std::size_t, json::Value>> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
@@ -185,7 +197,8 @@ class ProcedureReader {
             // splits it, a comma separating entries.
             const NumberReading reading =
                 !input || is_number_type(input->type) ? NumberReading::whole : NumberReading::entry;
-            const auto number = read_stated_number(text_, tokens_, i + 2, reading);
+            const DescribingWords describing = input ? describing_words(*input) : DescribingWords{};
+            const auto number = read_stated_number(text_, tokens_, i + 2, reading, &describing);
             if (!input) {
                 // A value stated for another capability's input.
                 if (index_.symbols.contains(name.text) && (number || val.kind == TokenKind::List)) {
@@ -227,23 +240,14 @@ class ProcedureReader {
                 break;
             case TokenKind::Number: {
                 if (!is_number_type(input->type)) break;
-                // A percent is the number's own, with the period written after it ("5%/yr").
-                auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
-                // A time written in years is the pure number where times are pure numbers.
-                if (unit && is_dimensionless(kind) && is_year_unit(*unit)) unit.reset();
-                if (!is_dimensionless(kind)) {
-                    if (unit && unit->unit.dim == kind) {
-                        for (std::size_t k = 0; k < unit->span; ++k) used_[number->last + 1 + k] = true;
-                        value = InputValue::text(number->plain + " " + unit->text);
-                    } else {
-                        add_note(note::NeedsUnit, input->symbol);
-                    }
-                } else if (!unit || is_dimensionless(unit->unit.dim)) {
+                if (!unit_suits(kind, number->unit)) {
+                    add_note(is_dimensionless(kind) ? note::PureNumber : note::NeedsUnit, input->symbol);
+                } else if (!is_dimensionless(kind)) {
+                    value = InputValue::text(number->plain + " " + number->unit->text);
+                } else {
                     // As for unnamed numbers: an input measured in percent keeps the number.
                     const bool hundredths = number->percent && !meaning_says_percent(*input);
                     value = InputValue::number(hundredths ? number->hundredths : number->value);
-                } else {
-                    add_note(note::PureNumber, input->symbol);
                 }
                 break;
             }
@@ -264,11 +268,18 @@ class ProcedureReader {
         }
     }
 
-    // The tokens of a number, and of what it leaves unread, are used up: they are the number's
-    // own, and no later check reads its "/" or its "percent" as words of the question.
+    // The tokens of a number and its read run, or of what it leaves unread, are used up: they are
+    // the number's own, and no later check reads its "/", its "percent" or its "p.a." as words of
+    // the question.
     void use(const StatedNumber& number) {
         for (std::size_t k = number.first; k < number.end && k < used_.size(); ++k) used_[k] = number_tokens_[k] = true;
-        for (std::size_t k = number.end; k < number.unit_end && k < used_.size(); ++k) number_tokens_[k] = true;
+    }
+
+    // The words of the input's own texts, which may describe its value ("20 payments").
+    static DescribingWords describing_words(const InputSpec& input) {
+        DescribingWords words;
+        insert_all(words, question_words(input.meaning));
+        return words;
     }
 
     // The input a name binds: the one written so, else the one whose name differs from it only in
@@ -294,7 +305,7 @@ class ProcedureReader {
 
     bool free_number(std::size_t k) const {
         if (k >= tokens_.size() || used_[k] || tokens_[k].kind != TokenKind::Number) return false;
-        const auto number = read_stated_number(text_, tokens_, k, NumberReading::entry);
+        const auto number = read_stated_number(text_, tokens_, k, NumberReading::entry, &describing_);
         return number && !number->unread;
     }
 
@@ -372,6 +383,10 @@ class ProcedureReader {
         return std::string_view(text_.text).substr(text_.starts[first], end - text_.starts[first]);
     }
 
+    std::string_view typed(std::size_t first, std::size_t last) const {
+        return text_.typed_between(text_.starts[first], text_.starts[last] + tokens_[last].raw.size());
+    }
+
     // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
     void stated_lists() {
         std::size_t paren_groups = std::count_if(tokens_.begin(), tokens_.end(), [](const Token& t) {
@@ -382,13 +397,24 @@ class ProcedureReader {
             const Token& t = tokens_[j];
             if (t.kind == TokenKind::List) {
                 if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
-                if (auto list = read_number_list(t.raw))
+                if (auto list = read_number_list(t.raw)) {
                     lists_.emplace_back(j, std::move(*list));
-                else
-                    reading_.notes.push_back(number_list_note(t.raw, list.error()));
+                } else {
+                    // The note quotes the list as typed, and where an entry is no number a mark no
+                    // entry takes ("[$1,000, $2,000]") is named rather than the commas.
+                    const std::string_view as_typed =
+                        text_.typed_between(text_.starts[j], text_.starts[j] + t.raw.size());
+                    const auto typed_reading = read_number_list(as_typed);
+                    const ListRefusal& why = typed_reading ? list.error() : typed_reading.error();
+                    std::optional<std::string> mark;
+                    if (why.kind == ListRefusal::Kind::entry && why.fault == EntryFault::not_a_number)
+                        mark = list_mark_note(as_typed);
+                    reading_.notes.push_back(mark ? std::move(*mark)
+                                                  : number_list_note(typed_reading ? t.raw : as_typed, why));
+                }
                 used_[j] = true;
             } else if (takes_lists_ && t.kind == TokenKind::Number) {
-                const auto number = read_stated_number(text_, tokens_, j, NumberReading::entry);
+                const auto number = read_stated_number(text_, tokens_, j, NumberReading::entry, &describing_);
                 if (!number) continue;
                 if (number->unread) {
                     // What it leaves unread is its own: the number scan notes it.
@@ -406,7 +432,7 @@ class ProcedureReader {
                 for (std::size_t k = j; k <= last; ++k) used_[k] = true;
                 const bool reads = std::all_of(run.begin(), run.end(), [](const RunEntry& e) { return e.reads; });
                 if (!reads) {
-                    add_note(note::ListCommas, clip_excerpt(written(j, last)));
+                    add_note(note::ListCommas, clip_excerpt(typed(j, last)));
                 } else {
                     json::Array items;
                     for (const RunEntry& entry : run) items.push_back(json::Value::from_double(entry.value));
@@ -466,7 +492,7 @@ class ProcedureReader {
     // A stated number the words may bind; kept small, as a question may state hundreds.
     struct NumberCandidate {
         std::size_t position; // its first token
-        std::size_t end;      // one past the last token it uses, its percent included
+        std::size_t end;      // one past the last token it uses, its read run included
         double value;
         double hundredths; // its value with the percent
         bool percent;
@@ -476,18 +502,13 @@ class ProcedureReader {
         std::vector<ContextWord> context;
     };
 
-    bool unit_fits(const Dimension& kind, const NumberCandidate& c) const {
-        if (!is_dimensionless(kind)) return c.unit && c.unit->unit.dim == kind;
-        return !c.unit || is_dimensionless(c.unit->unit.dim) || is_year_unit(*c.unit);
-    }
-
     static bool is_whole(const NumberCandidate& c) { return c.value == std::trunc(c.value); }
 
     // Step 4.4: the last number goes to the last required input when nothing in the wording
     // speaks against it.
     bool fallback_fits(const NumberCandidate& c, const InputSpec& in) const {
         if (!is_dimensionless(kind_dimension(in.kind))) return false;
-        if (!unit_fits(kind_dimension(in.kind), c)) return false;
+        if (!unit_suits(kind_dimension(in.kind), c.unit)) return false;
         if (in.type == "integer" && !is_whole(c)) return false;
         for (const auto& w : question_words(in.meaning))
             if (!is_listed(CollectionWords, w) && char_count(w) != 1) return false;
@@ -500,27 +521,40 @@ class ProcedureReader {
 
     // Step 4: free numbers to number inputs by the words around them.
     void numbers() {
-        std::vector<NumberCandidate> cands;
+        std::vector<std::pair<std::size_t, StatedNumber>> stated;
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
             // What is left after the lists is a number for an input that takes one: it is read whole.
-            auto number = read_stated_number(text_, tokens_, p, NumberReading::whole);
+            auto number = read_stated_number(text_, tokens_, p, NumberReading::whole, &describing_);
             if (!number) continue;
             const std::size_t next = std::max(number->end, p + 1);
             if (number->unread) {
                 unread(*number);
-                p = next - 1;
-                continue;
+            } else {
+                for (std::size_t k = number->first; k < next; ++k) number_tokens_[k] = true;
+                stated.emplace_back(p, std::move(*number));
             }
-            for (std::size_t k = number->first; k < next; ++k) number_tokens_[k] = true;
-            auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
-            // The context after the number starts after its last token, its percent or its unit.
-            const std::size_t span = number->percent ? next - 1 - p : number->last - p + (unit ? unit->span : 0);
-            auto context = context_words(tokens_, p, span);
-            cands.push_back(NumberCandidate{number->first, next, number->value, number->hundredths, number->percent,
-                                            number->written, number->plain, std::move(unit), std::move(context)});
             p = next - 1;
+        }
+        // The words of a number's read run, or of what a number leaves unread, are that number's:
+        // no other number's ("10 years at 5%": "years" says what 10 is, not 5%).
+        std::vector<Token> around;
+        if (!stated.empty()) {
+            around.assign(tokens_.begin(), tokens_.end());
+            for (std::size_t k = 0; k < around.size(); ++k)
+                if (number_tokens_[k] && around[k].kind == TokenKind::Word) around[k].kind = TokenKind::Symbol;
+        }
+        std::vector<NumberCandidate> cands;
+        for (auto& [p, number] : stated) {
+            const std::size_t next = std::max(number.end, p + 1);
+            // The words after the number start after its read run: its percent, its unit or period.
+            // A number of years is a time, as the words "in years" would say.
+            auto context = context_words(around, p, next - 1 - p);
+            if (number.years) context.push_back(ContextWord{"year", 1.5f});
+            cands.push_back(NumberCandidate{number.first, next, number.value, number.hundredths, number.percent,
+                                            std::move(number.written), std::move(number.plain), std::move(number.unit),
+                                            std::move(context)});
         }
         std::vector<std::size_t> inputs;
         for (auto k = next_number_input(proc_.inputs, bound_); k; k = next_number_input(proc_.inputs, bound_, *k + 1))
@@ -532,7 +566,7 @@ class ProcedureReader {
         for (std::size_t r = 0; r < cands.size(); ++r) {
             for (std::size_t c = 0; c < inputs.size(); ++c) {
                 const InputSpec& in = proc_.inputs[inputs[c]];
-                if (!unit_fits(kind_dimension(in.kind), cands[r])) continue;
+                if (!unit_suits(kind_dimension(in.kind), cands[r].unit)) continue;
                 if (in.type == "integer" && (!is_whole(cands[r]) || cands[r].percent)) continue;
                 table.at(r, c) = context_match(cands[r].context, input_words[c], index_.idf);
             }
@@ -579,6 +613,22 @@ class ProcedureReader {
             bind(in, in.type == "integer" ? InputValue::integer(saturating_int(x)) : InputValue::number(x));
         }
         reading_.unplaced += assigned.open_rows.size();
+    }
+
+    // A word that changes what a value means ("compounded monthly", "t in months", "in
+    // thousands") and that no value read keeps the question from being answered, wherever it
+    // stands, unless it is one of the capability's own words ("monthly" of an m-thly annuity).
+    void qualifiers() {
+        std::vector<bool> values(tokens_.size());
+        for (std::size_t k = 0; k < tokens_.size(); ++k) values[k] = used_[k] || number_tokens_[k];
+        WordSet choices;
+        for (const auto& in : proc_.inputs)
+            for (const auto& choice : in.choices)
+                for (const auto& w : choice_words(choice)) choices.insert(normalize_word(w));
+        auto own = [&](std::string_view word) {
+            return choices.contains(std::string(word)) || (position_ && is_capability_word(index_, *position_, word));
+        };
+        if (auto note = unread_qualifier(text_, tokens_, values, own)) reading_.notes.push_back(std::move(*note));
     }
 
     // Step 5: a choice input takes the one choice whose words the question writes.
@@ -657,15 +707,8 @@ class ProcedureReader {
 
     // Step 8: acronyms, operator words and signs that belong to other capabilities.
     void foreign_words() {
-        std::optional<std::size_t> position;
-        for (std::size_t k = 0; k < index_.entries.size(); ++k) {
-            if (index_.entries[k].key == proc_.key) {
-                position = k;
-                break;
-            }
-        }
-        if (!position) return;
-        auto own = [&](const std::string& w) { return is_capability_word(index_, *position, w); };
+        if (!position_) return;
+        auto own = [&](const std::string& w) { return is_capability_word(index_, *position_, w); };
         for (const Token& t : tokens_) {
             if (!is_acronym(t) || !has_letter(t.raw)) continue;
             std::string w = normalize_word(t.text);

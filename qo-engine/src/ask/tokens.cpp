@@ -78,10 +78,6 @@ void fold_into(std::u32string& out, char32_t c, char32_t next, char32_t after_ne
 constexpr std::size_t look_ahead = 4000;
 constexpr std::size_t max_tuple_pieces = 2000;
 
-bool is_sign_context(char32_t c) {
-    return utext::is_white(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
-}
-
 // The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none. Its
 // entries are those of a question's list (read_user_list); each is written as it stands, or
 // plainly where marks group its digits.
@@ -110,7 +106,10 @@ std::optional<std::string> tuple_text(std::u32string_view group) {
 
 class Scanner {
   public:
-    explicit Scanner(std::u32string s) : s_(std::move(s)) {}
+    // The folded characters, the characters as typed, and for each folded character the position
+    // of the typed one it comes from.
+    Scanner(std::u32string folded, std::u32string typed, std::vector<std::size_t> origin)
+        : s_(std::move(folded)), typed_(std::move(typed)), origin_(std::move(origin)) {}
 
     std::vector<Token> run() {
         while (i_ < s_.size() && out_.size() < max_question_tokens) {
@@ -136,12 +135,40 @@ class Scanner {
 
   private:
     std::u32string s_;
+    std::u32string typed_;
+    std::vector<std::size_t> origin_;
     std::size_t i_ = 0;
     std::size_t last_end_ = 0; // where the token before ends: white space only stands between
     std::vector<Token> out_;
 
     std::string space_before(std::size_t b) const {
         return encode_utf8(std::u32string_view(s_).substr(last_end_, b - last_end_));
+    }
+
+    // Where the typed characters of folded character k start: a typed character folded to two
+    // belongs to the first of them.
+    std::size_t typed_at(std::size_t k) const {
+        if (k >= origin_.size()) return typed_.size();
+        return k > 0 && origin_[k - 1] == origin_[k] ? origin_[k] + 1 : origin_[k];
+    }
+
+    bool same_as_typed(std::size_t b, std::size_t e) const {
+        const std::size_t from = typed_at(b);
+        return e - b == typed_at(e) - from &&
+               std::u32string_view(s_).substr(b, e - b) == std::u32string_view(typed_).substr(from, e - b);
+    }
+
+    std::string typed_between(std::size_t b, std::size_t e) const {
+        const std::size_t from = typed_at(b), to = std::max(from, typed_at(e));
+        return encode_utf8(std::u32string_view(typed_).substr(from, to - from));
+    }
+
+    void add(Token token, std::size_t b, std::size_t e) {
+        // Most characters are typed as they fold: the folded text is then the typed one.
+        token.typed = same_as_typed(b, e) && token.kind != TokenKind::List ? token.raw : typed_between(b, e);
+        token.typed_space = same_as_typed(last_end_, b) ? token.space : typed_between(last_end_, b);
+        out_.push_back(std::move(token));
+        last_end_ = e;
     }
 
     char32_t at(std::size_t k) const { return k < s_.size() ? s_[k] : 0; }
@@ -151,8 +178,7 @@ class Scanner {
         double value = std::numeric_limits<double>::quiet_NaN();
         std::string raw = encode_utf8(chars);
         if (kind == TokenKind::Number) value = read_user_number(raw).value_or(value);
-        out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)});
-        last_end_ = e;
+        add(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)}, b, e);
     }
 
     bool tuple(bool spaced) {
@@ -163,9 +189,9 @@ class Scanner {
         if (k >= limit || s_[k] != U')') return false;
         auto text = tuple_text(std::u32string_view(s_).substr(i_ + 1, k - i_ - 1));
         if (!text) return false;
-        out_.push_back(
-            Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List, space_before(i_)});
-        i_ = last_end_ = k + 1;
+        add(Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List, space_before(i_)},
+            i_, k + 1);
+        i_ = k + 1;
         return true;
     }
 
@@ -191,7 +217,7 @@ class Scanner {
         if (c != U'+' && c != U'-') return false;
         bool digits_follow =
             utext::is_ascii_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && utext::is_ascii_digit(at(i_ + 2)));
-        return digits_follow && (i_ == 0 || is_sign_context(s_[i_ - 1]));
+        return digits_follow && (i_ == 0 || utext::is_white(s_[i_ - 1]) || sign_may_follow(s_[i_ - 1]));
     }
 
     void number(bool spaced) {
@@ -234,11 +260,16 @@ void erase_apostrophes(std::string& w) { std::erase(w, '\''); }
 } // namespace
 
 std::vector<Token> tokenize_question(std::string_view text) {
-    const std::u32string chars = decode_utf8(text, max_question_chars);
+    std::u32string chars = decode_utf8(text, max_question_chars);
     std::u32string folded;
-    for (std::size_t k = 0; k < chars.size(); ++k)
+    std::vector<std::size_t> origin;
+    folded.reserve(chars.size());
+    origin.reserve(chars.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
         fold_into(folded, chars[k], k + 1 < chars.size() ? chars[k + 1] : 0, k + 2 < chars.size() ? chars[k + 2] : 0);
-    return Scanner(std::move(folded)).run();
+        while (origin.size() < folded.size()) origin.push_back(k);
+    }
+    return Scanner(std::move(folded), std::move(chars), std::move(origin)).run();
 }
 
 std::string normalize_word(std::string_view word) {
