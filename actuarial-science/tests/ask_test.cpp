@@ -386,6 +386,75 @@ TEST(DocumentedQuestions, ValuesJudgedByWhatStandsBesideThem) {
     }
 }
 
+// A list in a question, with brackets or without, holds the entries written, each judged as one
+// value is (its sign, its currency, its percent), or it is left unread with a note and fills
+// nothing, so that no other list takes its place.
+TEST(AskedLists, ReadAsWrittenOrLeftUnread) {
+    struct Case {
+        const char* question;
+        const char* reading; // the outcome and the inputs read
+    };
+    const Case cases[] = {
+        {"What is the present value of the cash flows -$500, 1000, 2000 at times [1, 2, 3] with i = 0.05?",
+         R"(SOLVED {"amounts":[-500.0,1000.0,2000.0],"times":[1,2,3],"i":0.05})"},
+        // A percent in a list of amounts is that entry's hundredths, as it is of one amount.
+        {"What is the present value of the cash flows 500, 1000, 2000% at times [1, 2, 3] with i = 0.05?",
+         R"(SOLVED {"amounts":[500.0,1000.0,20.0],"times":[1,2,3],"i":0.05})"},
+        {"What is the present value of the cash flows 1,000, 2,000 thousand at times [1, 2] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"What is the present value of the cash flows $1,000, $2,000, $3,000 at times 1, 2, 3?",
+         R"(NEEDS_INPUT {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0]})"},
+        {"What is the present value of the cash flows 1, 2 and 3, 4 at times [1, 2, 3, 4] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2,3,4],"i":0.05})"},
+        // Two entries are a list, grouped or not.
+        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0],"times":[1.0,2.0],"i":0.05})"},
+        {"Whole life insurance: q = 0.1, 0.2, 0.5 and 1, i = 0.05, S = 1000",
+         R"(SOLVED {"q":[0.1,0.2,0.5,1.0],"i":0.05,"S":1000.0})"},
+        {"Present value of cash flows: amounts = 1 000, 2 000, 3 000, times = 1, 2, 3, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0],"i":0.05})"},
+        {"Present value of cash flows: amounts = 1,000, 2,000 and 3,000, times = 1, 2 and 3, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0],"i":0.05})"},
+        // A list in parentheses whose commas do not read gives none of its numbers to another list.
+        {"Present value of cash flows: amounts = (1,5, 2,5), times = (1, 2), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"Present value of cash flows: amounts = (0,5, 1,5), times = (1, 2), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"Present value of cash flows: amounts = (100, 200, 3,5), times = (1, 2, 3), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2,3],"i":0.05})"},
+        // In brackets, as a field reads the list.
+        {"Present value of cash flows: amounts = [1,000; 2,000], times = [1, 2], i = 0.05",
+         R"(SOLVED {"amounts":"[1,000; 2,000]","i":0.05,"times":"[1, 2]"})"},
+        {"Present value of cash flows: amounts = [1 000 000], times = [1], i = 0.05",
+         R"(SOLVED {"amounts":[1000000.0],"times":[1],"i":0.05})"},
+        {"Expected claims method: P = [5,001], elr = 0.65, paid = [1,000]",
+         R"(SOLVED {"P":"[5,001]","elr":0.65,"paid":"[1,000]"})"},
+        // A list left unread keeps its place: the other list is not read as it.
+        {"Present value of cash flows: amounts [1,5, 2,5], times [1, 2], i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"What is the present value of the cash flows 1,000,500 at times [1, 2] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        // The rest of a list whose first entry was read as one value is no list.
+        {"Whole life insurance: S = 1000, 2000, 3000, i = 0.05", R"(NEEDS_INPUT {"i":0.05,"S":1000.0})"},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        const qo::json::Value answer = qo::ask_question(model, c.question);
+        const qo::json::Value* inputs = answer.find("inputs");
+        EXPECT_EQ(text_of(answer.find("outcome")) + " " + (inputs ? qo::json::write(*inputs) : "<none>"), c.reading);
+    }
+    // The same list of a documented question written with a no-break space between digit groups is
+    // that question.
+    const std::string plain = "Cape Cod reserve: T = [[1000, 1800, 2100, 2200], [1100, 2000, 2300, 0], [1200, 2100, "
+                              "0, 0], [1300, 0, 0, 0]], P = [3000, 3200, 3400, 3600]";
+    const std::string spaced = plain.substr(0, plain.rfind('[')) + "[3\u00a0000, 3200, 3400, 3600]";
+    const qo::json::Value written = qo::ask_question(model, plain), grouped = qo::ask_question(model, spaced);
+    EXPECT_EQ(text_of(grouped.find("outcome")), "SOLVED");
+    ASSERT_TRUE(written.find("answer") && grouped.find("answer"));
+    EXPECT_EQ(qo::json::write(*grouped.find("answer")), qo::json::write(*written.find("answer")));
+}
+
 // Whether every word of a text is one of the capability's own, or the text is a word the reader
 // reads after a number.
 bool reader_knows(const qo::QuestionIndex& index, std::string_view key, std::string_view text) {

@@ -337,11 +337,67 @@ TEST(ReadProcedure, ListsAsTheirWriterGroupedThem) {
         {"fx_series", "What is the mean: x = [1,000, 2,5]?", "", {"x"}, {note("[1,000, 2,5]")}, 0, "mean"},
         // Where ", " separates the entries, a plain space groups digits in threes.
         {"fx_series", "What is the mean: x = [1 000, 2 000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
+        // An entry is read as one value is: "1 000" then another number.
         {"fx_series",
          "What is the mean: x = [1 000 2 000]?",
          "",
          {"x"},
-         {"a list that is not a list of numbers"},
+         {"the text '000 2 000' after 1 is not read"},
+         0,
+         "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A list without brackets ends where its values stop following each other by ",", "and" or ", and";
+// the reader of lists says what its entries are, and each entry is judged as one value is. It is a
+// list with three entries or more, or two that a comma and a space part; an "and" stands only
+// before its last entry. One that does not read is left unread whole, with a note.
+TEST(ReadProcedure, ListsWithoutBracketsReadAsTheReaderOfListsReadsThem) {
+    const ReadCase cases[] = {
+        {"fx_series", "What is the mean of the observations 10, 20?", "x=[10.0,20.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1, 2, AND 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 12,345?", "", {"x"}, {}, 1, "mean"},
+        {"fx_series", "What is the mean of the observations 1,000, 2,000 and 3,000, 4?", "", {"x"}, {}, 4, "mean"},
+        {"fx_series", "What is the mean of the observations -$5, +$6 and 7%?", "x=[-5.0,6.0,0.07]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1, 2 years and 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        // Two entries that only "and" parts are two numbers, grouped or not.
+        {"fx_series", "What is the mean of the observations 1 000 and 2 000?", "", {"x"}, {}, 2, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 5 kg, 2, 3?",
+         "",
+         {"x"},
+         {"the unit 'kg' after 5 is not read"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1, 2,000 thousand, 3?",
+         "",
+         {"x"},
+         {"the scale 'thousand' after 2,000 is not read"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,5, 2,5 and 3,5?",
+         "",
+         {"x"},
+         {"1,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,000,500?",
+         "",
+         {"x"},
+         {"the list '1,000,500' reads two ways, as [1000500] or as [1000, 500]: write the one meant as it is shown "
+          "here"},
+         0,
+         "mean"},
+        // A list in parentheses that does not read hands none of its numbers to a list without them.
+        {"fx_series",
+         "What is the mean of the observations (1,5, 2,5, 3)?",
+         "",
+         {"x"},
+         {"1,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"},
          0,
          "mean"},
     };
@@ -538,12 +594,13 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          unread("\u2030", "5", " (U+2030)"),
          0,
          "AV"},
+        // An entry of a list that is not read leaves the whole list unread.
         {"fx_series",
          "What is the mean of the observations 1, 2\u2030 and 3?",
          "",
          {"x"},
          unread("\u2030", "2", " (U+2030)"),
-         2,
+         0,
          "mean"},
         // The reader's own: a percent, units, list and sentence punctuation, a closing quote.
         {"fx_accumulated",
@@ -1000,10 +1057,10 @@ TEST(ReadProcedure, NotesQuoteWhatWasTyped) {
     };
     check_clauses(cases);
     check({"fx_series",
-           "What is the mean: x = [$1,000, $2,000]?",
+           "What is the mean: x = [\u2212$1,000, $2,000 k]?",
            "",
            {"x"},
-           {"the sign '$' in the list '[$1,000, $2,000]' is not read"},
+           {"the scale 'k' after $2,000 is not read"},
            0,
            "mean"});
 }
@@ -1076,7 +1133,7 @@ TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
          "",
          {"x"},
          {"the text '-4' right after 3 is not read"},
-         2,
+         0,
          "mean"},
     };
     for (const auto& c : more) check(c);

@@ -6,6 +6,7 @@
 
 #include "ask/text.hpp"
 #include "ask/tokens.hpp"
+#include "ask/values.hpp"
 #include "qo/text/user_list.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
@@ -80,26 +81,45 @@ constexpr std::size_t max_tuple_pieces = 2000;
 
 // The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none. Its
 // entries are those of a question's list (read_user_list); each is written as it stands, or
-// plainly where marks group its digits.
+// plainly where marks group its digits. A list whose commas the reader refuses, or whose entries
+// are judged as one value is ("(-$500, 1000)", "(1,5, 2,5)"), is a tuple written as it stands, for
+// the reader of the question's lists to read or leave unread with its note: none of its numbers is
+// another list's.
 std::optional<std::string> tuple_text(std::u32string_view group) {
     const std::string inner = encode_utf8(group);
     // "(1,000)" is one number grouped in threes, in brackets that are its writer's: no pair.
     if (inner.find(',') != std::string::npos && user_number_length(inner) == inner.size()) return std::nullopt;
+    const std::string as_written = "(" + inner + ")";
     const auto read = read_user_list(inner, ListShape::list, ListSource::question);
-    if (!read || read->rows.empty()) return std::nullopt;
+    if (!read) {
+        if (read.error().kind == ListRefusal::Kind::two_readings) return as_written;
+        return std::nullopt;
+    }
     const auto& entries = read->rows.front();
     if (entries.size() < 2 || entries.size() > max_tuple_pieces) return std::nullopt;
     std::string text = "(";
+    bool plain = true;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const ListEntry& entry = entries[k];
         const std::string_view piece = std::string_view(inner).substr(entry.begin, entry.end - entry.begin);
+        if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped) {
+            plain = false;
+            continue;
+        }
         if (entry.fault != EntryFault::none || !std::isfinite(entry.value) ||
-            piece.find_first_of("%/") != std::string_view::npos)
-            return std::nullopt;
+            piece.find_first_of("%/") != std::string_view::npos) {
+            // A remark in brackets ("(see 1, 2)", "(t = 10, i = 5%)") holds words where a number
+            // would start.
+            const JudgedEntry judged = judge_list_entry(piece);
+            if (!judged.value && !judged.note) return std::nullopt;
+            plain = false;
+            continue;
+        }
         const bool marked = piece.find_first_not_of("0123456789+-.eE") != std::string_view::npos;
         if (k > 0) text += ", ";
         text += marked ? plain_user_number(piece).value_or(std::string(piece)) : std::string(piece);
     }
+    if (!plain) return as_written;
     text += ')';
     return text;
 }

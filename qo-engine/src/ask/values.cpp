@@ -5,6 +5,7 @@
 // grand" not 1 and "‑1000" not 1000.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -123,7 +124,7 @@ bool is_currency_token(const Token& t) {
 // Whether a number's reading may end at byte k: at the end, at white space, at a separator, at the
 // end of a sentence or of a quoted phrase, or before a hyphen that makes a word of it ("10-year").
 // A comma right before a digit separates the entries of a list, and nothing else.
-bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
+bool ends_value(std::string_view s, std::size_t k) {
     if (k >= s.size()) return true;
     const char32_t c = char_at(s, k);
     if (utext::is_white(c)) return true;
@@ -133,7 +134,7 @@ bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
     case U';':
     case U')':
     case U']': return true;
-    case U',': return reading == NumberReading::entry || !utext::is_ascii_digit(next);
+    case U',': return !utext::is_ascii_digit(next);
     case U'.':
     case U'?':
     case U'!':
@@ -148,18 +149,18 @@ bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
 
 // Whether a value's clause ends at byte k: at the end, at a separator that is not inside a number,
 // at a closing bracket, at the end of a sentence or of a quoted phrase.
-bool ends_clause(std::string_view s, std::size_t k, NumberReading reading) {
+bool ends_clause(std::string_view s, std::size_t k) {
     if (k >= s.size()) return true;
     const char32_t c = char_at(s, k);
     if (utext::is_white(c) || c == U'-') return false;
-    return c == U'}' || ends_value(s, k, reading);
+    return c == U'}' || ends_value(s, k);
 }
 
 // The end of the text glued to a number from byte k, which is part of it: up to white space, a
 // separator or a sentence end.
-std::size_t glued_end(std::string_view s, std::size_t k, NumberReading reading) {
+std::size_t glued_end(std::string_view s, std::size_t k) {
     std::size_t i = after_char(s, k);
-    while (i < s.size() && !ends_value(s, i, reading)) i = after_char(s, i);
+    while (i < s.size() && !ends_value(s, i)) i = after_char(s, i);
     return i;
 }
 
@@ -180,11 +181,11 @@ std::size_t word_end(std::string_view s, std::size_t k) {
 }
 
 // "1st", "2nd", "3rd", "10th": an ordinal reads as its number.
-bool is_ordinal_suffix(std::string_view s, std::size_t k, NumberReading reading) {
+bool is_ordinal_suffix(std::string_view s, std::size_t k) {
     if (k + 2 > s.size()) return false;
     std::string two(s.substr(k, 2));
     for (char& c : two) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return (two == "st" || two == "nd" || two == "rd" || two == "th") && ends_value(s, k + 2, reading);
+    return (two == "st" || two == "nd" || two == "rd" || two == "th") && ends_value(s, k + 2);
 }
 
 // " (U+2030)": the code points of the characters that are not ASCII, each once; invisible ones are
@@ -264,9 +265,8 @@ struct Item {
 
 class Reader {
   public:
-    Reader(const QuestionText& question, std::span<const Token> tokens, NumberReading reading,
-           const DescribingWords* describing)
-        : s_(question.text), question_(question), tokens_(tokens), reading_(reading), describing_(describing) {}
+    Reader(const QuestionText& question, std::span<const Token> tokens, const DescribingWords* describing)
+        : s_(question.text), question_(question), tokens_(tokens), describing_(describing) {}
 
     // The number token n with the marks from token `first` on written before it.
     StatedNumber read(std::size_t first, std::size_t n) {
@@ -280,7 +280,6 @@ class Reader {
     std::string_view s_;
     const QuestionText& question_;
     std::span<const Token> tokens_;
-    NumberReading reading_;
     const DescribingWords* describing_;
     StatedNumber r_;
     std::size_t b_ = 0;     // where the number starts, after its marks
@@ -303,28 +302,20 @@ class Reader {
         const Token& t = tokens_[n];
         b_ = question_.starts[n];
         std::size_t length = t.raw.size();
-        if (reading_ == NumberReading::whole) {
-            if (const std::size_t whole = user_number_length(s_.substr(b_), DigitMarks::any)) length = whole;
-            if (const std::size_t quotient = fraction_length(s_.substr(b_), length)) {
-                length = quotient;
-                fraction_ = true;
-            }
+        if (const std::size_t whole = user_number_length(s_.substr(b_), DigitMarks::any)) length = whole;
+        if (const std::size_t quotient = fraction_length(s_.substr(b_), length)) {
+            length = quotient;
+            fraction_ = true;
         }
         // "t = 10." ends a sentence: the full stop is no decimal point of the number.
-        if (!fraction_ && length > 1 && s_[b_ + length - 1] == '.' && ends_value(s_, b_ + length - 1, reading_))
-            --length;
+        if (!fraction_ && length > 1 && s_[b_ + length - 1] == '.' && ends_value(s_, b_ + length - 1)) --length;
         e_ = tight_ = b_ + length;
         r_.first = first;
         r_.written = std::string(typed(question_.starts[first], e_));
         const std::optional<std::string> sign = marks(first, n);
         const std::string text = sign.value_or("") + std::string(between(b_, e_));
-        if (reading_ == NumberReading::whole) {
-            r_.plain = plain_user_number(text).value_or(text);
-            r_.value = read_user_number(text).value_or(t.value);
-        } else {
-            r_.plain = t.raw;
-            r_.value = t.value;
-        }
+        r_.plain = plain_user_number(text).value_or(text);
+        r_.value = read_user_number(text).value_or(t.value);
         r_.last = question_.tokens_before(e_) - 1;
     }
 
@@ -395,7 +386,7 @@ class Reader {
                 ++brackets_;
                 pos = item.end;
                 continue;
-            case Item::ends: return;
+            case Item::ends: r_.clause_end = question_.tokens_before(w); return;
             case Item::unread: return refuse(w, item.end, w == tight_, item.name);
             }
         }
@@ -415,7 +406,7 @@ class Reader {
 
     // The item of the clause at byte w, which follows byte pos (white space between them).
     Item next(std::size_t w, std::size_t pos, bool first) const {
-        if (ends_clause(s_, w, reading_)) return {Item::ends};
+        if (ends_clause(s_, w)) return {Item::ends};
         const bool right_after = w == tight_;
         const char32_t c = char_at(s_, w);
         const auto m = match_number_word(s_.substr(w));
@@ -441,17 +432,15 @@ class Reader {
         if (m && m->word != NumberWord::phrase) return {Item::unread, w + m->length, number_word_name(m->word)};
         if (letter) {
             const std::string word = utext::lower(between(w, we));
-            if (continues_number(w, we)) return {Item::unread, operand_end(w, glued_end(s_, w, reading_))};
+            if (continues_number(w, we)) return {Item::unread, operand_end(w, glued_end(s_, w))};
             if (!right_after && word == "in") return in(w, we);
             if (!right_after && word == "over") return over(w, we);
-            if (right_after && w == e_ && utext::is_ascii_digit(s_[e_ - 1]) && is_ordinal_suffix(s_, w, reading_))
+            if (right_after && w == e_ && utext::is_ascii_digit(s_[e_ - 1]) && is_ordinal_suffix(s_, w))
                 return {Item::read, we};
-            return {Item::unread, right_after ? glued_end(s_, w, reading_) : clause_end(w)};
+            return {Item::unread, right_after ? glued_end(s_, w) : clause_end(w)};
         }
-        // Another number after the value is another number ("10 years 6 months", "12 5"); in a list
-        // it is the next entry.
-        if (starts_number_at(s_, w))
-            return reading_ == NumberReading::entry ? Item{Item::ends} : Item{Item::unread, clause_end(w)};
+        // Another number after the value is another number ("10 years 6 months", "12 5").
+        if (starts_number_at(s_, w)) return {Item::unread, clause_end(w)};
         // A bracket that opens the next binding ("i = 5% (t = 10)") ends the value; one after it
         // opens a remark on it ("1000 (dollars)").
         if ((c == U'(' || c == U'[') && starts_binding(skip_white(s_, after_char(s_, w)))) return {Item::ends};
@@ -463,7 +452,7 @@ class Reader {
                 return {Item::read, w + 1 + hyphened->length, std::nullopt, hyphened->word == NumberWord::year};
             return {Item::unread, word_end(s_, w + 1)};
         }
-        return {Item::unread, operand_end(w, glued_end(s_, w, reading_))};
+        return {Item::unread, operand_end(w, glued_end(s_, w))};
     }
 
     // The full stop of an abbreviation ("10 yrs. in arrears") is no sentence end: the sentence
@@ -481,13 +470,11 @@ class Reader {
     Item phrase(std::size_t w, std::size_t we) const {
         const std::string word = utext::lower(between(w, we));
         const std::size_t v = skip_white(s_, we);
-        const bool whole = reading_ == NumberReading::whole;
-        if ((word == "and" && (fraction_follows(v) || (whole && time_follows(v)))) ||
-            (word == "to" && starts_number_at(s_, v)))
+        if ((word == "and" && (fraction_follows(v) || time_follows(v))) || (word == "to" && starts_number_at(s_, v)))
             return {Item::unread, clause_end(w)};
         // A phrase of no words begins none ("1000 at,"); one begins where the words after it
         // state a value or name a thing: "at 5%", "with k 3", "with i = 0.05", "for the deposit".
-        if (ends_clause(s_, v, reading_)) return {Item::unread, we};
+        if (ends_clause(s_, v)) return {Item::unread, we};
         if (starts_binding(v) || starts_article(v) || states_number(v)) return {Item::ends};
         return {Item::unread, clause_end(w)};
     }
@@ -499,7 +486,7 @@ class Reader {
 
     // Whether the text from byte v to the clause's end holds a number: "k 3", "times 1, 2, 3".
     bool states_number(std::size_t v) const {
-        for (std::size_t k = v, pieces = 0; pieces < max_phrase_pieces && !ends_clause(s_, k, reading_); ++pieces) {
+        for (std::size_t k = v, pieces = 0; pieces < max_phrase_pieces && !ends_clause(s_, k); ++pieces) {
             if (starts_number_at(s_, k) || starts_marked_number(k)) return true;
             k = skip_white(s_, piece_end(k));
         }
@@ -510,7 +497,7 @@ class Reader {
     bool starts_marked_number(std::size_t k) const {
         for (std::size_t n = 0; n < max_marks && k < s_.size(); ++n) {
             const char32_t c = char_at(s_, k);
-            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(') return false;
+            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(' && c != U'[') return false;
             k = skip_white(s_, after_char(s_, k));
             if (starts_number_at(s_, k)) return true;
         }
@@ -539,7 +526,7 @@ class Reader {
         if (v > we && v < s_.size()) {
             if (starts_article(v)) return {Item::ends};
             if (starts_number_at(s_, v)) {
-                const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v, reading_))));
+                const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v))));
                 if (m && m->word == NumberWord::year) return {Item::ends};
             }
         }
@@ -549,7 +536,7 @@ class Reader {
     // "6 months" after "and": more of a time ("10 years and 6 months").
     bool time_follows(std::size_t v) const {
         if (!starts_number_at(s_, v)) return false;
-        const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v, reading_))));
+        const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v))));
         return m && (m->word == NumberWord::year || m->word == NumberWord::other_time);
     }
 
@@ -557,7 +544,7 @@ class Reader {
     bool fraction_follows(std::size_t v) const {
         if (v >= s_.size()) return false;
         if (is_other_digit(char_at(s_, v)) || starts_number_at(s_, v)) {
-            const std::size_t end = glued_end(s_, v, reading_);
+            const std::size_t end = glued_end(s_, v);
             return between(v, end).find('/') != std::string_view::npos || is_other_digit(char_at(s_, v));
         }
         std::string word = utext::lower(between(v, word_end(s_, v)));
@@ -576,14 +563,14 @@ class Reader {
         std::size_t end = piece_end(w);
         while (true) {
             const std::size_t k = skip_white(s_, end);
-            if (ends_clause(s_, k, reading_) || begins_phrase(k)) return end;
+            if (ends_clause(s_, k) || begins_phrase(k)) return end;
             end = piece_end(k);
         }
     }
 
     std::size_t piece_end(std::size_t k) const {
         const char32_t c = char_at(s_, k);
-        return is_letter(c) || c == U'_' ? std::max(word_end(s_, k), after_char(s_, k)) : glued_end(s_, k, reading_);
+        return is_letter(c) || c == U'_' ? std::max(word_end(s_, k), after_char(s_, k)) : glued_end(s_, k);
     }
 
     bool begins_phrase(std::size_t k) const {
@@ -619,8 +606,8 @@ class Reader {
         const std::string text = utext::lower(between(w, end));
         if (text != "*" && text != "/" && text != "^" && text != "x" && text != "times") return end;
         const std::size_t v = skip_white(s_, end);
-        if (v == end || ends_clause(s_, v, reading_)) return end;
-        return glued_end(s_, v, reading_);
+        if (v == end || ends_clause(s_, v)) return end;
+        return glued_end(s_, v);
     }
 
     // Leaves the value unread, with a note that quotes what stands from byte `from` to `to` as
@@ -628,7 +615,7 @@ class Reader {
     // ("year-months") whole. A comma glued to the digits that makes a decimal comma is said as one.
     void refuse(std::size_t from, std::size_t to, bool right_after, std::optional<std::string_view> name = {}) {
         if (from == e_ && s_[from] == ',') {
-            const std::size_t end = glued_end(s_, from, reading_);
+            const std::size_t end = glued_end(s_, from);
             if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma)) {
                 r_.decimal_comma = std::string(typed(b_, end));
                 r_.unread = decimal_comma_note(*r_.decimal_comma, kDecimalCommaAdvice);
@@ -684,14 +671,42 @@ std::string decimal_comma_note(std::string_view text, std::string_view advice) {
 }
 
 std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
-                                               std::size_t position, NumberReading reading,
-                                               const DescribingWords* describing) {
+                                               std::size_t position, const DescribingWords* describing) {
     if (position >= tokens.size()) return std::nullopt;
     std::size_t n = position;
     while (n < tokens.size() && n - position < max_marks && is_mark(tokens[n])) ++n;
     if (n >= tokens.size() || tokens[n].kind != TokenKind::Number) return std::nullopt;
     const std::size_t first = n > position ? position : marks_before(tokens, n);
-    return Reader(question, tokens, reading, describing).read(first, n);
+    return Reader(question, tokens, describing).read(first, n);
+}
+
+JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* describing) {
+    const std::vector<Token> tokens = tokenize_question(entry);
+    const QuestionText question(tokens);
+    const auto number = read_stated_number(question, tokens, 0, describing);
+    if (!number) return {};
+    if (number->unread) return {std::nullopt, number->unread};
+    auto note = [&](std::string_view kind, std::size_t from, std::size_t to) {
+        const std::string_view text = question.typed_between(question.starts[from], to);
+        return fmt::format(fmt::runtime(note::UnreadAfter), kind, clip_excerpt(text), code_points(text),
+                           clip_excerpt(number->written));
+    };
+    // The entry is one value: what its clause does not take ("1000 at 5%") is no part of it.
+    if (number->clause_end < tokens.size()) {
+        const std::string_view rest = question.typed_between(question.starts[number->clause_end], question.text.size());
+        return {std::nullopt, note(is_one_sign(rest)   ? "sign"
+                                   : is_one_word(rest) ? "word"
+                                                       : "text",
+                                   number->clause_end, question.text.size())};
+    }
+    // An entry of a list of numbers is a pure number, or a number of years, as a value of one.
+    if (const auto& unit = number->unit; unit && !is_dimensionless(unit->unit.dim) && !is_year_unit(*unit)) {
+        const std::size_t last = number->last + unit->span;
+        return {std::nullopt, note("unit", number->last + 1, question.starts[last] + tokens[last].raw.size())};
+    }
+    const double value = number->percent ? number->hundredths : number->value;
+    if (!std::isfinite(value)) return {};
+    return {value, std::nullopt};
 }
 
 std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,

@@ -34,11 +34,6 @@ struct QuestionText {
     std::string_view typed_between(std::size_t from, std::size_t to) const;
 };
 
-// How a stated number is read: whole, with the grammar a field reads, where an input takes one
-// number ("1,000" and "1 000" are 1000, "0,5" is a decimal comma); or as the number token it is,
-// where a comma or a space separates the entries of a list.
-enum class NumberReading { whole, entry };
-
 // A number stated in a question, and whether the reader takes it as a value.
 struct StatedNumber {
     std::size_t first = 0; // its first token, the marks written before it included
@@ -46,6 +41,9 @@ struct StatedNumber {
     // One past its last token that is read with it (its percent, its unit, the year or a period,
     // its currency), or one past what is not read. The words around it begin here.
     std::size_t end = 0;
+    // Where the clause of a value read ends: the token of the separator, binding or phrase that
+    // ends it, past the words that describe the value; the token count at the question's end.
+    std::size_t clause_end = 0;
     std::string written; // as typed: "1,000", "−5", "$1,000"
     std::string plain;   // written plainly: "1000", "-5", "1000"
     double value = std::numeric_limits<double>::quiet_NaN();
@@ -101,7 +99,8 @@ using DescribingWords = std::unordered_set<std::string>;
 // written before one (a sign, a currency sign). Nothing when no number stands there. The number is
 // a value only when its clause holds nothing but, in order:
 // - before it, at most one sign and one currency sign;
-// - the number, read whole by the grammar;
+// - the number, read whole by the grammar a field reads ("1,000" and "1 000" are 1000, "0,5" is a
+//   decimal comma);
 // - its read run: its "%", "percent" or "per cent"; a unit of a kind with units, which the binding
 //   judges; what the table reads (the year as unit or period, a currency) and an ordinal suffix;
 // - the words of `describing`, and remarks in brackets made of them and of read words;
@@ -113,11 +112,19 @@ using DescribingWords = std::unordered_set<std::string>;
 // Anything else leaves it unread, with a note that quotes it as typed: a scale, another unit of
 // time or period, a percent-like word, a word it does not know, another number ("10 years 6
 // months"), what joins it to something else ("3 per 1000", "10% of the loss", "10 and a half
-// years"), another mark before it, text glued to it. Where a list may stand
-// (NumberReading::entry), a comma and another number end the clause.
+// years"), another mark before it, text glued to it.
 std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
-                                               std::size_t position, NumberReading reading,
-                                               const DescribingWords* describing = nullptr);
+                                               std::size_t position, const DescribingWords* describing = nullptr);
+
+// One entry of a question's list, as typed ("-$500", "5%", "2,000 thousand"), judged as
+// read_stated_number judges one value written alone: its value, a percent's hundredths; or the
+// note on what stands around its number (a scale, a unit, a word it does not know, what follows the
+// end of its clause); or neither where no number starts the entry.
+struct JudgedEntry {
+    std::optional<double> value;
+    std::optional<std::string> note;
+};
+JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* describing = nullptr);
 
 // The first word or phrase of the table that changes what a value means wherever it stands in the
 // question ("compounded", "monthly", "in months", "thousands", "simple interest"), outside the
@@ -138,10 +145,18 @@ std::optional<std::vector<Token>> join_grouped_numbers(std::span<const Token> to
 // brackets: read as the reader of lists reads one (read_bracketed_list), at most 2000 elements a
 // list and three levels deep, the numbers of a list written as JSON keeping their own texts. A list
 // whose commas also group digits ("[1,000, 2,000]") is read as its writer grouped it, or not at all.
+// An entry that is no bare number is judged as one value (judge_list_entry): "[-$500, 5%]" is
+// [-500, 0.05], and "[2,000 thousand]" no list.
 std::expected<json::Value, ListRefusal> read_number_list(std::string_view text);
+// The same list with its entries read by the grammar alone, as a field reads the list's text: what
+// a documented question's list hands to the field it fills ("[$1,000]" is none).
 std::optional<json::Value> parse_number_list(std::string_view text);
 // The note on a list of the question that read_number_list refuses.
 std::string number_list_note(std::string_view text, const ListRefusal& refusal);
+// The note on an entry at fault of a question's list, both as typed: how the list's commas read
+// where they are the trouble, else what stands around the entry's number, else a mark no entry takes.
+// `grouping`: another entry of the list groups its digits with a comma.
+std::string list_entry_note(std::string_view list, std::string_view entry, EntryFault fault, bool grouping);
 
 // The note on the first sign of a list that is none of its numbers' marks ("$" of "[$1,000,
 // $2,000]"), or nothing when every character is one a list of numbers may hold or the first other
