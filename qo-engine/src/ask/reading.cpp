@@ -355,13 +355,20 @@ class ProcedureReader {
         if (continues_a_value(first)) return end;
         while (true) {
             std::size_t p = end;
-            if (p < tokens_.size() && is_raw(tokens_[p], ",") && !used_[p]) ++p;
-            if (p < tokens_.size() && is_and(tokens_[p]) && !used_[p]) ++p;
-            if (p == end) break;
+            // A value glued to the next by a bare comma ("1,2,3 135") ends where white space
+            // starts: the number after that space still stands in its entry, for the reader of
+            // lists to judge, and is no list of its own.
+            const bool spaced = p < tokens_.size() && tokens_[p].kind == TokenKind::Number &&
+                                !tokens_[p].space.empty() && tokens_[p - 1].kind == TokenKind::Number;
+            if (!spaced) {
+                if (p < tokens_.size() && is_raw(tokens_[p], ",") && !used_[p]) ++p;
+                if (p < tokens_.size() && is_and(tokens_[p]) && !used_[p]) ++p;
+                if (p == end) break;
+            }
             const auto next = free_value(p);
             if (!next || next->first != p) break;
             end = next->end;
-            ++values;
+            values += !spaced;
         }
         const std::size_t b = text_.starts[first], e = text_.starts[end - 1] + tokens_[end - 1].raw.size();
         const std::string_view written = std::string_view(text_.text).substr(b, e - b);
