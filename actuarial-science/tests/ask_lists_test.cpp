@@ -163,35 +163,42 @@ class Sweep {
         EXPECT_FALSE(read_amounts) << "amounts read as " << shown(read_amounts);
         const std::string message = text_of(answer.find("message"));
         EXPECT_TRUE(message.find("not read") != std::string::npos ||
-                    message.find("reads two ways") != std::string::npos)
+                    message.find("reads two ways") != std::string::npos ||
+                    message.find("not a list of numbers") != std::string::npos)
             << message;
     }
     std::size_t read_ = 0, refused_ = 0;
 };
 
-// The faults of the last round, each a list of two or more entries that read as other entries.
-TEST(AskedListsWithoutBrackets, ReadAsWritten) {
+// Lists that read as other entries before: each is read as written, or left unread.
+TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
     struct Case {
         const char* question;
         const char* symbol;
-        Numbers list;
+        std::optional<Numbers> list; // nothing: left unread
     };
     const Case cases[] = {
-        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2", "amounts", {1000, 2000}},
-        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2", "times", {1, 2}},
-        {"Present value of cash flows: amounts = 1 000, 2 000, 3 000, times = 1, 2, 3", "amounts", {1000, 2000, 3000}},
-        {"Whole life insurance: q = 0.1, 0.2, 0.5 and 1, i = 0.05, S = 1000", "q", {0.1, 0.2, 0.5, 1}},
+        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2", "amounts", Numbers{1000, 2000}},
+        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2", "times", Numbers{1, 2}},
+        {"Present value of cash flows: amounts = 1 000, 2 000, 3 000, times = 1, 2, 3", "amounts",
+         Numbers{1000, 2000, 3000}},
+        {"Whole life insurance: q = 0.1, 0.2, 0.5 and 1, i = 0.05, S = 1000", "q", Numbers{0.1, 0.2, 0.5, 1}},
         // A digit group after a no-break space ends no entry where bare commas separate them, and
         // what follows it is no list of its own.
-        {"Present value of cash flows: amounts = 491,-7,183\u00a0778.3,168, times = 1,2,3,4, i = 0.05",
-         "amounts",
-         {491, -7, 183778.3, 168}},
-        {"Present value of cash flows: amounts = 491,-7,183\u00a0778.3,168, times = 1,2,3,4, i = 0.05",
-         "times",
-         {1, 2, 3, 4}},
-        {"Present value of cash flows: amounts = 5,6,1\u202f000\u202f000, times = 1,2,3, i = 0.05",
-         "amounts",
-         {5, 6, 1000000}},
+        {"Present value of cash flows: amounts = 491,-7,183\u00a0778.3,168, times = 1,2,3,4, i = 0.05", "amounts",
+         Numbers{491, -7, 183778.3, 168}},
+        {"Present value of cash flows: amounts = 491,-7,183\u00a0778.3,168, times = 1,2,3,4, i = 0.05", "times",
+         Numbers{1, 2, 3, 4}},
+        {"Present value of cash flows: amounts = 5,6,1\u202f000\u202f000, times = 1,2,3, i = 0.05", "amounts",
+         Numbers{5, 6, 1000000}},
+        // An entry with its currency written as a word before it is one of the list's: the list's
+        // commas are not settled without it, and no part of the list is another list.
+        {"Present value of cash flows: amounts = USD 6,639,337, USD 6,070, USD 9,641,744, times = 1, 2, 3", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts = USD 6,639,337, USD 6,070, USD 9,641,744, times = 1, 2, 3", "times",
+         Numbers{1, 2, 3}},
+        {"Present value of cash flows: amounts = 6,639,337 USD, 6,070 USD, times = 1, 2", "amounts",
+         Numbers{6639337, 6070}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
@@ -235,6 +242,16 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
                 sweep.expect(filled(form, joined(amounts, joining, mark, "", ".", "%"), t), hundredths, when,
                              may_be_unread);
             }
+        }
+
+        // A currency written as a word after each entry is read with it; written before each, it
+        // leaves the list unread.
+        if (several) {
+            const std::string t = joined(times, {", ", ", "}, "");
+            sweep.expect(filled(form, joined(amounts, {", ", ", "}, ",", "", ".", " USD"), t), want, when);
+            std::string before;
+            for (const auto& w : amounts) before += (before.empty() ? "USD " : ", USD ") + w.with(",");
+            sweep.expect(filled(form, before, t), std::nullopt, when);
         }
 
         // Decimal commas: entries whose decimals have one or two digits and whose whole part has no

@@ -342,6 +342,12 @@ class ProcedureReader {
                std::any_of(between.begin(), between.end(), [](char c) { return c == ' ' || c == '\t'; });
     }
 
+    bool currency_word(std::size_t k) const {
+        if (k >= tokens_.size() || tokens_[k].kind != TokenKind::Word) return false;
+        const auto m = match_number_word(tokens_[k].text);
+        return m && m->length == tokens_[k].text.size() && m->word == NumberWord::currency;
+    }
+
     // A list written without brackets ("1, 2 and 3", "1,000, 2,000, 3,000", "-$500, 1000, 2000")
     // from the number at token k: where it ends is found value by value, each followed by ",",
     // "and" or ", and" and the next; its entries are the list reader's, and what stands around the
@@ -365,8 +371,12 @@ class ProcedureReader {
                 if (p < tokens_.size() && is_and(tokens_[p]) && !used_[p]) ++p;
                 if (p == end) break;
             }
-            const auto next = free_value(p);
-            if (!next || next->first != p) break;
+            // An entry whose currency is written as a word before it ("USD 330") is one of the
+            // list's, for the reader of lists to judge, so that the list's other commas are not
+            // settled without it.
+            const std::size_t q = p + (currency_word(p) && p + 1 < tokens_.size() && !used_[p]);
+            const auto next = free_value(q);
+            if (!next || next->first != q) break;
             end = next->end;
             values += !spaced;
         }
