@@ -197,8 +197,14 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
          std::nullopt},
         {"Present value of cash flows: amounts = USD 6,639,337, USD 6,070, USD 9,641,744, times = 1, 2, 3", "times",
          Numbers{1, 2, 3}},
+        {"Present value of cash flows: amounts = 7,114, -USD 6,639,337, times = 1, 2", "amounts", std::nullopt},
         {"Present value of cash flows: amounts = 6,639,337 USD, 6,070 USD, times = 1, 2", "amounts",
          Numbers{6639337, 6070}},
+        // So is an entry in parentheses, a negative as accounts write it, wherever it stands.
+        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3", "amounts", std::nullopt},
+        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3", "times", Numbers{1, 2, 3}},
+        {"Present value of cash flows: amounts = (410), 3,451,959.84, 746.6, times = 1, 2, 3", "amounts", std::nullopt},
+        {"Present value of cash flows: amounts = 825,102, 217, (2,620,466), times = 1, 2, 3", "amounts", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
@@ -245,13 +251,22 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
         }
 
         // A currency written as a word after each entry is read with it; written before each, it
-        // leaves the list unread.
+        // leaves the list unread, as does an entry in parentheses.
         if (several) {
             const std::string t = joined(times, {", ", ", "}, "");
             sweep.expect(filled(form, joined(amounts, {", ", ", "}, ",", "", ".", " USD"), t), want, when);
             std::string before;
-            for (const auto& w : amounts) before += (before.empty() ? "USD " : ", USD ") + w.with(",");
+            for (const auto& w : amounts) before += (before.empty() ? "" : ", ") + w.with(",", "USD ");
             sweep.expect(filled(form, before, t), std::nullopt, when);
+            // One entry in parentheses, as accounts write a negative.
+            const std::size_t k = lists.pick(entries);
+            std::string accounts;
+            for (std::size_t j = 0; j < entries; ++j) {
+                Written w = amounts[j];
+                w.negative = w.negative && j != k;
+                accounts += (j ? ", " : "") + (j == k ? "(" + w.with(",") + ")" : w.with(","));
+            }
+            sweep.expect(filled(form, accounts, t), std::nullopt, when);
         }
 
         // Decimal commas: entries whose decimals have one or two digits and whose whole part has no

@@ -359,6 +359,13 @@ class ProcedureReader {
         const std::size_t first = head->first;
         std::size_t end = head->end, values = 1;
         if (continues_a_value(first)) return end;
+        // An entry in parentheses ("(410)", a negative as accounts write it) is one of the list's,
+        // for the reader of lists to judge, so that no part of the list is a list of its own.
+        auto closes = [&](std::size_t opening) {
+            return opening < tokens_.size() && is_raw(tokens_[opening], "(") && end < tokens_.size() &&
+                   is_raw(tokens_[end], ")") && !used_[end];
+        };
+        if (closes(first)) ++end;
         while (true) {
             std::size_t p = end;
             // A value glued to the next by a bare comma ("1,2,3 135") ends where white space
@@ -371,13 +378,16 @@ class ProcedureReader {
                 if (p < tokens_.size() && is_and(tokens_[p]) && !used_[p]) ++p;
                 if (p == end) break;
             }
-            // An entry whose currency is written as a word before it ("USD 330") is one of the
-            // list's, for the reader of lists to judge, so that the list's other commas are not
+            // An entry whose currency is written as a word before it ("USD 330", "-USD 330"), or
+            // in parentheses, is one of the list's too, so that the list's other commas are not
             // settled without it.
-            const std::size_t q = p + (currency_word(p) && p + 1 < tokens_.size() && !used_[p]);
+            std::size_t q = p;
+            if (q + 1 < tokens_.size() && (is_raw(tokens_[q], "-") || is_raw(tokens_[q], "+"))) ++q;
+            q = currency_word(q) && q + 1 < tokens_.size() && !used_[q] ? q + 1 : p;
             const auto next = free_value(q);
             if (!next || next->first != q) break;
             end = next->end;
+            if (closes(p)) ++end;
             values += !spaced;
         }
         const std::size_t b = text_.starts[first], e = text_.starts[end - 1] + tokens_[end - 1].raw.size();
