@@ -142,31 +142,32 @@ constexpr std::string_view kForms[] = {
 
 class Sweep {
   public:
-    // The question's amounts are `amounts` (nothing: they must be left unread, with a note), its
-    // times `times` or nothing; neither list is ever read as other entries, nor as the other.
+    // The question's list of `symbol` is `amounts` (nothing: it must be left unread, with a note),
+    // its times `times` or nothing; neither list is ever read as other entries, nor as the other.
     void expect(const std::string& question, const std::optional<Numbers>& amounts, const Numbers& times,
                 bool amounts_may_be_unread = false) {
         SCOPED_TRACE(question);
         const qo::json::Value answer = qo::ask_question(act::shared_model(), question);
-        const auto read_amounts = list_of(answer, "amounts"), read_times = list_of(answer, "times");
+        const auto read_amounts = list_of(answer, symbol_), read_times = list_of(answer, "times");
         if (read_times) {
             EXPECT_EQ(*read_times, times) << "times read as " << shown(read_times);
         }
         if (amounts) {
             read_ += read_amounts.has_value();
             if (read_amounts || !amounts_may_be_unread) {
-                EXPECT_EQ(read_amounts, amounts) << "amounts read as " << shown(read_amounts);
+                EXPECT_EQ(read_amounts, amounts) << symbol_ << " read as " << shown(read_amounts);
             }
             return;
         }
         ++refused_;
-        EXPECT_FALSE(read_amounts) << "amounts read as " << shown(read_amounts);
+        EXPECT_FALSE(read_amounts) << symbol_ << " read as " << shown(read_amounts);
         const std::string message = text_of(answer.find("message"));
         EXPECT_TRUE(message.find("not read") != std::string::npos ||
                     message.find("reads two ways") != std::string::npos ||
                     message.find("not a list of numbers") != std::string::npos)
             << message;
     }
+    std::string symbol_ = "amounts";
     std::size_t read_ = 0, refused_ = 0;
 };
 
@@ -201,8 +202,10 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
         {"Present value of cash flows: amounts = 6,639,337 USD, 6,070 USD, times = 1, 2", "amounts",
          Numbers{6639337, 6070}},
         // So is an entry in parentheses, a negative as accounts write it, wherever it stands.
-        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3", "amounts", std::nullopt},
-        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3", "times", Numbers{1, 2, 3}},
+        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3, i = 0.05", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3, i = 0.05", "times",
+         Numbers{1, 2, 3}},
         {"Present value of cash flows: amounts = (410), 3,451,959.84, 746.6, times = 1, 2, 3", "amounts", std::nullopt},
         {"Present value of cash flows: amounts = 825,102, 217, (2,620,466), times = 1, 2, 3", "amounts", std::nullopt},
     };
@@ -307,6 +310,37 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
     }
     EXPECT_GT(sweep.read_, 2000u);
     EXPECT_GT(sweep.refused_, 400u);
+}
+
+// Random probabilities of death, written as decimals or as percents, read as written: "and" before
+// the last keeps it in the list.
+TEST(AskedListsWithoutBrackets, GeneratedProbabilitiesReadAsWritten) {
+    Lists lists;
+    Sweep sweep;
+    sweep.symbol_ = "q";
+    const Joining joinings[] = {{", ", ", "}, {",", ","}, {", ", " and "}, {", ", ", and "}};
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t entries = 1 + lists.pick(6);
+        std::vector<Written> decimals(entries), percents(entries);
+        Numbers want, hundredths;
+        for (std::size_t k = 0; k < entries; ++k) {
+            decimals[k] = Written{false, "0", std::to_string(1 + lists.pick(999))};
+            if (k + 1 == entries && lists.pick(3) == 0) decimals[k] = Written{false, "1", ""};
+            percents[k] = Written{false, std::to_string(1 + lists.pick(100)), lists.pick(2) ? "" : "5"};
+            want.push_back(decimals[k].value());
+            hundredths.push_back(percents[k].hundredths());
+        }
+        for (const Joining& joining : joinings) {
+            const bool may_be_unread =
+                entries == 1 || (entries == 2 && (joining.last == " and " || joining.between == ","));
+            sweep.expect("Whole life insurance: q = " + joined(decimals, joining, "") + ", i = 0.05, S = 1000", want,
+                         {}, may_be_unread);
+            sweep.expect("Whole life insurance: q = " + joined(percents, joining, "", "", ".", "%") +
+                             ", i = 0.05, S = 1000",
+                         hundredths, {}, may_be_unread);
+        }
+    }
+    EXPECT_GT(sweep.read_, 300u);
 }
 
 } // namespace
