@@ -138,6 +138,7 @@ constexpr std::string_view kForms[] = {
     "Present value of cash flows: amounts = {a}, times = {t}, i = 0.05",
     "What is the present value of the cash flows {a} at times {t} with i = 0.05?",
     "Present value of cash flows: amounts {a} at times {t}, i = 0.05",
+    "Present value of cash flows: times = {t}; amounts = {a}; i = 0.05",
 };
 
 class Sweep {
@@ -201,6 +202,13 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
         {"Present value of cash flows: amounts = 7,114, -USD 6,639,337, times = 1, 2", "amounts", std::nullopt},
         {"Present value of cash flows: amounts = 6,639,337 USD, 6,070 USD, times = 1, 2", "amounts",
          Numbers{6639337, 6070}},
+        // A list named before it is that input's, wherever it stands.
+        {"Present value of cash flows: times = 1.5, 2.5, 3.5; amounts = 891, 933.23, 9601290; i = 0.05", "amounts",
+         Numbers{891, 933.23, 9601290}},
+        {"Present value of cash flows: times = 1.5, 2.5, 3.5; amounts = 891, 933.23, 9601290; i = 0.05", "times",
+         Numbers{1.5, 2.5, 3.5}},
+        {"Present value of cash flows: times = 1, 2; amounts = 1,5, 2,5; i = 0.05", "times", Numbers{1, 2}},
+        {"Present value of cash flows: times = 1, 2; amounts = 1,5, 2,5; i = 0.05", "amounts", std::nullopt},
         // So is an entry in parentheses, a negative as accounts write it, wherever it stands.
         {"Present value of cash flows: amounts = 891, (933.23), 9,601,290, times = 1, 2, 3, i = 0.05", "amounts",
          std::nullopt},

@@ -434,6 +434,17 @@ class ProcedureReader {
             }
             items.push_back(json::Value::from_double(*judged.value));
         }
+        // Named ("times = 1, 2, 3"), it is that input's, as the same list in brackets is.
+        if (first >= 2 && tokens_[first - 2].kind == TokenKind::Word &&
+            (is_raw(tokens_[first - 1], "=") || is_raw(tokens_[first - 1], ":")) && !used_[first - 2]) {
+            const InputSpec* input = named_input(tokens_[first - 2]);
+            if (input && is_list_type(input->type) && !bound_.contains(input->symbol) &&
+                accepts_depth(input->type, 1)) {
+                bind(*input, InputValue::json(json::Value(std::move(items))));
+                used_[first - 2] = used_[first - 1] = true;
+                return end;
+            }
+        }
         lists_.emplace_back(first, json::Value(std::move(items)));
         return end;
     }
