@@ -216,6 +216,23 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
          Numbers{1, 2, 3}},
         {"Present value of cash flows: amounts = (410), 3,451,959.84, 746.6, times = 1, 2, 3", "amounts", std::nullopt},
         {"Present value of cash flows: amounts = 825,102, 217, (2,620,466), times = 1, 2, 3", "amounts", std::nullopt},
+        // The words after a list name it as the words before it do.
+        {"What is the present value at i = 5% with 1, 2, 3 as the times and 100, 150, 120 as the amounts?", "amounts",
+         Numbers{100, 150, 120}},
+        {"What is the present value at i = 5% with 1, 2, 3 as the times and 100, 150, 120 as the amounts?", "times",
+         Numbers{1, 2, 3}},
+        {"Expected claims method: elr = 0.65, with 100, 200, 300 paid and 1000, 2000, 3000 earned", "paid",
+         Numbers{100, 200, 300}},
+        // The numbers after a value read alone are no list, however many follow it.
+        {"Poisson-gamma credibility: alpha = 3, theta = 0.5, 2, 1, 3", "counts", std::nullopt},
+        {"What is the present value at i = 5%, 100, 200, 300 at times 1, 2, 3?", "amounts", std::nullopt},
+        {"What is the present value at i = 5%, 100, 200, 300 at times 1, 2, 3?", "times", Numbers{1, 2, 3}},
+        // A percent after a list's bracket may mean each entry or the last: the list is not read.
+        {"What is the present value of the cash flows [100, 200, 300] at times [1, 2, 3]% with i = 0.05?", "times",
+         std::nullopt},
+        {"What is the present value of the cash flows [100, 200, 300] at times [1, 2, 3] % with i = 0.05?", "times",
+         std::nullopt},
+        {"Whole life insurance: q = [10, 20, 50, 100]%, i = 0.05, S = 1000", "q", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);

@@ -151,7 +151,12 @@ class ProcedureReader {
     DescribingWords describing_;          // the words of every input's own texts: a stated number may be any one's
     std::optional<std::size_t> position_; // of the capability's entry in the index
     BoundInputs bound_;
-    std::vector<std::pair<std::size_t, json::Value>> lists_;
+    // A list the question states: its first and last tokens, and its value (null where unread).
+    struct StatedList {
+        std::size_t first, last;
+        json::Value value;
+    };
+    std::vector<StatedList> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
     WordSet normalized_;
     std::vector<std::string> asked_, of_words_;
@@ -247,7 +252,7 @@ class ProcedureReader {
                 break;
             }
             case TokenKind::List:
-                if (is_number_type(input->type)) break;
+                if (is_number_type(input->type) || percent_after_list(i + 2)) break;
                 if (auto list = read_number_list(val.raw)) value = InputValue::json(std::move(*list));
                 break;
             case TokenKind::Symbol: break;
@@ -300,9 +305,9 @@ class ProcedureReader {
 
     // A list of the question left unread, with the note that says why. It keeps its place among
     // the lists, so that no other list is read as it ("[1,5, 2,5] at times [1, 2]").
-    void unread_list(std::size_t position, std::string note) {
+    void unread_list(std::size_t first, std::size_t last, std::string note) {
         reading_.notes.push_back(std::move(note));
-        lists_.emplace_back(position, json::Value());
+        lists_.push_back({first, last, json::Value()});
     }
 
     // The value at token k, a number and the marks before it judged as one value, when every token
@@ -358,7 +363,6 @@ class ProcedureReader {
         if (!head) return k + 1;
         const std::size_t first = head->first;
         std::size_t end = head->end, values = 1;
-        if (continues_a_value(first)) return end;
         // An entry in parentheses ("(410)", a negative as accounts write it) is one of the list's,
         // for the reader of lists to judge, so that no part of the list is a list of its own.
         auto closes = [&](std::size_t opening) {
@@ -390,6 +394,8 @@ class ProcedureReader {
             if (closes(p)) ++end;
             values += !spaced;
         }
+        // The rest of a value read alone, all of it, so that no tail of it is a list of its own.
+        if (continues_a_value(first)) return end;
         const std::size_t b = text_.starts[first], e = text_.starts[end - 1] + tokens_[end - 1].raw.size();
         const std::string_view written = std::string_view(text_.text).substr(b, e - b);
         if (values == 1 && written.find(',') == std::string_view::npos) return end;
@@ -401,8 +407,9 @@ class ProcedureReader {
         };
         if (!read) {
             if (read.error().kind == ListRefusal::Kind::two_readings) {
-                unread_list(first, fmt::format(fmt::runtime(note::ListTwoWays), clip_excerpt(typed),
-                                               clip_excerpt(read.error().numbers), clip_excerpt(read.error().entries)));
+                unread_list(first, end - 1,
+                            fmt::format(fmt::runtime(note::ListTwoWays), clip_excerpt(typed),
+                                        clip_excerpt(read.error().numbers), clip_excerpt(read.error().entries)));
                 take();
             }
             return end;
@@ -424,12 +431,12 @@ class ProcedureReader {
             }
             const std::string_view as_typed = text_.typed_between(b + entry.begin, b + entry.end);
             if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped) {
-                unread_list(first, list_entry_note(typed, as_typed, entry.fault, grouping));
+                unread_list(first, end - 1, list_entry_note(typed, as_typed, entry.fault, grouping));
                 return end;
             }
             const JudgedEntry judged = judge_list_entry(as_typed, &describing_);
             if (!judged.value) {
-                unread_list(first, judged.note.value_or(std::string(note::NotAList)));
+                unread_list(first, end - 1, judged.note.value_or(std::string(note::NotAList)));
                 return end;
             }
             items.push_back(json::Value::from_double(*judged.value));
@@ -445,8 +452,18 @@ class ProcedureReader {
                 return end;
             }
         }
-        lists_.emplace_back(first, json::Value(std::move(items)));
+        lists_.push_back({first, end - 1, json::Value(std::move(items))});
         return end;
+    }
+
+    // The code points shown beside a percent sign written after the list at token k, when one is.
+    std::optional<std::string_view> percent_after_list(std::size_t k) const {
+        if (k + 1 >= tokens_.size()) return std::nullopt;
+        const std::string_view sign = tokens_[k + 1].raw;
+        if (sign == "%") return "";
+        if (sign == "\u2030") return " (U+2030)";
+        if (sign == "\u2031") return " (U+2031)";
+        return std::nullopt;
     }
 
     // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
@@ -459,15 +476,24 @@ class ProcedureReader {
             const Token& t = tokens_[j];
             if (t.kind == TokenKind::List) {
                 if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
-                if (auto list = read_number_list(t.raw)) {
-                    lists_.emplace_back(j, std::move(*list));
+                if (const auto sign = percent_after_list(j)) {
+                    // "[10, 20]%" says each entry is hundredths, or only the last: which, nothing settles.
+                    const std::string_view as_typed =
+                        text_.typed_between(text_.starts[j], text_.starts[j] + t.raw.size());
+                    unread_list(j, j + 1,
+                                fmt::format(fmt::runtime(tokens_[j + 1].space.empty() ? note::UnreadRightAfter
+                                                                                      : note::UnreadAfter),
+                                            "sign", tokens_[j + 1].raw, *sign, clip_excerpt(as_typed)));
+                    used_[j + 1] = true;
+                } else if (auto list = read_number_list(t.raw)) {
+                    lists_.push_back({j, j, std::move(*list)});
                 } else {
                     // The note quotes the list as typed.
                     const std::string_view as_typed =
                         text_.typed_between(text_.starts[j], text_.starts[j] + t.raw.size());
                     const auto typed_reading = read_number_list(as_typed);
                     const ListRefusal& why = typed_reading ? list.error() : typed_reading.error();
-                    unread_list(j, number_list_note(typed_reading ? t.raw : as_typed, why));
+                    unread_list(j, j, number_list_note(typed_reading ? t.raw : as_typed, why));
                 }
                 used_[j] = true;
             } else if (takes_lists_ && t.kind == TokenKind::Number) {
@@ -487,10 +513,11 @@ class ProcedureReader {
             ScoreTable table(lists_.size(), inputs.size());
             bool any_positive = false;
             for (std::size_t r = 0; r < lists_.size(); ++r) {
-                auto context = context_words(tokens_, lists_[r].first, 0);
+                // The words before its first entry and after its last ("1, 2, 3 as the times").
+                auto context = context_words(tokens_, lists_[r].first, lists_[r].last - lists_[r].first);
                 for (std::size_t c = 0; c < inputs.size(); ++c) {
                     const InputSpec& in = proc_.inputs[inputs[c]];
-                    if (!accepts_list(in, lists_[r].second)) continue;
+                    if (!accepts_list(in, lists_[r].value)) continue;
                     table.at(r, c) = context_match(context, input_word_set(in), index_.idf);
                     any_positive = any_positive || table.at(r, c) > 0.0f;
                 }
@@ -498,14 +525,14 @@ class ProcedureReader {
             auto assigned = assign_by_margin(table, 1.25f);
             if (assigned.pairs.size() == lists_.size()) {
                 for (auto [r, c] : assigned.pairs)
-                    if (!lists_[r].second.is_null()) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].second));
+                    if (!lists_[r].value.is_null()) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].value));
                 lists_.clear();
                 return;
             }
             if (any_positive && lists_.size() >= 2) add_note(note::WhichList);
         }
         std::size_t cursor = 0;
-        for (auto& [position, value] : lists_) {
+        for (auto& [first, last, value] : lists_) {
             bool placed = value.is_null(); // a list left unread is noted already
             while (cursor < inputs.size()) {
                 const InputSpec& in = proc_.inputs[inputs[cursor]];
