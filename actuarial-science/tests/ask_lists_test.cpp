@@ -233,6 +233,27 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
         {"What is the present value of the cash flows [100, 200, 300] at times [1, 2, 3] % with i = 0.05?", "times",
          std::nullopt},
         {"Whole life insurance: q = [10, 20, 50, 100]%, i = 0.05, S = 1000", "q", std::nullopt},
+        // A last value whose words name a number is that number's, not the list's.
+        {"What is the present value of cash flows of 100, 200 and 300 at times 1, 2, 3 and 5% interest?", "times",
+         Numbers{1, 2, 3}},
+        {"What is the present value of cash flows of 100, 200 and 300 at times 1, 2, 3, 0.05 interest?", "times",
+         Numbers{1, 2, 3}},
+        {"Expected claims method: paid 100, 200, 300 and premiums 1000, 2000, 3000 and 0.65 as the loss ratio?", "P",
+         Numbers{1000, 2000, 3000}},
+        // A remark beside an entry, or a word or an ellipsis that joins more values on, leaves the whole
+        // list unread: no part of it is another list.
+        {"Present value of cash flows: amounts 100 (paid), 200, 300, times 1, 2, 3, i = 5%", "amounts", std::nullopt},
+        {"Present value of cash flows: amounts 100, 200 (paid), 300, 400, times 1, 2, 3, 4, i = 5%", "times",
+         Numbers{1, 2, 3, 4}},
+        {"Present value of cash flows: amounts 100, 200 (paid), 300, 400, times 1, 2, 3, 4, i = 5%", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts 100, 200, 300 then 400, times 1, 2, 3, 4, i = 5%", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts 100, 200, 300, times 1, 2 or 3, i = 5%", "times", std::nullopt},
+        {"What is the present value of cash flows of 100, 200, ..., 500 at times 1, 2, ..., 5 with i = 5%?", "amounts",
+         std::nullopt},
+        {"What is the present value of cash flows of 100, 200, \u2026, 500 at times 1, 2, \u2026, 5 with i = 5%?",
+         "times", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);

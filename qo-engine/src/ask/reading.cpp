@@ -347,6 +347,43 @@ class ProcedureReader {
                std::any_of(between.begin(), between.end(), [](char c) { return c == ' ' || c == '\t'; });
     }
 
+    // Whether the words right after token `end` name one of the capability's numbers more than
+    // any of its lists.
+    bool names_a_number(std::size_t end) const {
+        if (end == 0 || end >= tokens_.size()) return false;
+        const auto after = context_words(std::span(tokens_).subspan(end - 1), 0, 0);
+        float number = 0.0f, list = 0.0f;
+        for (const InputSpec& in : proc_.inputs) {
+            float& best = is_list_type(in.type) ? list : number;
+            best = std::max(best, context_match(after, input_word_set(in), index_.idf));
+        }
+        return number > list;
+    }
+
+    // A word or an ellipsis at token `end` (after a ",") that joins a number on to a list ("then
+    // 400", "or 3", "..., 500"): its text as typed and what it is.
+    std::optional<std::pair<std::string_view, std::string_view>> joins_more(std::size_t end) const {
+        std::size_t p = end;
+        if (p < tokens_.size() && is_raw(tokens_[p], ",")) ++p;
+        if (p >= tokens_.size() || used_[p]) return std::nullopt;
+        const Token& t = tokens_[p];
+        const bool word = t.kind == TokenKind::Word && (t.text == "or" || t.text == "then" || t.text == "plus");
+        const bool ellipsis = t.raw == "\u2026" || t.raw == "..." ||
+                              (t.raw == "." && p + 1 < tokens_.size() && is_raw(tokens_[p + 1], "."));
+        if (!word && !ellipsis) return std::nullopt;
+        std::size_t last = p;
+        while (t.raw == "." && last + 1 < tokens_.size() && is_raw(tokens_[last + 1], ".")) ++last;
+        const std::string_view joiner =
+            text_.typed_between(text_.starts[p], text_.starts[last] + tokens_[last].raw.size());
+        for (std::size_t k = last + 1; k < tokens_.size() && k <= last + 3; ++k) {
+            if (tokens_[k].kind == TokenKind::Number)
+                return std::pair{joiner, std::string_view(word ? "word" : "sign")};
+            if (tokens_[k].kind == TokenKind::Symbol && !(is_raw(tokens_[k], ".") || is_raw(tokens_[k], ","))) break;
+            if (tokens_[k].kind != TokenKind::Symbol && !ellipsis) break;
+        }
+        return std::nullopt;
+    }
+
     bool currency_word(std::size_t k) const {
         if (k >= tokens_.size() || tokens_[k].kind != TokenKind::Word) return false;
         const auto m = match_number_word(tokens_[k].text);
@@ -362,7 +399,20 @@ class ProcedureReader {
         const auto head = free_value(k);
         if (!head) return k + 1;
         const std::size_t first = head->first;
-        std::size_t end = head->end, values = 1;
+        // A value with a remark in brackets that it does not read ("100 (paid), 200") reaches to the
+        // bracket's end, and what follows it is still the list's, which that remark leaves unread.
+        auto remarked = [&](const StatedNumber& value) {
+            if (!value.unread) return false;
+            const std::size_t e = std::max(value.end, value.clause_end);
+            return value.last + 1 < tokens_.size() && is_raw(tokens_[value.last + 1], "(") && e < tokens_.size() &&
+                   is_raw(tokens_[e], ")") && !used_[e];
+        };
+        auto reach = [&](const StatedNumber& value) {
+            return remarked(value) ? std::max(value.end, value.clause_end) + 1 : value.end;
+        };
+        std::optional<std::string> remark = remarked(*head) ? head->unread : std::nullopt;
+        std::size_t end = reach(*head), values = 1;
+        std::string last_written = head->written;
         // An entry in parentheses ("(410)", a negative as accounts write it) is one of the list's,
         // for the reader of lists to judge, so that no part of the list is a list of its own.
         auto closes = [&](std::size_t opening) {
@@ -370,6 +420,7 @@ class ProcedureReader {
                    is_raw(tokens_[end], ")") && !used_[end];
         };
         if (closes(first)) ++end;
+        std::size_t before_last = end; // where the list ends without its last entry
         while (true) {
             std::size_t p = end;
             // A value glued to the next by a bare comma ("1,2,3 135") ends where white space
@@ -390,9 +441,18 @@ class ProcedureReader {
             q = currency_word(q) && q + 1 < tokens_.size() && !used_[q] ? q + 1 : p;
             const auto next = free_value(q);
             if (!next || next->first != q) break;
-            end = next->end;
+            if (!spaced) before_last = end;
+            end = reach(*next);
+            if (!remark && remarked(*next)) remark = next->unread;
+            if (!spaced) last_written = next->written;
             if (closes(p)) ++end;
             values += !spaced;
+        }
+        // A last value whose words name a number of the capability rather than a list ("at times
+        // 1, 2, 3 and 5% interest") is that number's.
+        if (values >= 2 && names_a_number(end)) {
+            end = before_last;
+            --values;
         }
         // The rest of a value read alone, all of it, so that no tail of it is a list of its own.
         if (continues_a_value(first)) return end;
@@ -400,11 +460,21 @@ class ProcedureReader {
         const std::string_view written = std::string_view(text_.text).substr(b, e - b);
         if (values == 1 && written.find(',') == std::string_view::npos) return end;
         const std::string_view typed = text_.typed_between(b, e);
-        const auto read = read_user_list(written, ListShape::list, ListSource::question_run);
         // Its signs, percents and words are the list's own, as a value's are.
         auto take = [&] {
             for (std::size_t m = first; m < end; ++m) used_[m] = number_tokens_[m] = true;
         };
+        // A list that goes on past a word that joins values ("100, 200 then 300", "1, 2, ..., 10")
+        // is not the list written.
+        if (const auto joined = joins_more(end); !remark && joined && values >= 2)
+            remark = fmt::format(fmt::runtime(note::UnreadAfter), joined->second, clip_excerpt(joined->first),
+                                 joined->first == "\u2026" ? " (U+2026)" : "", clip_excerpt(last_written));
+        if (remark && values >= 2) {
+            unread_list(first, end - 1, std::move(*remark));
+            take();
+            return end;
+        }
+        const auto read = read_user_list(written, ListShape::list, ListSource::question_run);
         if (!read) {
             if (read.error().kind == ListRefusal::Kind::two_readings) {
                 unread_list(first, end - 1,
