@@ -254,6 +254,13 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
          std::nullopt},
         {"What is the present value of cash flows of 100, 200, \u2026, 500 at times 1, 2, \u2026, 5 with i = 5%?",
          "times", std::nullopt},
+        // Values parted by ";" are no run, nor is any part of them.
+        {"Present value of cash flows: amounts 900; 241,312; 1,765,970, times 1, 2, 3, i = 5%", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts 100; 200; 300,400,500, times 1, 2, 3, 4, 5, i = 5%", "amounts",
+         std::nullopt},
+        {"Present value of cash flows: amounts = 1,000, 2,000, 3,000; times = 1, 2, 3; i = 5%", "amounts",
+         Numbers{1000, 2000, 3000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);

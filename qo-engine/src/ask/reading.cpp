@@ -384,6 +384,12 @@ class ProcedureReader {
         return std::nullopt;
     }
 
+    // Whether token k is a ";" with a number on each side.
+    bool semicolon_between(std::size_t k) const {
+        return k > 0 && k + 1 < tokens_.size() && is_raw(tokens_[k], ";") && tokens_[k - 1].kind == TokenKind::Number &&
+               tokens_[k + 1].kind == TokenKind::Number;
+    }
+
     bool currency_word(std::size_t k) const {
         if (k >= tokens_.size() || tokens_[k].kind != TokenKind::Word) return false;
         const auto m = match_number_word(tokens_[k].text);
@@ -454,8 +460,9 @@ class ProcedureReader {
             end = before_last;
             --values;
         }
-        // The rest of a value read alone, all of it, so that no tail of it is a list of its own.
-        if (continues_a_value(first)) return end;
+        // The rest of a value read alone, all of it, so that no tail of it is a list of its own; and
+        // a part of values parted by ";", which no run is ("900; 241,312; 1,765,970").
+        if (continues_a_value(first) || semicolon_between(first - 1) || semicolon_between(end)) return end;
         const std::size_t b = text_.starts[first], e = text_.starts[end - 1] + tokens_[end - 1].raw.size();
         const std::string_view written = std::string_view(text_.text).substr(b, e - b);
         if (values == 1 && written.find(',') == std::string_view::npos) return end;
