@@ -88,9 +88,13 @@ std::string number_list_note(std::string_view text, const ListRefusal& refusal) 
         if (refusal.fault == EntryFault::ungrouped || (refusal.fault == EntryFault::decimal_comma && refusal.grouping))
             return fmt::format(fmt::runtime(note::ListCommas), list);
         if (refusal.fault == EntryFault::decimal_comma) return decimal_comma_note(entry, kDecimalCommaAdvice);
+        // An entry no one types ("05", the "000" of "1 000" with U+2007), quoted as its number is written.
+        if (refusal.fault == EntryFault::leading_zero || refusal.fault == EntryFault::typeset_space)
+            return clip_excerpt(entry) + " is not read" + entry_advice(entry, refusal.fault);
         break;
     }
-    case ListRefusal::Kind::not_a_list: break;
+    case ListRefusal::Kind::not_a_list:
+    case ListRefusal::Kind::lines_differ: break;
     }
     return std::string(note::NotAList);
 }
