@@ -6,6 +6,7 @@
 #include "ask/values.hpp"
 #include "qo/ask/ask.hpp"
 #include "qo/solve/solve.hpp"
+#include "qo/text/number_words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,273 @@ TEST(DocumentedQuestions, ValuesAskedInOtherWords) {
                 read.resize(read.size() - qo::json::write(*values).size() - 1);
         EXPECT_EQ(read, c.reading);
     }
+}
+
+// A word that changes what a value means keeps the question from being answered wherever it
+// stands, in another sentence, a title or a clause of its own, and the values read are kept; a
+// word of the capability's own texts is no such word.
+TEST(DocumentedQuestions, AWordThatChangesAValueCountsWhereverItStands) {
+    struct Case {
+        const char* question;
+        const char* reading; // reading_of the answer
+        const char* note;    // the note on the word, "" for none
+    };
+    const char* av = "NEEDS_INPUT act_accumulated_value {\"P\":1000.0,\"i\":0.05,\"t\":10.0}";
+    const Case cases[] = {
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is compounded monthly.", av,
+         "the words 'compounded monthly' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10; t in months", av,
+         "the unit of time 'months' changes what a value means in a way this reader does not read"},
+        {"Accumulated value (t in months): P = 1000, i = 5%, t = 10", av,
+         "the unit of time 'months' changes what a value means in a way this reader does not read"},
+        {"Accumulated value with quarterly compounding: P = 1000, i = 5%, t = 10", av,
+         "the words 'quarterly compounding' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Use simple interest.", av,
+         "the words 'simple interest' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5% per annum; compounded monthly, t = 10", av,
+         "the words 'compounded monthly' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Amounts are in thousands.", av,
+         "the scale 'thousands' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Rates are in Basis Points.", av,
+         "the words 'Basis Points' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10, interest paid twice a year", av,
+         "the period 'twice a year' changes what a value means in a way this reader does not read"},
+        // The capability's own words: nominal rates convertible m-thly, m payments a year (12 = monthly).
+        {"Interest rate conversion: i = 0.05, m = 12. The nominal rates are convertible monthly.",
+         "NEEDS_INPUT act_interest_rate_conversion {\"i\":0.05,\"m\":12.0}", ""},
+        {"m-thly annuity under UDD: q = [0.1, 0.2, 0.5, 1], i = 0.05, m = 12 (monthly)",
+         "SOLVED act_mthly_annuity_udd {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"m\":12.0} "
+         "[[\"a_m\",2.3552334027,\"\"],[\"alpha\",1.00019701122,\"\"],[\"beta\",0.466508019623,\"\"],"
+         "[\"a_due\",2.8211856171,\"\"]]",
+         ""},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        const qo::json::Value answer = qo::ask_question(model, c.question);
+        EXPECT_EQ(reading_of(answer), c.reading);
+        const std::string message = text_of(answer.find("message"));
+        if (*c.note)
+            EXPECT_NE(message.find(c.note), std::string::npos) << message;
+        else
+            EXPECT_EQ(message.find("what a value means"), std::string::npos) << message;
+    }
+}
+
+// What stands beside a number counts, not what stands later in its clause: a word that begins
+// another phrase ends the clause ("with k 3", "at times 1, 2, 3").
+TEST(DocumentedQuestions, ValuesJudgedByWhatStandsBesideThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Poisson frequency: lambda 2 with k 3", "NEEDS_INPUT act_poisson_frequency {\"lam\":2.0,\"k\":3}"},
+        {"Present value of cash flows: amounts 100, 200, 300 at times 1, 2, 3 with i = 0.05",
+         "NEEDS_INPUT act_present_value_cash_flows "
+         "{\"amounts\":[100.0,200.0,300.0],\"times\":[1.0,2.0,3.0],\"i\":0.05}"},
+        {"Accumulated value: P = 1000 at 5% times 2, i = 0.05, t = 10",
+         "NEEDS_INPUT act_accumulated_value {\"P\":1000.0,\"i\":0.05,\"t\":10.0}"},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const auto& [question, reading] : cases) {
+        SCOPED_TRACE(question);
+        EXPECT_EQ(reading_of(qo::ask_question(model, question)), reading);
+    }
+}
+
+// A list in a question, with brackets or without, holds the entries written, each judged as one
+// value is (its sign, its currency, its percent), or it is left unread with a note and fills
+// nothing, so that no other list takes its place.
+TEST(AskedLists, ReadAsWrittenOrLeftUnread) {
+    struct Case {
+        const char* question;
+        const char* reading; // the outcome and the inputs read
+    };
+    const Case cases[] = {
+        {"What is the present value of the cash flows -$500, 1000, 2000 at times [1, 2, 3] with i = 0.05?",
+         R"(SOLVED {"amounts":[-500.0,1000.0,2000.0],"times":[1,2,3],"i":0.05})"},
+        // A percent in a list of amounts is that entry's hundredths, as it is of one amount.
+        {"What is the present value of the cash flows 500, 1000, 2000% at times [1, 2, 3] with i = 0.05?",
+         R"(SOLVED {"amounts":[500.0,1000.0,20.0],"times":[1,2,3],"i":0.05})"},
+        {"What is the present value of the cash flows 1,000, 2,000 thousand at times [1, 2] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"What is the present value of the cash flows $1,000, $2,000, $3,000 at times 1, 2, 3?",
+         R"(NEEDS_INPUT {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0]})"},
+        {"What is the present value of the cash flows 1, 2 and 3, 4 at times [1, 2, 3, 4] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2,3,4],"i":0.05})"},
+        // Two entries are a list, grouped or not.
+        {"Present value of cash flows: amounts = 1,000, 2,000, times = 1, 2, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0],"times":[1.0,2.0],"i":0.05})"},
+        {"Whole life insurance: q = 0.1, 0.2, 0.5 and 1, i = 0.05, S = 1000",
+         R"(SOLVED {"q":[0.1,0.2,0.5,1.0],"i":0.05,"S":1000.0})"},
+        {"Present value of cash flows: amounts = 1 000, 2 000, 3 000, times = 1, 2, 3, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0],"i":0.05})"},
+        {"Present value of cash flows: amounts = 1,000, 2,000 and 3,000, times = 1, 2 and 3, i = 0.05",
+         R"(SOLVED {"amounts":[1000.0,2000.0,3000.0],"times":[1.0,2.0,3.0],"i":0.05})"},
+        // A list in parentheses whose commas do not read gives none of its numbers to another list.
+        {"Present value of cash flows: amounts = (1,5, 2,5), times = (1, 2), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"Present value of cash flows: amounts = (0,5, 1,5), times = (1, 2), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"Present value of cash flows: amounts = (100, 200, 3,5), times = (1, 2, 3), i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2,3],"i":0.05})"},
+        // In brackets, as a field reads the list.
+        {"Present value of cash flows: amounts = [1,000; 2,000], times = [1, 2], i = 0.05",
+         R"(SOLVED {"amounts":"[1,000; 2,000]","i":0.05,"times":"[1, 2]"})"},
+        {"Present value of cash flows: amounts = [1 000 000], times = [1], i = 0.05",
+         R"(SOLVED {"amounts":"[1 000 000]","i":0.05,"times":"[1]"})"},
+        {"Expected claims method: P = [5,001], elr = 0.65, paid = [1,000]",
+         R"(SOLVED {"P":"[5,001]","elr":0.65,"paid":"[1,000]"})"},
+        // A list left unread keeps its place: the other list is not read as it.
+        {"Present value of cash flows: amounts [1,5, 2,5], times [1, 2], i = 0.05",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        {"What is the present value of the cash flows 1,000,500 at times [1, 2] with i = 0.05?",
+         R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
+        // The rest of a list whose first entry was read as one value is no list.
+        {"Whole life insurance: S = 1000, 2000, 3000, i = 0.05", R"(NEEDS_INPUT {"i":0.05,"S":1000.0})"},
+    };
+    const qo::Model& model = act::shared_model();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        const qo::json::Value answer = qo::ask_question(model, c.question);
+        const qo::json::Value* inputs = answer.find("inputs");
+        EXPECT_EQ(text_of(answer.find("outcome")) + " " + (inputs ? qo::json::write(*inputs) : "<none>"), c.reading);
+    }
+    // The same list of a documented question written with a no-break space between digit groups is
+    // that question.
+    const std::string plain = "Cape Cod reserve: T = [[1000, 1800, 2100, 2200], [1100, 2000, 2300, 0], [1200, 2100, "
+                              "0, 0], [1300, 0, 0, 0]], P = [3000, 3200, 3400, 3600]";
+    const std::string spaced = plain.substr(0, plain.rfind('[')) + "[3\u00a0000, 3200, 3400, 3600]";
+    const qo::json::Value written = qo::ask_question(model, plain), grouped = qo::ask_question(model, spaced);
+    EXPECT_EQ(text_of(grouped.find("outcome")), "SOLVED");
+    ASSERT_TRUE(written.find("answer") && grouped.find("answer"));
+    EXPECT_EQ(qo::json::write(*grouped.find("answer")), qo::json::write(*written.find("answer")));
+}
+
+// Whether every word of a text is one of the capability's own, or the text is a word the reader
+// reads after a number.
+bool reader_knows(const qo::QuestionIndex& index, std::string_view key, std::string_view text) {
+    if (const auto m = qo::match_number_word(text); m && m->length == text.size() && qo::is_read(m->word)) return true;
+    const auto words = qo::question_words(text);
+    if (words.empty()) return false;
+    for (std::size_t k = 0; k < index.entries.size(); ++k)
+        if (index.entries[k].key == key)
+            return std::all_of(words.begin(), words.end(),
+                               [&](const std::string& w) { return qo::is_capability_word(index, k, w); });
+    return false;
+}
+
+// The documented questions answered as written, each with its answer.
+std::vector<std::pair<std::string, qo::json::Value>> solved_forms(const qo::Model& model) {
+    std::vector<std::pair<std::string, qo::json::Value>> out;
+    for (const auto& form : model.forms) {
+        const std::string q = text_of(form.find("q"));
+        qo::json::Value answer = qo::ask_question(model, q);
+        if (text_of(answer.find("outcome")) == "SOLVED") out.emplace_back(q, std::move(answer));
+    }
+    return out;
+}
+
+// The named numbers of a question written "name = number", as (name, end of the number).
+std::vector<std::pair<std::string, std::size_t>> named_numbers(std::string_view q) {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (std::size_t eq = q.find(" = "); eq != std::string_view::npos; eq = q.find(" = ", eq + 1)) {
+        std::size_t b = eq;
+        while (b > 0 && (std::isalnum(static_cast<unsigned char>(q[b - 1])) || q[b - 1] == '_')) --b;
+        std::size_t e = eq + 3;
+        while (e < q.size() && std::string_view("0123456789.-+e%").find(q[e]) != std::string_view::npos) ++e;
+        if (b < eq && e > eq + 3 && (e == q.size() || q[e] == ',')) out.emplace_back(q.substr(b, eq - b), e);
+    }
+    return out;
+}
+
+// Every value of every documented question answered as written, followed by words the reader
+// does not read and the capability's texts do not use (common words, abbreviations, typos, units
+// and scales of other fields and languages), is never answered with that value. Each value takes
+// a share of the words in turn, so that every word follows values of every kind.
+TEST(DocumentedQuestions, AValueFollowedByAWordTheReaderDoesNotKnowIsNotAnswered) {
+    const char* words[] = {
+        "apples", "units",  "items",    "pieces",     "points", "approx",     "roughly",  "exactly", "max",
+        "extra",  "each",   "only",     "more",       "net",    "pts",        "pcs",      "avg",     "est",
+        "ytd",    "yoy",    "pcm",      "p.q.",       "bps",    "pct",        "ppm",      "ppb",     "kg",
+        "km",     "ft",     "lbs",      "kWh",        "GB",     "ms",         "hrs",      "mins",    "secs",
+        "wks",    "mos",    "qtrs",     "mnths",      "grand",  "thou",       "K",        "M",       "bn",
+        "lakhs",  "crores", "Mio",      "Mrd",        "Tsd",    "mille",      "dozen",    "cents",   "pence",
+        "Jahre",  "Monate", "Prozent",  "ans",        "mois",   "pourcent",   "años",     "meses",   "anni",
+        "mesi",   "jaar",   "maanden",  "lat",        "\u5e74", "\u4e07",     "~",        "#",       "\u00b0",
+        "\u2030", "\u00b1", "yeras",    "precent",    "anual",  "montly",     "twice",    "biennia", "j2",
+        "x 2",    "of 2",   "per 1000", "out of 100", "over 3", "and a half", "6 months",
+    };
+    const qo::Model& model = act::shared_model();
+    const qo::QuestionIndex& index = *qo::question_index(model);
+    constexpr std::size_t share = 24;
+    std::size_t asked = 0, turn = 0;
+    for (const auto& [q, answer] : solved_forms(model)) {
+        const std::string key = text_of(answer.find("capability"));
+        for (const auto& [name, end] : named_numbers(q)) {
+            const qo::json::Value* value = answer.find("inputs")->find(name);
+            if (!value) continue;
+            const std::string written = qo::json::write(*value);
+            for (std::size_t k = 0; k < share; ++k) {
+                const char* word = words[turn++ % std::size(words)];
+                if (reader_knows(index, key, word)) continue;
+                const std::string asked_q = q.substr(0, end) + " " + word + q.substr(end);
+                ++asked;
+                const qo::json::Value a = qo::ask_question(model, asked_q);
+                const qo::json::Value* read = a.find("inputs") ? a.find("inputs")->find(name) : nullptr;
+                EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && read && qo::json::write(*read) == written)
+                    << asked_q;
+            }
+        }
+    }
+    EXPECT_GE(asked, 10000u);
+}
+
+// Each word of the table that changes a value, in a sentence or clause of its own before or after
+// every documented question answered as written, keeps it from being answered with its values,
+// unless each of its words is the capability's own.
+TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUnanswered) {
+    struct Qualifier {
+        const char* sentence;
+        std::vector<const char*> words; // the words of the table in it
+    };
+    const Qualifier qualifiers[] = {
+        {"Interest is compounded monthly.", {"compounded", "monthly"}},
+        {"Interest is convertible quarterly.", {"convertible", "quarterly"}},
+        {"Compounding is semi-annual.", {"compounding", "semi-annual"}},
+        {"Interest is paid twice a year.", {"twice a year"}},
+        {"The rate is nominal.", {"nominal"}},
+        {"Use simple interest.", {"simple interest"}},
+        {"Use a force of interest.", {"force of interest"}},
+        {"Times are in months.", {"months"}},
+        {"t in months.", {"months"}},
+        {"Durations are given in days.", {"days"}},
+        {"Amounts are in thousands.", {"thousands"}},
+        {"All amounts in millions.", {"millions"}},
+        {"Rates are in basis points.", {"basis points"}},
+        {"Payments are made weekly.", {"weekly"}},
+        {"The term is in quarters.", {"quarters"}},
+        {"Rates are continuous.", {"continuous"}},
+    };
+    const qo::Model& model = act::shared_model();
+    const qo::QuestionIndex& index = *qo::question_index(model);
+    std::size_t asked = 0;
+    for (const auto& [q, answer] : solved_forms(model)) {
+        const std::string key = text_of(answer.find("capability"));
+        const std::string inputs = qo::json::write(*answer.find("inputs"));
+        for (const Qualifier& qualifier : qualifiers) {
+            if (std::all_of(qualifier.words.begin(), qualifier.words.end(),
+                            [&](const char* w) { return reader_knows(index, key, w); }))
+                continue;
+            const std::string sentence = qualifier.sentence;
+            const std::string clause = sentence.substr(0, sentence.size() - 1);
+            for (const std::string& asked_q : {sentence + " " + q, q + ". " + sentence, q + "; " + clause}) {
+                ++asked;
+                const qo::json::Value a = qo::ask_question(model, asked_q);
+                const bool same = text_of(a.find("capability")) == key && a.find("inputs") &&
+                                  qo::json::write(*a.find("inputs")) == inputs;
+                EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && same) << asked_q;
+            }
+        }
+    }
+    EXPECT_GE(asked, 5000u);
 }
 
 } // namespace

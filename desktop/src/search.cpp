@@ -174,7 +174,7 @@ std::vector<std::string> string_items(const json::Value* list) {
 
 std::pair<std::string, std::string> split_number_unit(std::string_view text) {
     const std::string_view s = trim_space(text);
-    const std::size_t end = qo::leading_number_length(s, qo::LeadingNumber::digit_run);
+    const std::size_t end = qo::leading_number_length(s);
     const std::string_view rest = s.substr(end);
     if (end > 0 && starts_with_white_space(rest) && !trim_space(rest).empty())
         return {std::string(s.substr(0, end)), std::string(trim_space(rest))};

@@ -337,11 +337,67 @@ TEST(ReadProcedure, ListsAsTheirWriterGroupedThem) {
         {"fx_series", "What is the mean: x = [1,000, 2,5]?", "", {"x"}, {note("[1,000, 2,5]")}, 0, "mean"},
         // Where ", " separates the entries, a plain space groups digits in threes.
         {"fx_series", "What is the mean: x = [1 000, 2 000]?", "x=[1000.0,2000.0]", {}, {}, 0, "mean"},
+        // An entry is read as one value is: "1 000" then another number.
         {"fx_series",
          "What is the mean: x = [1 000 2 000]?",
          "",
          {"x"},
-         {"a list that is not a list of numbers"},
+         {"the text '000 2 000' after 1 is not read"},
+         0,
+         "mean"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A list without brackets ends where its values stop following each other by ",", "and" or ", and";
+// the reader of lists says what its entries are, and each entry is judged as one value is. It is a
+// list with three entries or more, or two that a comma and a space part; an "and" stands only
+// before its last entry. One that does not read is left unread whole, with a note.
+TEST(ReadProcedure, ListsWithoutBracketsReadAsTheReaderOfListsReadsThem) {
+    const ReadCase cases[] = {
+        {"fx_series", "What is the mean of the observations 10, 20?", "x=[10.0,20.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1, 2, AND 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 12,345?", "", {"x"}, {}, 1, "mean"},
+        {"fx_series", "What is the mean of the observations 1,000, 2,000 and 3,000, 4?", "", {"x"}, {}, 4, "mean"},
+        {"fx_series", "What is the mean of the observations -$5, +$6 and 7%?", "x=[-5.0,6.0,0.07]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations 1, 2 years and 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
+        // Two entries that only "and" parts are two numbers, grouped or not.
+        {"fx_series", "What is the mean of the observations 1 000 and 2 000?", "", {"x"}, {}, 2, "mean"},
+        {"fx_series",
+         "What is the mean of the observations 5 kg, 2, 3?",
+         "",
+         {"x"},
+         {"the unit 'kg' after 5 is not read"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1, 2,000 thousand, 3?",
+         "",
+         {"x"},
+         {"the scale 'thousand' after 2,000 is not read"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,5, 2,5 and 3,5?",
+         "",
+         {"x"},
+         {"1,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"},
+         0,
+         "mean"},
+        {"fx_series",
+         "What is the mean of the observations 1,000,500?",
+         "",
+         {"x"},
+         {"the list '1,000,500' reads two ways, as [1000500] or as [1000, 500]: write the one meant as it is shown "
+          "here"},
+         0,
+         "mean"},
+        // A list in parentheses that does not read hands none of its numbers to a list without them.
+        {"fx_series",
+         "What is the mean of the observations (1,5, 2,5, 3)?",
+         "",
+         {"x"},
+         {"1,5 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, not 0,5)"},
          0,
          "mean"},
     };
@@ -526,7 +582,7 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          "Accumulated value: P = 1\u2019000, i = 0.05, t = 10",
          "i=0.05 t=10.0",
          {"P"},
-         {"the text ''000' right after 1 is not read"},
+         {"the text '\u2019000' (U+2019) right after 1 is not read"},
          0,
          "AV"},
         // Without a name, the same.
@@ -538,12 +594,13 @@ TEST(ReadProcedure, SignsRightAfterANumber) {
          unread("\u2030", "5", " (U+2030)"),
          0,
          "AV"},
+        // An entry of a list that is not read leaves the whole list unread.
         {"fx_series",
          "What is the mean of the observations 1, 2\u2030 and 3?",
          "",
          {"x"},
          unread("\u2030", "2", " (U+2030)"),
-         2,
+         0,
          "mean"},
         // The reader's own: a percent, units, list and sentence punctuation, a closing quote.
         {"fx_accumulated",
@@ -624,11 +681,11 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"5.%", "0.05", {}},
         {"1.5e3", "1500.0", {}},
         {"1", "1.0", {}},
-        // Other words after white space keep their reading.
+        // A currency after it is read with it.
         {"1000 dollars", "1000.0", {}},
         // Text glued to the number.
-        {"1k", "", {after("k", "1")}},
-        {"1M", "", {after("M", "1")}},
+        {"1k", "", {"the scale 'k' right after 1 is not read"}},
+        {"1M", "", {"the scale 'M' right after 1 is not read"}},
         {"10^3", "", {after("^3", "10")}},
         {"1e", "", {after("e", "1")}},
         {"1ee3", "", {after("ee3", "1")}},
@@ -664,8 +721,8 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"10 ^3", "", {spaced("text", "^3", "10")}},
         {"1.5 e3", "", {spaced("text", "e3", "1.5")}},
         {"1.5 E-3", "", {spaced("text", "E-3", "1.5")}},
-        {"1.5 \u00d710^3", "", {spaced("text", "*10^3", "1.5")}},
-        {"1.5 \u00d7 10^3", "", {spaced("text", "* 10^3", "1.5")}},
+        {"1.5 \u00d710^3", "", {spaced("text", "\u00d710^3", "1.5", " (U+00D7)")}},
+        {"1.5 \u00d7 10^3", "", {spaced("text", "\u00d7 10^3", "1.5", " (U+00D7)")}},
         {"1.5 x 10^3", "", {spaced("text", "x 10^3", "1.5")}},
         {"3 / 4 / 5", "", {spaced("text", "/ 5", "3 / 4")}},
         {"12 5", "", {spaced("text", "5", "12")}},
@@ -680,9 +737,10 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
 }
 
 // A value is read from its whole clause, up to the next separator: before the number at most one
-// sign and one currency sign, after it its percent, the year as its unit or period, and words that
-// name no quantity. A scale, another unit of time or period, a percent-like word, any other mark
-// before it and another number or other digits after it leave it unread, and the note names them.
+// sign and one currency sign, after it its percent, the year as its unit or period and a currency.
+// A scale, another unit of time or period, a percent-like word, any other mark before it, another
+// number or other digits after it, and any word the reader does not know leave it unread, and the
+// note names them.
 struct ClauseCase {
     char symbol;       // 'P', 'i' or 't' of "Accumulated value: P = 1000, i = 0.05, t = 10"
     const char* value; // written in its place
@@ -690,13 +748,37 @@ struct ClauseCase {
     Words notes;
 };
 
+// Each case written in place of one value of "Accumulated value: P = 1000, i = 0.05, t = 10".
+void check_clauses(std::span<const ClauseCase> cases) {
+    const std::string symbols = "Pit";
+    for (const auto& c : cases) {
+        std::string values[] = {"1000", "0.05", "10"};
+        std::string read[] = {"P=1000.0", "i=0.05", "t=10.0"};
+        const std::size_t k = symbols.find(c.symbol);
+        values[k] = c.value;
+        read[k] = *c.read ? std::string(1, c.symbol) + "=" + c.read : "";
+        const std::string question =
+            "Accumulated value: P = " + values[0] + ", i = " + values[1] + ", t = " + values[2];
+        std::string inputs;
+        for (const auto& r : read)
+            if (!r.empty()) inputs += (inputs.empty() ? "" : " ") + r;
+        check({"fx_accumulated", question.c_str(), inputs.c_str(), *c.read ? Words{} : Words{std::string(1, c.symbol)},
+               c.notes, 0, "AV"});
+    }
+}
+
+std::string word(const char* text, const char* number) {
+    return std::string("the word '") + text + "' after " + number + " is not read";
+}
+// A word of the table is named as what it is: a scale, a unit of time, a period.
+std::string named(const char* kind, const char* text, const char* number) {
+    return std::string("the ") + kind + " '" + text + "' after " + number + " is not read";
+}
+std::string text(const char* text, const char* number, const char* code_points = "") {
+    return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
+}
+
 TEST(ReadProcedure, ValueReadFromItsWholeClause) {
-    auto word = [](const char* text, const char* number) {
-        return std::string("the word '") + text + "' after " + number + " is not read";
-    };
-    auto text = [](const char* text, const char* number, const char* code_points = "") {
-        return std::string("the text '") + text + "'" + code_points + " after " + number + " is not read";
-    };
     auto sign = [](const char* text, const char* number, const char* code_points) {
         return std::string("the sign '") + text + "'" + code_points + " after " + number + " is not read";
     };
@@ -733,15 +815,15 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'P', "\u27961000", "", {before("\u2796", "1000", " (U+2796)")}},
         {'P', "\ufe581000", "", {before("\ufe58", "1000", " (U+FE58)")}},
         // A scale, glued or spaced, in any case.
-        {'P', "1.5 million", "", {word("million", "1.5")}},
-        {'P', "1 thousand", "", {word("thousand", "1")}},
-        {'P', "2 Thousands", "", {word("Thousands", "2")}},
-        {'P', "3 bn", "", {word("bn", "3")}},
-        {'P', "5 hundred", "", {word("hundred", "5")}},
-        {'P', "2 lakh", "", {word("lakh", "2")}},
-        {'P', "1 crore", "", {word("crore", "1")}},
-        {'P', "2.5k", "", {glued("k", "2.5")}},
-        {'P', "3BN", "", {glued("BN", "3")}},
+        {'P', "1.5 million", "", {named("scale", "million", "1.5")}},
+        {'P', "1 thousand", "", {named("scale", "thousand", "1")}},
+        {'P', "2 Thousands", "", {named("scale", "Thousands", "2")}},
+        {'P', "3 bn", "", {named("scale", "bn", "3")}},
+        {'P', "5 hundred", "", {named("scale", "hundred", "5")}},
+        {'P', "2 lakh", "", {named("scale", "lakh", "2")}},
+        {'P', "1 crore", "", {named("scale", "crore", "1")}},
+        {'P', "2.5k", "", {"the scale 'k' right after 2.5 is not read"}},
+        {'P', "3BN", "", {"the scale 'BN' right after 3 is not read"}},
         // Another number or other digits after white space of any kind.
         {'P', "1  000", "", {text("000", "1")}},
         {'P', "1\u3000000", "", {text("000", "1")}},
@@ -771,27 +853,27 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5% annually", "0.05", {}},
         {'i', "5% effective", "0.05", {}},
         // Another unit of time, or another period of a rate.
-        {'t', "120 months", "", {word("months", "120")}},
-        {'t', "6 Months", "", {word("Months", "6")}},
-        {'t', "40 quarters", "", {word("quarters", "40")}},
-        {'t', "10 days", "", {word("days", "10")}},
-        {'t', "2 weeks", "", {word("weeks", "2")}},
-        {'t', "1 decade", "", {word("decade", "1")}},
-        {'t', "6 mos", "", {word("mos", "6")}},
-        {'t', "18 mths", "", {word("mths", "18")}},
-        {'t', "4 qtrs", "", {word("qtrs", "4")}},
-        {'t', "3 half-years", "", {word("half-years", "3")}},
-        {'t', "120mo", "", {glued("mo", "120")}},
+        {'t', "120 months", "", {named("unit of time", "months", "120")}},
+        {'t', "6 Months", "", {named("unit of time", "Months", "6")}},
+        {'t', "40 quarters", "", {named("unit of time", "quarters", "40")}},
+        {'t', "10 days", "", {named("unit of time", "days", "10")}},
+        {'t', "2 weeks", "", {named("unit of time", "weeks", "2")}},
+        {'t', "1 decade", "", {named("unit of time", "decade", "1")}},
+        {'t', "6 mos", "", {named("unit of time", "mos", "6")}},
+        {'t', "18 mths", "", {named("unit of time", "mths", "18")}},
+        {'t', "4 qtrs", "", {named("unit of time", "qtrs", "4")}},
+        {'t', "3 half-years", "", {named("unit of time", "half-years", "3")}},
+        {'t', "120mo", "", {"the unit of time 'mo' right after 120 is not read"}},
         {'t', "10-month", "", {glued("-month", "10")}},
-        {'t', "10 full months", "", {word("months", "10")}},
-        {'t', "10 years 6 months", "10.0", {word("months", "6")}},
-        {'i', "5% monthly", "", {word("monthly", "5")}},
-        {'i', "5% per month", "", {word("month", "5")}},
-        {'i', "5% quarterly", "", {word("quarterly", "5")}},
-        {'i', "5% semi-annually", "", {word("semi-annually", "5")}},
-        {'i', "5% compounded monthly", "", {word("monthly", "5")}},
-        {'i', "5% convertible quarterly", "", {word("quarterly", "5")}},
-        {'i', "5% continuously", "", {word("continuously", "5")}},
+        {'t', "10 full months", "", {text("full months", "10")}},
+        {'t', "10 years 6 months", "", {text("6 months", "10")}},
+        {'i', "5% monthly", "", {named("period", "monthly", "5")}},
+        {'i', "5% per month", "", {named("period", "per month", "5")}},
+        {'i', "5% quarterly", "", {named("period", "quarterly", "5")}},
+        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5")}},
+        {'i', "5% compounded monthly", "", {text("compounded monthly", "5")}},
+        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5")}},
+        {'i', "5% continuously", "", {named("period", "continuously", "5")}},
         // The percent and the words that say it; the marks and words that are no percent.
         {'i', "5 percent", "0.05", {}},
         {'i', "5percent", "0.05", {}},
@@ -809,21 +891,178 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5 o/o", "", {text("o/o", "5")}},
         {'i', "5 % %", "", {"the sign '%' after 5 is not read"}},
     };
-    const std::string symbols = "Pit";
-    for (const auto& c : cases) {
-        std::string values[] = {"1000", "0.05", "10"};
-        std::string read[] = {"P=1000.0", "i=0.05", "t=10.0"};
-        const std::size_t k = symbols.find(c.symbol);
-        values[k] = c.value;
-        read[k] = *c.read ? std::string(1, c.symbol) + "=" + c.read : "";
-        const std::string question =
-            "Accumulated value: P = " + values[0] + ", i = " + values[1] + ", t = " + values[2];
-        std::string inputs;
-        for (const auto& r : read)
-            if (!r.empty()) inputs += (inputs.empty() ? "" : " ") + r;
-        check({"fx_accumulated", question.c_str(), inputs.c_str(), *c.read ? Words{} : Words{std::string(1, c.symbol)},
-               c.notes, 0, "AV"});
-    }
+    check_clauses(cases);
+}
+
+// After the number stands only what the reader reads: its percent, the year as unit or period, a
+// currency, an ordinal, and the words of the input's own texts, up to a word that begins another
+// phrase. A period, a unit of time or a scale the table lacks, a word it does not know, and what
+// joins the number to something else leave the value unread; the note quotes from there to the
+// clause's end, or names the word of the table.
+TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
+    const ClauseCase cases[] = {
+        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6")}},
+        {'i', "6% semi annually", "", {named("period", "semi annually", "6")}},
+        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6")}},
+        {'i', "6% four times a year", "", {text("four times a year", "6")}},
+        {'i', "6% every two years", "", {text("every two years", "6")}},
+        {'i', "6% biennially", "", {named("period", "biennially", "6")}},
+        {'i', "6% j2", "", {text("j2", "6")}},
+        {'i', "1% pcm", "", {named("period", "pcm", "1")}},
+        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02")}},
+        {'i', "6% nominal", "", {word("nominal", "6")}},
+        {'t', "10 mnths", "", {named("unit of time", "mnths", "10")}},
+        {'t', "10 mon", "", {named("unit of time", "mon", "10")}},
+        {'t', "3 biennia", "", {named("unit of time", "biennia", "3")}},
+        {'P', "1 grand", "", {named("scale", "grand", "1")}},
+        {'P', "10 thou", "", {named("scale", "thou", "10")}},
+        {'P', "1000 Mio", "", {named("scale", "Mio", "1000")}},
+        {'P', "1000 Mrd", "", {named("scale", "Mrd", "1000")}},
+        {'P', "1000 cents", "", {named("scale", "cents", "1000")}},
+        {'P', "100 dozen", "", {named("scale", "dozen", "100")}},
+        {'P', "1000 kEUR", "", {word("kEUR", "1000")}},
+        {'P', "1000 apples", "", {word("apples", "1000")}},
+        {'P', "1000 (the deposit)", "", {text("the deposit", "1000")}},
+        {'P', "1000 at", "", {word("at", "1000")}},
+        // The full stop of an abbreviation goes on in lower case: the words after it are the clause's.
+        {'i', "0.05 yr. beyond", "", {word("beyond", "0.05")}},
+        {'t', "10 yrs.", "10.0", {}},
+        // What joins the number to something else.
+        {'i', "10% of the loss", "", {text("of the loss", "10")}},
+        {'i', "5 per 100", "", {text("per 100", "5")}},
+        {'i', "1 out of 100", "", {text("out of 100", "1")}},
+        {'t', "12 over 2", "", {text("over 2", "12")}},
+        {'P', "2 x 1000", "", {text("x 1000", "2")}},
+        {'P', "3 to 1", "", {text("to 1", "3")}},
+        {'t', "10 in months", "", {text("in months", "10")}},
+        {'P', "1000 in thousands", "", {text("in thousands", "1000")}},
+        // A word of another input's texts ("time" is t's) says nothing of this one.
+        {'P', "1000 time", "", {word("time", "1000")}},
+        // What the reader reads.
+        {'P', "1000 dollars", "1000.0", {}},
+        {'P', "1000 USD", "1000.0", {}},
+        {'P', "1000 euros", "1000.0", {}},
+        {'P', "1000 (dollars)", "1000.0", {}},
+        {'i', "5% (p.a.)", "0.05", {}},
+        {'i', "5% each year", "0.05", {}},
+        {'t', "10th", "10.0", {}},
+        {'t', "10 in years", "10.0", {}},
+        {'P', "1000 deposited", "1000.0", {}},
+        {'t', "10 years time", "10.0", {}},
+        {'P', "1000 for the deposit", "1000.0", {}},
+        // A word that begins another phrase ends the value's clause where the phrase states a
+        // value or names a thing; one that begins no such phrase is text after the value.
+        {'P', "1000 with interest", "", {text("with interest", "1000")}},
+        {'P', "1000 that book", "", {text("that book", "1000")}},
+    };
+    check_clauses(cases);
+    const ReadCase more[] = {
+        // "crates" are the count's own word; "boxes" are not.
+        {"fx_load", "What is the weight of the load: m = 5 kg, n = 4 crates?", "m='5 kg' n=4.0", {}, {}, 0, "W"},
+        {"fx_load",
+         "What is the weight of the load: m = 5 kg, n = 4 boxes?",
+         "m='5 kg'",
+         {"n"},
+         {"the word 'boxes' after 4 is not read"},
+         0,
+         "W"},
+        // Without a name the same: a word no input has leaves the number unread.
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 grand at an annual effective interest rate of "
+         "5% for a time of 10 years?",
+         "i=0.05 t=10.0",
+         {"P"},
+         {"the scale 'grand' after 1000 is not read"},
+         0,
+         "AV"},
+    };
+    for (const auto& c : more) check(c);
+}
+
+// Another number after the number and its read words is another number: the value is not read.
+TEST(ReadProcedure, AnotherNumberAfterTheReadWordsLeavesTheValueUnread) {
+    const ClauseCase cases[] = {
+        {'t', "10 yrs 6 mos", "", {text("6 mos", "10")}},
+        {'t', "10 years and 6 months", "", {text("and 6 months", "10")}},
+        {'t', "10 and a half years", "", {text("and a half years", "10")}},
+        {'t', "10 and one quarter years", "", {text("and one quarter years", "10")}},
+        {'t', "10 and 1/2 years", "", {text("and 1/2 years", "10")}},
+        {'t', "10 and \u00bd years", "", {text("and \u00bd years", "10", " (U+00BD)")}},
+        {'P', "3 per 1000", "", {text("per 1000", "3")}},
+        {'P', "1000 dollars 50", "", {text("50", "1000")}},
+        {'i', "5% p.a. 6%", "", {text("6%", "5")}},
+    };
+    check_clauses(cases);
+}
+
+// The words around a number start after its read run, and the words of one number's read run are
+// no other number's: "p.a." names no input P and its "/" no sign of the question, and a time
+// written in years is a time.
+TEST(ReadProcedure, ProseReadsTheWordsAfterANumbersReadRun) {
+    const ReadCase cases[] = {
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5% p.a. for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5% P.A. for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 at 5%/yr for 10 years?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of 1000 over 10 years at 5%?",
+         "t=10.0",
+         {"P", "i"},
+         {},
+         2,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at an annual effective interest rate of 5% p.a. "
+         "for a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A note quotes the question as typed, not as the reader folds it, and names what stopped the
+// reading.
+TEST(ReadProcedure, NotesQuoteWhatWasTyped) {
+    const ClauseCase cases[] = {
+        {'P',
+         "2.7\u00b710\u207b\u2076",
+         "",
+         {"the text '\u00b710\u207b\u2076' (U+00B7, U+207B, U+2076) right after 2.7 is not read"}},
+        {'i', "6% p.q.", "", {named("period", "p.q.", "6")}},
+        {'t', "10 year-months", "", {word("year-months", "10")}},
+        {'t', "10 year\u2014months", "", {text("year\u2014months", "10", " (U+2014)")}},
+        {'P', "\u22121000 k", "", {named("scale", "k", "\u22121000")}},
+        {'P', "\u2013 1000", "", {"the sign '\u2013' (U+2013) stands apart from 1000, so neither is read"}},
+        {'P', "\u201c1000\u201d", "", {"the sign '\u201c' (U+201C) right before 1000 is not read"}},
+    };
+    check_clauses(cases);
+    check({"fx_series",
+           "What is the mean: x = [\u2212$1,000, $2,000 k]?",
+           "",
+           {"x"},
+           {"the scale 'k' after $2,000 is not read"},
+           0,
+           "mean"});
 }
 
 // Where a number may stand, the same: ends of sentences and separators end it, and the white
@@ -868,7 +1107,7 @@ TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
         {"1,000", "1000.0", {}},
         {"1 000", "1000.0", {}},
         {"\uff0d1000", "-1000.0", {}},
-        {"1k", "", {"the text 'k' right after 1 is not read"}},
+        {"1k", "", {"the scale 'k' right after 1 is not read"}},
         {"10^3", "", {"the text '^3' right after 10 is not read"}},
         {"- 1000", "", {"the sign '-' stands apart from 1000, so neither is read"}},
         {"0,5",
@@ -894,7 +1133,7 @@ TEST(ReadProcedure, UnnamedValueReadWholeOrNotAtAll) {
          "",
          {"x"},
          {"the text '-4' right after 3 is not read"},
-         2,
+         0,
          "mean"},
     };
     for (const auto& c : more) check(c);
@@ -1104,7 +1343,7 @@ TEST(ReadProcedure, AsksWhatItsDocumentedQuestionsAsk) {
          0,
          "R"},
         {"fx_loan",
-         "Loan amortization: L = 1000 dollars, r = 0.05 balance",
+         "Loan amortization: L = 1000 dollars, r = 0.05, balance",
          "L=1000.0 r=0.05",
          {},
          {"the result is the 'level' one, which the question does not say", "the asked quantity is the input L"},

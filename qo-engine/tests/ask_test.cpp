@@ -45,7 +45,9 @@ TEST(Tokenize, Shapes) {
         {"(a, b)", "S:( W:a S:, W:b S:)"},
         {"(1, 2", "S:( N:1 S:, N:2"},
         {"(1,)", "S:( N:1 S:, S:)"},
-        {"(1, 2e)", "S:( N:1 S:, N:2 W:e S:)"},
+        // Numbers with text glued to one: a list of the question, which its reader leaves unread
+        // with a note, rather than numbers another list may take.
+        {"(1, 2e)", "L:(1, 2e)"},
         {"((1, 2)", "S:( L:(1, 2)"},
         {"(", "S:("},
         {"[1, [2, 3]] and", "L:[1, [2, 3]] W:and"},
@@ -142,8 +144,10 @@ TEST(Tokenize, TextValueAndSpacing) {
 
 // A tuple's pieces are entries of a list as the grammar of a number reads them: one whose digits
 // a thin space or (where the tuple separates its pieces with ", ") a comma groups is written
-// plainly; a plain space separates entries, so it groups none. A number token's value is the
-// grammar's reading of its text.
+// plainly; a plain space separates entries, so it groups none. Pieces that are numbers with marks
+// around them, or whose commas do not read, leave the tuple as written, for the reader of the
+// question's lists to read ("(5%, 2)") or to leave unread with its note ("(1,5, 2)"): none of its
+// numbers is a number of its own. A number token's value is the grammar's reading of its text.
 TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
     const TokenCase cases[] = {
         {"(1,000, 2,000)", "L:(1000, 2000)"},
@@ -153,10 +157,16 @@ TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
         {"(1,000,2)", "L:(1000, 2)"},
         {"(+1, .5)", "L:(+1, .5)"},
         {"(1 000, 2)", "L:(1000, 2)"},
-        {"(1 2, 3)", "S:( N:1 N:2 S:, N:3 S:)"},
-        {"(1,5, 2)", "S:( N:1 S:, N:5 S:, N:2 S:)"},
-        {"(1,000, 2,5)", "S:( N:1 S:, N:000 S:, N:2 S:, N:5 S:)"},
-        {"(5%, 2)", "S:( N:5 S:% S:, N:2 S:)"},
+        {"(1 2, 3)", "L:(1 2, 3)"},
+        {"(1,5, 2)", "L:(1,5, 2)"},
+        {"(1,000, 2,5)", "L:(1,000, 2,5)"},
+        {"(5%, 2)", "L:(5%, 2)"},
+        {"(-$500, 1000)", "L:(-$500, 1000)"},
+        {"(1,000,500, 2)", "L:(1000500, 2)"},
+        {"(0,5, 1,5)", "L:(0,5, 1,5)"},
+        // A remark in parentheses is none: words stand where a number would start.
+        {"(see 1, 2)", "S:( W:see N:1 S:, N:2 S:)"},
+        {"(t = 10, 5)", "S:( W:t S:= N:10 S:, N:5 S:)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -374,8 +384,9 @@ TEST(ParseNumberList, Cases) {
     }
 }
 
-// A list that does not read says why: how its commas read where they are the trouble, else that it
-// is no list of numbers.
+// A list that does not read says why: how its commas read where they are the trouble, else what
+// stands around an entry's number as the rules of one value say, else that it is no list of
+// numbers. An entry with a sign, a currency or a percent reads as one value does.
 TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
     const std::string grouped = "it separates its entries with \", \", so a comma between digits groups them in "
                                 "threes; write 1,000 or 1000";
@@ -384,13 +395,19 @@ TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
         {"[[1], [1,000, 2,5]]", "the list '[[1], [1,000, 2,5]]' is not read: " + grouped},
         {"[1,5, 2,5]", "1,5 is not read: a comma only groups digits in threes, so write a decimal with a point "
                        "(0.5, not 0,5)"},
-        {"(1; 2,5)", "a list that is not a list of numbers"},
+        {"(1; 2,5)", "2,5 is not read: a comma only groups digits in threes, so write a decimal with a point "
+                     "(0.5, not 0,5)"},
         {"[1,000,500]", "the list '[1,000,500]' reads two ways, as [1000500] or as [1000, 500]: write the one meant "
                         "as it is shown here"},
         {"[5, 1,000,5]", "the list '[5, 1,000,5]' is not read: " + grouped},
-        {"[1 2]", "a list that is not a list of numbers"},
+        {"[1 2]", "the text '2' after 1 is not read"},
         {"[1, a]", "a list that is not a list of numbers"},
-        {"[1, 5%]", "a list that is not a list of numbers"},
+        {"[1, 2,000 thousand]", "the scale 'thousand' after 2,000 is not read"},
+        {"[1, 5 kg]", "the unit 'kg' after 5 is not read"},
+        {"[1, 5%%]", "the text '%%' right after 5 is not read"},
+        {"[1, #5]", "the sign '#' right before 5 is not read"},
+        {"[1, 1000 at 5%]", "the text 'at 5%' after 1000 is not read"},
+        {"[1, \u00a7]", "the sign '\u00a7' (U+00A7) in the list '[1, \u00a7]' is not read"},
         // An entry no one types, quoted as the number its writer wrote; a comma between digits where
         // the list groups digits with spaces.
         {"[1,05]", "1,05 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, "
@@ -408,6 +425,21 @@ TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
         const auto read = qo::read_number_list(text);
         ASSERT_FALSE(read);
         EXPECT_EQ(qo::number_list_note(text, read.error()), note);
+    }
+    // Read as one value reads them.
+    const std::pair<const char*, const char*> read[] = {
+        {"[-$500, 1000, 2000]", "[-500.0,1000.0,2000.0]"},
+        {"[5%, 10 %, 2.5 percent]", "[0.05,0.1,0.025]"},
+        {"[$1,000, $2,000]", "[1000.0,2000.0]"},
+        {"[1 000 000]", "[1000000.0]"},
+        {"[1,000; 2,000]", "[1000.0,2000.0]"},
+        {"[1, 2 years]", "[1.0,2.0]"},
+        {"(1/2, 1/4)", "[0.5,0.25]"},
+    };
+    for (const auto& [text, list] : read) {
+        SCOPED_TRACE(text);
+        const auto v = qo::read_number_list(text);
+        EXPECT_EQ(v ? qo::json::write(*v) : "none", list);
     }
 }
 
@@ -1157,9 +1189,9 @@ TEST(RespellAsForm, SeparatorsBindingsAndTrailingMarks) {
         {&accumulated, "Accumulated value: P = 2000, i = 0.06, t: 5 kg", "same"},
         {&titled, "Increasing and decreasing annuity: n = 12; i = 0.07", "n=12.0 i=0.07"},
         {&titled, "Increasing, decreasing annuity: n = 12; i = 0.07", "same"},
-        // A list keeps its own commas.
+        // A list keeps its own marks, which read as a field reads them.
         {&flows, "Flows: c = [100, 160, 175]; d = 6", "c=\"[100, 160, 175]\" d=6.0"},
-        {&flows, "Flows: c = [100; 160; 175]; d = 6", "none"},
+        {&flows, "Flows: c = [100; 160; 175]; d = 6", "c=\"[100; 160; 175]\" d=6.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question);

@@ -361,46 +361,39 @@ TEST(ParseRatioText, WholeFractionAndDecimalForms) {
     }
 }
 
-// The solve inputs read a decimal text before the unit; the figure and form readers take the whole
-// run of digits and points and let their parse judge it. Where the two readings part is shown here.
-TEST(LeadingNumber, TheTwoReadingsOfANumberBeforeAUnit) {
-    struct Case {
-        const char* text;
-        std::size_t decimal;
-        std::size_t digit_run;
-    };
-    const Case cases[] = {
-        {"12 m", 2, 2},
-        {"12m", 2, 2},
-        {"-3.5 kg", 4, 4},
-        {"+.5", 3, 3},
-        {"5. s", 2, 2},
-        {"2.5e-3kg", 6, 6},
-        {"1E3", 3, 3},
-        {"4e", 1, 1},
-        {"4e+ m", 1, 1},
-        {"4em", 1, 1},
-        {"1.2.3 m", 3, 5},
-        {"1..2", 2, 4},
-        {".e5 m", 0, 3},
-        {"..", 0, 0},
-        {".", 0, 0},
-        {"+", 0, 0},
-        {"- 5", 0, 0},
-        {"e5", 0, 0},
-        {"", 0, 0},
+// The number before a unit is the whole run of digits and points, which the caller's parse judges.
+TEST(LeadingNumber, TheRunOfDigitsAndPointsBeforeAUnit) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"12 m", 2},
+        {"12m", 2},
+        {"-3.5 kg", 4},
+        {"+.5", 3},
+        {"5. s", 2},
+        {"2.5e-3kg", 6},
+        {"1E3", 3},
+        {"4e", 1},
+        {"4e+ m", 1},
+        {"4em", 1},
+        {"1.2.3 m", 5},
+        {"1..2", 4},
+        {".e5 m", 3},
+        {"..", 0},
+        {".", 0},
+        {"+", 0},
+        {"- 5", 0},
+        {"e5", 0},
+        {"", 0},
         {"\xE2\x88\x92"
          "5",
-         0, 0},
-        {"\xD9\xA1", 0, 0},
-        {"007", 3, 3},
-        {"1e5e5", 3, 3},
-        {".5.5", 2, 4},
+         0},
+        {"\xD9\xA1", 0},
+        {"007", 3},
+        {"1e5e5", 3},
+        {".5.5", 4},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(qo::leading_number_length(c.text, qo::LeadingNumber::decimal), c.decimal);
-        EXPECT_EQ(qo::leading_number_length(c.text, qo::LeadingNumber::digit_run), c.digit_run);
+    for (const auto& [text, length] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qo::leading_number_length(text), length);
     }
 }
 
@@ -419,35 +412,6 @@ TEST(ParseDecimalText, NearestDoubleWithOverflowAndUnderflow) {
         EXPECT_EQ(qo::parse_decimal_text(text), v);
     }
     EXPECT_TRUE(std::signbit(*qo::parse_decimal_text("-1e-400")));
-}
-
-// The percent's value is the double of its text with the exponent lowered by 2: the values are
-// Python's float() of the shifted texts.
-TEST(ParsePercentText, ShiftsTheDecimalExponent) {
-    const std::pair<const char*, std::optional<double>> cases[] = {
-        {"1.1", 0.011},
-        {"0.07", 0.0007},
-        {"-1.1", -0.011},
-        {" 5 ", 0.05},
-        {"1_000.5", 10.005},
-        {"1.1e1", 0.11},
-        {"110E-2", 0.011},
-        {"1.1e+0", 0.011},
-        {"5.", 0.05},
-        {".5", 0.005},
-        {"1e-999999999999999999999", 0.0},
-        {"1e308", 1e306},
-        {"1e310", std::nullopt},
-        {"inf", std::nullopt},
-        {"nan", std::nullopt},
-        {"1,1", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(qo::parse_percent_text(text), value);
-    }
-    EXPECT_TRUE(std::signbit(*qo::parse_percent_text("-0")));
 }
 
 TEST(QuoteExcerpt, LongTextsByTheirFirstSixtyCharacters) {

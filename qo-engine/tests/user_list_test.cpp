@@ -415,8 +415,9 @@ TEST(UserList, BracketedListsInAQuestion) {
         {"[[[[1]]]]", "no list"},
         {"[1, 2", "no list"},
         {"[1, 2] x", "no list"},
-        {"[1; 2]", "entry 1; 2"},
-        {"[1;2]", "entry 1;2"},
+        // A ";" separates as in a field.
+        {"[1; 2]", "[1.0,2.0]"},
+        {"[1,000;2,000]", "[1000.0,2000.0]"},
         {"[\"1\"]", "entry \"1\""},
         {"1, 2", "no list"},
     };

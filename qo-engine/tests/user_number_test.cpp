@@ -285,22 +285,6 @@ TEST(LeadingUserNumber, TheNumberBeforeAUnit) {
     }
 }
 
-// A list written with ", " between its entries whose commas also stand between a digit and three
-// digits was grouped by its writer; a list that never writes ", " was not.
-TEST(CommasGroupDigits, SpacedSeparatorsAndThreeDigitGroups) {
-    const std::pair<const char*, bool> cases[] = {
-        {"1,000, 2,000", true},  {"12,345, 6,789", true}, {"1, 2,000", true},
-        {"1,000,000, 2", true},  {"1,000.5, 2", true},    {"1,000,\u00a02", true},
-        {"100,200,300", false},  {"1,000,2,000", false},  {"1, 2, 3", false},
-        {"1,5, 2,5", false},     {"1,0000, 2", false},    {"1,000", false},
-        {"10,20, 30,40", false}, {"1,000 2,000", false},  {"", false},
-    };
-    for (const auto& [text, grouped] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(qo::commas_group_digits(text), grouped);
-    }
-}
-
 // The number at the start of a longer text, as a question's value is found.
 TEST(UserNumberLength, TakesAGroupingOnlyWhenNothingContinuesIt) {
     using qo::DigitMarks;
@@ -318,15 +302,6 @@ TEST(UserNumberLength, TakesAGroupingOnlyWhenNothingContinuesIt) {
         {"0,500", DigitMarks::any, 1},
         {"1,000", DigitMarks::spaces, 1},
         {"1 000, 2", DigitMarks::spaces, 5},
-        // An entry of a list: a plain space separates, a comma too unless the list's commas group.
-        {"1 000, 2", DigitMarks::list_entry, 1},
-        {"1\u2009000, 2", DigitMarks::list_entry, 7},
-        {"1\u00a0000\u202f000", DigitMarks::list_entry, 12},
-        {"0.123 456", DigitMarks::list_entry, 5},
-        {"1_000, 2", DigitMarks::list_entry, 5},
-        {"1,000, 2", DigitMarks::list_entry, 1},
-        {"1,000, 2", DigitMarks::grouped_list_entry, 5},
-        {"1,000 000", DigitMarks::grouped_list_entry, 5},
         {"-5 kg", DigitMarks::any, 2},
         {"\uff0d5", DigitMarks::any, 4},
         {"5.e1x", DigitMarks::any, 4},

@@ -59,9 +59,11 @@ bool floats_close(double x, double y, double tolerance) {
 
 } // namespace ask_detail
 
-std::expected<json::Value, ListRefusal> read_number_list(std::string_view text) {
+namespace {
+
+std::expected<json::Value, ListRefusal> read_list(std::string_view text, const EntryJudge& judge) {
     const std::string t = bracketed(text);
-    auto read = read_bracketed_list(t);
+    auto read = read_bracketed_list(t, judge);
     if (!read) return read;
     // A list written as JSON keeps its numbers' own texts ("1" stays an integer) where JSON reads
     // the same numbers; JSON would read "[1,100, 2,200]" as four.
@@ -69,33 +71,46 @@ std::expected<json::Value, ListRefusal> read_number_list(std::string_view text) 
     return read;
 }
 
+} // namespace
+
+std::expected<json::Value, ListRefusal> read_number_list(std::string_view text) {
+    // An entry is judged as one value is ("-$500", "5%"), where the reader of lists does not read it.
+    static const EntryJudge judge = [](std::string_view entry) { return judge_list_entry(entry).value; };
+    return read_list(text, judge);
+}
+
 std::optional<json::Value> parse_number_list(std::string_view text) {
-    auto read = read_number_list(text);
+    auto read = read_list(text, {});
     if (!read) return std::nullopt;
     return std::move(*read);
 }
 
 std::string number_list_note(std::string_view text, const ListRefusal& refusal) {
     const std::string t = bracketed(text);
-    const std::string list = clip_excerpt(utext::trim_white(text));
     switch (refusal.kind) {
     case ListRefusal::Kind::two_readings:
-        return fmt::format(fmt::runtime(note::ListTwoWays), list, clip_excerpt(refusal.numbers),
-                           clip_excerpt(refusal.entries));
-    case ListRefusal::Kind::entry: {
-        const std::string_view entry = std::string_view(t).substr(refusal.begin, refusal.end - refusal.begin);
-        // A list that groups digits with its commas says how it reads them.
-        if (refusal.fault == EntryFault::ungrouped || (refusal.fault == EntryFault::decimal_comma && refusal.grouping))
-            return fmt::format(fmt::runtime(note::ListCommas), list);
-        if (refusal.fault == EntryFault::decimal_comma) return decimal_comma_note(entry, kDecimalCommaAdvice);
-        // An entry no one types ("05", the "000" of "1 000" with U+2007), quoted as its number is written.
-        if (refusal.fault == EntryFault::leading_zero || refusal.fault == EntryFault::typeset_space)
-            return clip_excerpt(entry) + " is not read" + entry_advice(entry, refusal.fault);
-        break;
-    }
+        return fmt::format(fmt::runtime(note::ListTwoWays), clip_excerpt(utext::trim_white(text)),
+                           clip_excerpt(refusal.numbers), clip_excerpt(refusal.entries));
+    case ListRefusal::Kind::entry:
+        return list_entry_note(text, std::string_view(t).substr(refusal.begin, refusal.end - refusal.begin),
+                               refusal.fault, refusal.grouping);
     case ListRefusal::Kind::not_a_list:
     case ListRefusal::Kind::lines_differ: break;
     }
+    return std::string(note::NotAList);
+}
+
+std::string list_entry_note(std::string_view list, std::string_view entry, EntryFault fault, bool grouping) {
+    // A list that groups digits with its commas says how it reads them.
+    if (fault == EntryFault::ungrouped || (fault == EntryFault::decimal_comma && grouping))
+        return fmt::format(fmt::runtime(note::ListCommas), clip_excerpt(utext::trim_white(list)));
+    if (fault == EntryFault::decimal_comma) return decimal_comma_note(entry, kDecimalCommaAdvice);
+    // An entry no one types ("05", the "000" of "1 000" with U+2007), quoted as its number is written.
+    if (fault == EntryFault::leading_zero || fault == EntryFault::typeset_space)
+        return clip_excerpt(entry) + " is not read" + entry_advice(entry, fault);
+    // What stands around the entry's number, else a mark no entry takes ("[#1, 2]").
+    if (auto judged = judge_list_entry(entry).note) return std::move(*judged);
+    if (auto mark = list_mark_note(list)) return std::move(*mark);
     return std::string(note::NotAList);
 }
 

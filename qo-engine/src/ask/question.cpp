@@ -55,11 +55,15 @@ struct FormHit {
 
 std::string form_entry(const FormTemplate& form) { return form.key.empty() ? "!" + form.outcome : form.key; }
 
+// Two documented questions read the same values: a number by its text (12 is not 12.0), a list as
+// the numbers it holds, so that the same list written two ways ("[3 000, 3200]" and [3000, 3200])
+// agrees.
 bool agrees(const FormHit& first, const FormHit& other) {
     if (other.form->target != first.form->target || other.values.size() != first.values.size()) return false;
     for (std::size_t k = 0; k < first.values.size(); ++k) {
         if (other.values[k].first != first.values[k].first) return false;
-        if (!json_equal(form_value_json(other.values[k].second), form_value_json(first.values[k].second))) return false;
+        const json::Value a = form_value_json(first.values[k].second), b = form_value_json(other.values[k].second);
+        if (a.is_number() && b.is_number() ? !json_equal(a, b) : !values_agree(a, b, false)) return false;
     }
     return true;
 }

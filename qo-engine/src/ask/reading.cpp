@@ -9,6 +9,7 @@
 #include "ask/procedure.hpp"
 #include "ask/text.hpp"
 #include "ask/values.hpp"
+#include "qo/text/number_words.hpp"
 #include "qo/text/user_number.hpp"
 
 namespace qo {
@@ -17,7 +18,6 @@ using namespace ask_detail;
 
 namespace {
 
-constexpr std::size_t max_list_run = 2000;
 constexpr std::size_t max_siblings = 64;
 
 bool is_number_type(std::string_view t) { return t.empty() || t == "number" || t == "integer"; }
@@ -25,14 +25,6 @@ bool is_list_type(std::string_view t) { return t == "vector" || t == "matrix" ||
 
 bool is_raw(const Token& t, std::string_view raw) { return t.kind == TokenKind::Symbol && t.raw == raw; }
 bool is_and(const Token& t) { return t.kind == TokenKind::Word && t.text == "and"; }
-
-// One space that groups digits in a list, as the white space before a token holds it: a no-break,
-// thin or narrow no-break space (a plain space separates the entries of a list).
-bool is_digit_group_space_text(std::string_view space) {
-    std::size_t i = 0;
-    const char32_t c = space.empty() ? U' ' : utext::next(space, i);
-    return c != U' ' && is_digit_group_space(c) && i == space.size();
-}
 
 // Non-empty parts of a lower-cased symbol split at "_", normalised.
 std::vector<std::string> symbol_parts(std::string_view symbol) {
@@ -70,6 +62,11 @@ int list_depth(const json::Value& v) {
 }
 
 bool accepts_depth(std::string_view type, int depth) { return type == "vector" ? depth == 1 : depth == 2; }
+
+// Whether a list input takes a list value; a list left unread (null) may stand for any.
+bool accepts_list(const InputSpec& input, const json::Value& value) {
+    return value.is_null() || accepts_depth(input.type, list_depth(value));
+}
 
 // Truncated toward zero; NaN gives 0 and values outside the range saturate.
 std::int64_t saturating_int(double x) {
@@ -113,6 +110,14 @@ class ProcedureReader {
           takes_lists_(std::any_of(proc.inputs.begin(), proc.inputs.end(),
                                    [](const auto& in) { return is_list_type(in.type); })) {
         reading_.key = proc.key;
+        // A number without a name may be any input's: a word of the table that changes a value
+        // ("monthly") describes it only where its input's name says whose it is.
+        for (const auto& in : proc.inputs)
+            for (auto& w : question_words(in.meaning))
+                if (const auto m = match_number_word(w); !m || m->length != w.size() || !changes_value(m->word))
+                    describing_.insert(std::move(w));
+        for (std::size_t k = 0; k < index.entries.size() && !position_; ++k)
+            if (index.entries[k].key == proc.key) position_ = k;
         question_ = question_word_list(tokens);
         for (const auto& w : question_) normalized_.insert(normalize_word(w));
     }
@@ -123,6 +128,7 @@ class ProcedureReader {
         bind_lists();
         numbers();
         choices();
+        qualifiers();
         emit();
         asked_output();
         foreign_words();
@@ -139,9 +145,11 @@ class ProcedureReader {
     std::span<const Token> tokens_;
     QuestionText text_;
     std::vector<bool> used_;
-    std::vector<bool> number_tokens_; // tokens of the values read
-    float threshold_;                 // a word used by at most 15 capabilities weighs at least this
-    bool takes_lists_;                // a stated number may be an entry of a list, where a comma separates entries
+    std::vector<bool> number_tokens_;     // tokens of the values read
+    float threshold_;                     // a word used by at most 15 capabilities weighs at least this
+    bool takes_lists_;                    // a stated number may be an entry of a list, where a comma separates entries
+    DescribingWords describing_;          // the words of every input's own texts: a stated number may be any one's
+    std::optional<std::size_t> position_; // of the capability's entry in the index
     BoundInputs bound_;
     std::vector<std::pair<std::size_t, json::Value>> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
@@ -181,11 +189,11 @@ class ProcedureReader {
             const Token& val = tokens_[i + 2];
             if (name.kind != TokenKind::Word || !(is_raw(tokens_[i + 1], "=") || is_raw(tokens_[i + 1], ":"))) continue;
             const InputSpec* input = named_input(name);
-            // One number is read whole ("P = 1,000" is 1000); an entry of a list as the tokeniser
-            // splits it, a comma separating entries.
-            const NumberReading reading =
-                !input || is_number_type(input->type) ? NumberReading::whole : NumberReading::entry;
-            const auto number = read_stated_number(text_, tokens_, i + 2, reading);
+            // The numbers of a list written without brackets are the list's to read, all of them
+            // (step 2): its first entry is no value of its own.
+            if (input && is_list_type(input->type) && val.kind != TokenKind::List) continue;
+            const DescribingWords describing = input ? describing_words(*input) : DescribingWords{};
+            const auto number = read_stated_number(text_, tokens_, i + 2, &describing);
             if (!input) {
                 // A value stated for another capability's input.
                 if (index_.symbols.contains(name.text) && (number || val.kind == TokenKind::List)) {
@@ -227,29 +235,20 @@ class ProcedureReader {
                 break;
             case TokenKind::Number: {
                 if (!is_number_type(input->type)) break;
-                // A percent is the number's own, with the period written after it ("5%/yr").
-                auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
-                // A time written in years is the pure number where times are pure numbers.
-                if (unit && is_dimensionless(kind) && is_year_unit(*unit)) unit.reset();
-                if (!is_dimensionless(kind)) {
-                    if (unit && unit->unit.dim == kind) {
-                        for (std::size_t k = 0; k < unit->span; ++k) used_[number->last + 1 + k] = true;
-                        value = InputValue::text(number->plain + " " + unit->text);
-                    } else {
-                        add_note(note::NeedsUnit, input->symbol);
-                    }
-                } else if (!unit || is_dimensionless(unit->unit.dim)) {
+                if (!unit_suits(kind, number->unit)) {
+                    add_note(is_dimensionless(kind) ? note::PureNumber : note::NeedsUnit, input->symbol);
+                } else if (!is_dimensionless(kind)) {
+                    value = InputValue::text(number->plain + " " + number->unit->text);
+                } else {
                     // As for unnamed numbers: an input measured in percent keeps the number.
                     const bool hundredths = number->percent && !meaning_says_percent(*input);
                     value = InputValue::number(hundredths ? number->hundredths : number->value);
-                } else {
-                    add_note(note::PureNumber, input->symbol);
                 }
                 break;
             }
             case TokenKind::List:
                 if (is_number_type(input->type)) break;
-                if (auto list = parse_number_list(val.raw)) value = InputValue::json(std::move(*list));
+                if (auto list = read_number_list(val.raw)) value = InputValue::json(std::move(*list));
                 break;
             case TokenKind::Symbol: break;
             }
@@ -264,11 +263,18 @@ class ProcedureReader {
         }
     }
 
-    // The tokens of a number, and of what it leaves unread, are used up: they are the number's
-    // own, and no later check reads its "/" or its "percent" as words of the question.
+    // The tokens of a number and its read run, or of what it leaves unread, are used up: they are
+    // the number's own, and no later check reads its "/", its "percent" or its "p.a." as words of
+    // the question.
     void use(const StatedNumber& number) {
         for (std::size_t k = number.first; k < number.end && k < used_.size(); ++k) used_[k] = number_tokens_[k] = true;
-        for (std::size_t k = number.end; k < number.unit_end && k < used_.size(); ++k) number_tokens_[k] = true;
+    }
+
+    // The words of the input's own texts, which may describe its value ("20 payments").
+    static DescribingWords describing_words(const InputSpec& input) {
+        DescribingWords words;
+        insert_all(words, question_words(input.meaning));
+        return words;
     }
 
     // The input a name binds: the one written so, else the one whose name differs from it only in
@@ -292,84 +298,117 @@ class ProcedureReader {
         use(number);
     }
 
-    bool free_number(std::size_t k) const {
-        if (k >= tokens_.size() || used_[k] || tokens_[k].kind != TokenKind::Number) return false;
-        const auto number = read_stated_number(text_, tokens_, k, NumberReading::entry);
-        return number && !number->unread;
+    // A list of the question left unread, with the note that says why. It keeps its place among
+    // the lists, so that no other list is read as it ("[1,5, 2,5] at times [1, 2]").
+    void unread_list(std::size_t position, std::string note) {
+        reading_.notes.push_back(std::move(note));
+        lists_.emplace_back(position, json::Value());
     }
 
-    // One entry of a run of numbers: its tokens, its value and whether it reads as a number.
-    struct RunEntry {
-        std::size_t first = 0, last = 0;
-        double value = std::numeric_limits<double>::quiet_NaN();
-        bool reads = true;
-    };
+    // The value at token k, a number and the marks before it judged as one value, when every token
+    // it takes is free.
+    std::optional<StatedNumber> free_value(std::size_t k) const {
+        if (k >= tokens_.size() || used_[k]) return std::nullopt;
+        auto number = read_stated_number(text_, tokens_, k, &describing_);
+        if (!number) return std::nullopt;
+        number->end = std::max(number->end, number->last + 1);
+        for (std::size_t m = number->first; m < number->end; ++m)
+            if (used_[m]) return std::nullopt;
+        return number;
+    }
 
-    // The number token k with what a run's entry takes after it: digit groups of three one thin or
-    // narrow no-break space apart ("1 000"), and, where the run's commas group digits, the numbers
-    // glued to it by a comma ("1,000", "2,5").
-    std::optional<RunEntry> run_entry(std::size_t k, bool commas_group) const {
-        if (!free_number(k)) return std::nullopt;
-        const std::size_t n = tokens_.size();
-        RunEntry entry{k, k, tokens_[k].value, true};
-        std::string written = tokens_[k].raw;
-        bool glued = false;
+    // Whether the token `first` follows a value read by its name and a "," or "and": the rest of
+    // a list whose first entry was read alone ("S = 1000, 2000, 3000") is no list of its own.
+    bool continues_a_value(std::size_t first) const {
+        std::size_t k = first;
+        if (k > 0 && is_and(tokens_[k - 1])) --k;
+        if (k > 0 && is_raw(tokens_[k - 1], ",")) --k;
+        if (k == first || k == 0) return false;
+        return number_tokens_[k - 1] || (used_[k - 1] && tokens_[k - 1].kind == TokenKind::List);
+    }
+
+    // Whether the entries of a text read as a list are a list of the question: three or more; or
+    // two where a comma and white space part them ("1, 2" but not "12,345", "1 and 2"). An "and"
+    // stands only before the last ("1, 2 and 3, 4" is none).
+    static bool is_run(std::string_view text, const std::vector<ListEntry>& entries) {
+        auto gap = [&](std::size_t k) {
+            return utext::lower(text.substr(entries[k - 1].end, entries[k].begin - entries[k - 1].end));
+        };
+        for (std::size_t k = 1; k + 1 < entries.size(); ++k)
+            if (gap(k).find("and") != std::string::npos) return false;
+        if (entries.size() != 2) return entries.size() > 2;
+        const std::string between = gap(1);
+        return between.find(',') != std::string::npos &&
+               std::any_of(between.begin(), between.end(), [](char c) { return c == ' ' || c == '\t'; });
+    }
+
+    // A list written without brackets ("1, 2 and 3", "1,000, 2,000, 3,000", "-$500, 1000, 2000")
+    // from the number at token k: where it ends is found value by value, each followed by ",",
+    // "and" or ", and" and the next; its entries are the list reader's, and what stands around the
+    // number of each the clause judge's, as for one value. A list that does not read is left
+    // unread with a note. Returns the token after what it looked at.
+    std::size_t read_run(std::size_t k) {
+        const auto head = free_value(k);
+        if (!head) return k + 1;
+        const std::size_t first = head->first;
+        std::size_t end = head->end, values = 1;
+        if (continues_a_value(first)) return end;
         while (true) {
-            const std::size_t next = entry.last + 1;
-            if (next < n && is_digit_group_space_text(tokens_[next].space) &&
-                utext::is_ascii_digits(tokens_[next].raw) && tokens_[next].raw.size() == 3 && free_number(next)) {
-                written += " " + tokens_[next].raw;
-                entry.last = next;
-            } else if (commas_group && next + 1 < n && is_raw(tokens_[next], ",") && tokens_[next].space.empty() &&
-                       tokens_[next + 1].space.empty() && free_number(next + 1)) {
-                written += "," + tokens_[next + 1].raw;
-                entry.last = next + 1;
-                glued = true;
-            } else {
-                break;
+            std::size_t p = end;
+            if (p < tokens_.size() && is_raw(tokens_[p], ",") && !used_[p]) ++p;
+            if (p < tokens_.size() && is_and(tokens_[p]) && !used_[p]) ++p;
+            if (p == end) break;
+            const auto next = free_value(p);
+            if (!next || next->first != p) break;
+            end = next->end;
+            ++values;
+        }
+        const std::size_t b = text_.starts[first], e = text_.starts[end - 1] + tokens_[end - 1].raw.size();
+        const std::string_view written = std::string_view(text_.text).substr(b, e - b);
+        if (values == 1 && written.find(',') == std::string_view::npos) return end;
+        const std::string_view typed = text_.typed_between(b, e);
+        const auto read = read_user_list(written, ListShape::list, ListSource::question_run);
+        // Its signs, percents and words are the list's own, as a value's are.
+        auto take = [&] {
+            for (std::size_t m = first; m < end; ++m) used_[m] = number_tokens_[m] = true;
+        };
+        if (!read) {
+            if (read.error().kind == ListRefusal::Kind::two_readings) {
+                unread_list(first, fmt::format(fmt::runtime(note::ListTwoWays), clip_excerpt(typed),
+                                               clip_excerpt(read.error().numbers), clip_excerpt(read.error().entries)));
+                take();
             }
+            return end;
         }
-        if (entry.last == k) return entry;
-        if (const auto value = read_user_number(written)) {
-            entry.value = *value;
-        } else if (glued) {
-            entry.reads = false;
-        } else {
-            // Groups that do not read as one number ("0 500") leave the token alone.
-            entry.last = k;
+        const std::vector<ListEntry>& entries = read->rows.front();
+        if (!is_run(written, entries)) return end;
+        take();
+        const bool grouping = std::any_of(entries.begin(), entries.end(), [&](const ListEntry& entry) {
+            return entry.fault == EntryFault::none &&
+                   written.substr(entry.begin, entry.end - entry.begin).find(',') != std::string_view::npos;
+        });
+        json::Array items;
+        for (const ListEntry& entry : entries) {
+            const std::string_view text = written.substr(entry.begin, entry.end - entry.begin);
+            if (entry.fault == EntryFault::none && std::isfinite(entry.value) &&
+                text.find_first_of("%/") == std::string_view::npos) {
+                items.push_back(json::Value::from_double(entry.value));
+                continue;
+            }
+            const std::string_view as_typed = text_.typed_between(b + entry.begin, b + entry.end);
+            if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped) {
+                unread_list(first, list_entry_note(typed, as_typed, entry.fault, grouping));
+                return end;
+            }
+            const JudgedEntry judged = judge_list_entry(as_typed, &describing_);
+            if (!judged.value) {
+                unread_list(first, judged.note.value_or(std::string(note::NotAList)));
+                return end;
+            }
+            items.push_back(json::Value::from_double(*judged.value));
         }
-        return entry;
-    }
-
-    // A run of numbers written "1, 2, 3", "1, 2 and 3" or "1, 2, and 3", starting at the free
-    // number `first`, as its entries.
-    std::vector<RunEntry> number_run(std::size_t first, bool commas_group) const {
-        const std::size_t n = tokens_.size();
-        std::vector<RunEntry> run = {*run_entry(first, commas_group)};
-        while (run.size() < max_list_run) {
-            const std::size_t p = run.back().last;
-            if (p + 1 < n && is_raw(tokens_[p + 1], ","))
-                if (auto entry = run_entry(p + 2, commas_group)) {
-                    run.push_back(*entry);
-                    continue;
-                }
-            std::optional<RunEntry> last;
-            if (p + 1 < n && is_and(tokens_[p + 1]))
-                last = run_entry(p + 2, commas_group);
-            else if (p + 2 < n && is_raw(tokens_[p + 1], ",") && is_and(tokens_[p + 2]))
-                last = run_entry(p + 3, commas_group);
-            if (!last) break;
-            // "1, 2 and 3, 4": the number after "and" is not the end of this list.
-            if (!(last->last + 1 < n && is_raw(tokens_[last->last + 1], ","))) run.push_back(*last);
-            break;
-        }
-        return run;
-    }
-
-    // The text of tokens [first, last] as the question writes them.
-    std::string_view written(std::size_t first, std::size_t last) const {
-        const std::size_t end = text_.starts[last] + tokens_[last].raw.size();
-        return std::string_view(text_.text).substr(text_.starts[first], end - text_.starts[first]);
+        lists_.emplace_back(first, json::Value(std::move(items)));
+        return end;
     }
 
     // Step 2: bracketed lists, and runs of numbers when the capability takes a list.
@@ -382,37 +421,19 @@ class ProcedureReader {
             const Token& t = tokens_[j];
             if (t.kind == TokenKind::List) {
                 if (t.raw.starts_with("(") && paren_groups >= 2) add_note(note::Pairs);
-                if (auto list = read_number_list(t.raw))
+                if (auto list = read_number_list(t.raw)) {
                     lists_.emplace_back(j, std::move(*list));
-                else
-                    reading_.notes.push_back(number_list_note(t.raw, list.error()));
+                } else {
+                    // The note quotes the list as typed.
+                    const std::string_view as_typed =
+                        text_.typed_between(text_.starts[j], text_.starts[j] + t.raw.size());
+                    const auto typed_reading = read_number_list(as_typed);
+                    const ListRefusal& why = typed_reading ? list.error() : typed_reading.error();
+                    unread_list(j, number_list_note(typed_reading ? t.raw : as_typed, why));
+                }
                 used_[j] = true;
             } else if (takes_lists_ && t.kind == TokenKind::Number) {
-                const auto number = read_stated_number(text_, tokens_, j, NumberReading::entry);
-                if (!number) continue;
-                if (number->unread) {
-                    // What it leaves unread is its own: the number scan notes it.
-                    j = std::max(number->end, j + 1) - 1;
-                    continue;
-                }
-                // A run is read as its writer grouped its digits: "1,000, 2,000" is two entries.
-                auto run = number_run(j, false);
-                if (commas_group_digits(written(j, run.back().last))) run = number_run(j, true);
-                const std::size_t last = run.back().last;
-                const auto numbers = std::count_if(tokens_.begin() + static_cast<std::ptrdiff_t>(j),
-                                                   tokens_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                                                   [](const Token& token) { return token.kind == TokenKind::Number; });
-                if (numbers < 3) continue;
-                for (std::size_t k = j; k <= last; ++k) used_[k] = true;
-                const bool reads = std::all_of(run.begin(), run.end(), [](const RunEntry& e) { return e.reads; });
-                if (!reads) {
-                    add_note(note::ListCommas, clip_excerpt(written(j, last)));
-                } else {
-                    json::Array items;
-                    for (const RunEntry& entry : run) items.push_back(json::Value::from_double(entry.value));
-                    lists_.emplace_back(j, json::Value(std::move(items)));
-                }
-                j = last;
+                j = std::max(read_run(j), j + 1) - 1;
             }
         }
     }
@@ -422,35 +443,36 @@ class ProcedureReader {
         std::vector<std::size_t> inputs;
         for (auto k = next_list_input(proc_.inputs, bound_); k; k = next_list_input(proc_.inputs, bound_, *k + 1))
             inputs.push_back(*k);
-        if (lists_.size() >= 2 && inputs.size() >= 2) {
+        // One list goes by its words too where they are clear ("at times [1, 2]" after amounts the
+        // reader left unread); where they are not, by its place.
+        if (!lists_.empty() && inputs.size() >= 2) {
             ScoreTable table(lists_.size(), inputs.size());
             bool any_positive = false;
             for (std::size_t r = 0; r < lists_.size(); ++r) {
                 auto context = context_words(tokens_, lists_[r].first, 0);
-                int depth = list_depth(lists_[r].second);
                 for (std::size_t c = 0; c < inputs.size(); ++c) {
                     const InputSpec& in = proc_.inputs[inputs[c]];
-                    if (!accepts_depth(in.type, depth)) continue;
+                    if (!accepts_list(in, lists_[r].second)) continue;
                     table.at(r, c) = context_match(context, input_word_set(in), index_.idf);
                     any_positive = any_positive || table.at(r, c) > 0.0f;
                 }
             }
             auto assigned = assign_by_margin(table, 1.25f);
             if (assigned.pairs.size() == lists_.size()) {
-                for (auto [r, c] : assigned.pairs) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].second));
+                for (auto [r, c] : assigned.pairs)
+                    if (!lists_[r].second.is_null()) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].second));
                 lists_.clear();
                 return;
             }
-            if (any_positive) add_note(note::WhichList);
+            if (any_positive && lists_.size() >= 2) add_note(note::WhichList);
         }
         std::size_t cursor = 0;
         for (auto& [position, value] : lists_) {
-            int depth = list_depth(value);
-            bool placed = false;
+            bool placed = value.is_null(); // a list left unread is noted already
             while (cursor < inputs.size()) {
                 const InputSpec& in = proc_.inputs[inputs[cursor]];
-                if (accepts_depth(in.type, depth)) {
-                    bind(in, InputValue::json(std::move(value)));
+                if (accepts_list(in, value)) {
+                    if (!value.is_null()) bind(in, InputValue::json(std::move(value)));
                     ++cursor;
                     placed = true;
                     break;
@@ -466,7 +488,7 @@ class ProcedureReader {
     // A stated number the words may bind; kept small, as a question may state hundreds.
     struct NumberCandidate {
         std::size_t position; // its first token
-        std::size_t end;      // one past the last token it uses, its percent included
+        std::size_t end;      // one past the last token it uses, its read run included
         double value;
         double hundredths; // its value with the percent
         bool percent;
@@ -476,18 +498,13 @@ class ProcedureReader {
         std::vector<ContextWord> context;
     };
 
-    bool unit_fits(const Dimension& kind, const NumberCandidate& c) const {
-        if (!is_dimensionless(kind)) return c.unit && c.unit->unit.dim == kind;
-        return !c.unit || is_dimensionless(c.unit->unit.dim) || is_year_unit(*c.unit);
-    }
-
     static bool is_whole(const NumberCandidate& c) { return c.value == std::trunc(c.value); }
 
     // Step 4.4: the last number goes to the last required input when nothing in the wording
     // speaks against it.
     bool fallback_fits(const NumberCandidate& c, const InputSpec& in) const {
         if (!is_dimensionless(kind_dimension(in.kind))) return false;
-        if (!unit_fits(kind_dimension(in.kind), c)) return false;
+        if (!unit_suits(kind_dimension(in.kind), c.unit)) return false;
         if (in.type == "integer" && !is_whole(c)) return false;
         for (const auto& w : question_words(in.meaning))
             if (!is_listed(CollectionWords, w) && char_count(w) != 1) return false;
@@ -500,27 +517,40 @@ class ProcedureReader {
 
     // Step 4: free numbers to number inputs by the words around them.
     void numbers() {
-        std::vector<NumberCandidate> cands;
+        std::vector<std::pair<std::size_t, StatedNumber>> stated;
         for (std::size_t p = 0; p < tokens_.size(); ++p) {
             if (used_[p] || tokens_[p].kind != TokenKind::Number) continue;
             if (p > 0 && is_raw(tokens_[p - 1], "^")) continue;
             // What is left after the lists is a number for an input that takes one: it is read whole.
-            auto number = read_stated_number(text_, tokens_, p, NumberReading::whole);
+            auto number = read_stated_number(text_, tokens_, p, &describing_);
             if (!number) continue;
             const std::size_t next = std::max(number->end, p + 1);
             if (number->unread) {
                 unread(*number);
-                p = next - 1;
-                continue;
+            } else {
+                for (std::size_t k = number->first; k < next; ++k) number_tokens_[k] = true;
+                stated.emplace_back(p, std::move(*number));
             }
-            for (std::size_t k = number->first; k < next; ++k) number_tokens_[k] = true;
-            auto unit = number->percent ? std::nullopt : read_unit_after(tokens_, number->last);
-            // The context after the number starts after its last token, its percent or its unit.
-            const std::size_t span = number->percent ? next - 1 - p : number->last - p + (unit ? unit->span : 0);
-            auto context = context_words(tokens_, p, span);
-            cands.push_back(NumberCandidate{number->first, next, number->value, number->hundredths, number->percent,
-                                            number->written, number->plain, std::move(unit), std::move(context)});
             p = next - 1;
+        }
+        // The words of a number's read run, or of what a number leaves unread, are that number's:
+        // no other number's ("10 years at 5%": "years" says what 10 is, not 5%).
+        std::vector<Token> around;
+        if (!stated.empty()) {
+            around.assign(tokens_.begin(), tokens_.end());
+            for (std::size_t k = 0; k < around.size(); ++k)
+                if (number_tokens_[k] && around[k].kind == TokenKind::Word) around[k].kind = TokenKind::Symbol;
+        }
+        std::vector<NumberCandidate> cands;
+        for (auto& [p, number] : stated) {
+            const std::size_t next = std::max(number.end, p + 1);
+            // The words after the number start after its read run: its percent, its unit or period.
+            // A number of years is a time, as the words "in years" would say.
+            auto context = context_words(around, p, next - 1 - p);
+            if (number.years) context.push_back(ContextWord{"year", 1.5f});
+            cands.push_back(NumberCandidate{number.first, next, number.value, number.hundredths, number.percent,
+                                            std::move(number.written), std::move(number.plain), std::move(number.unit),
+                                            std::move(context)});
         }
         std::vector<std::size_t> inputs;
         for (auto k = next_number_input(proc_.inputs, bound_); k; k = next_number_input(proc_.inputs, bound_, *k + 1))
@@ -532,7 +562,7 @@ class ProcedureReader {
         for (std::size_t r = 0; r < cands.size(); ++r) {
             for (std::size_t c = 0; c < inputs.size(); ++c) {
                 const InputSpec& in = proc_.inputs[inputs[c]];
-                if (!unit_fits(kind_dimension(in.kind), cands[r])) continue;
+                if (!unit_suits(kind_dimension(in.kind), cands[r].unit)) continue;
                 if (in.type == "integer" && (!is_whole(cands[r]) || cands[r].percent)) continue;
                 table.at(r, c) = context_match(cands[r].context, input_words[c], index_.idf);
             }
@@ -579,6 +609,22 @@ class ProcedureReader {
             bind(in, in.type == "integer" ? InputValue::integer(saturating_int(x)) : InputValue::number(x));
         }
         reading_.unplaced += assigned.open_rows.size();
+    }
+
+    // A word that changes what a value means ("compounded monthly", "t in months", "in
+    // thousands") and that no value read keeps the question from being answered, wherever it
+    // stands, unless it is one of the capability's own words ("monthly" of an m-thly annuity).
+    void qualifiers() {
+        std::vector<bool> values(tokens_.size());
+        for (std::size_t k = 0; k < tokens_.size(); ++k) values[k] = used_[k] || number_tokens_[k];
+        WordSet choices;
+        for (const auto& in : proc_.inputs)
+            for (const auto& choice : in.choices)
+                for (const auto& w : choice_words(choice)) choices.insert(normalize_word(w));
+        auto own = [&](std::string_view word) {
+            return choices.contains(std::string(word)) || (position_ && is_capability_word(index_, *position_, word));
+        };
+        if (auto note = unread_qualifier(text_, tokens_, values, own)) reading_.notes.push_back(std::move(*note));
     }
 
     // Step 5: a choice input takes the one choice whose words the question writes.
@@ -657,15 +703,8 @@ class ProcedureReader {
 
     // Step 8: acronyms, operator words and signs that belong to other capabilities.
     void foreign_words() {
-        std::optional<std::size_t> position;
-        for (std::size_t k = 0; k < index_.entries.size(); ++k) {
-            if (index_.entries[k].key == proc_.key) {
-                position = k;
-                break;
-            }
-        }
-        if (!position) return;
-        auto own = [&](const std::string& w) { return is_capability_word(index_, *position, w); };
+        if (!position_) return;
+        auto own = [&](const std::string& w) { return is_capability_word(index_, *position_, w); };
         for (const Token& t : tokens_) {
             if (!is_acronym(t) || !has_letter(t.raw)) continue;
             std::string w = normalize_word(t.text);

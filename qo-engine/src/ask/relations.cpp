@@ -128,7 +128,7 @@ void read_values(std::span<const Token> tokens, Question& q) {
             continue;
         }
         // Each stated value is one quantity, read whole ("1,000 kg").
-        auto number = read_stated_number(text, tokens, i, NumberReading::whole);
+        auto number = read_stated_number(text, tokens, i);
         if (!number) {
             ++i;
             continue;

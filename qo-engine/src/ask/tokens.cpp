@@ -6,6 +6,7 @@
 
 #include "ask/text.hpp"
 #include "ask/tokens.hpp"
+#include "ask/values.hpp"
 #include "qo/text/user_list.hpp"
 #include "qo/text/user_number.hpp"
 #include "qo/text/utext.hpp"
@@ -78,39 +79,57 @@ void fold_into(std::u32string& out, char32_t c, char32_t next, char32_t after_ne
 constexpr std::size_t look_ahead = 4000;
 constexpr std::size_t max_tuple_pieces = 2000;
 
-bool is_sign_context(char32_t c) {
-    return utext::is_white(c) || std::u32string_view(U"([{,=:;<>").find(c) != std::u32string_view::npos;
-}
-
 // The normalised text "(a, b, ...)" of a tuple of numbers, or nothing when the group is none. Its
 // entries are those of a question's list (read_user_list); each is written as it stands, or
-// plainly where marks group its digits.
+// plainly where marks group its digits. A list whose commas the reader refuses, or whose entries
+// are judged as one value is ("(-$500, 1000)", "(1,5, 2,5)"), is a tuple written as it stands, for
+// the reader of the question's lists to read or leave unread with its note: none of its numbers is
+// another list's.
 std::optional<std::string> tuple_text(std::u32string_view group) {
     const std::string inner = encode_utf8(group);
     // "(1,000)" is one number grouped in threes, in brackets that are its writer's: no pair.
     if (inner.find(',') != std::string::npos && user_number_length(inner) == inner.size()) return std::nullopt;
+    const std::string as_written = "(" + inner + ")";
     const auto read = read_user_list(inner, ListShape::list, ListSource::question);
-    if (!read || read->rows.empty()) return std::nullopt;
+    if (!read) {
+        if (read.error().kind == ListRefusal::Kind::two_readings) return as_written;
+        return std::nullopt;
+    }
     const auto& entries = read->rows.front();
     if (entries.size() < 2 || entries.size() > max_tuple_pieces) return std::nullopt;
     std::string text = "(";
+    bool plain = true;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const ListEntry& entry = entries[k];
         const std::string_view piece = std::string_view(inner).substr(entry.begin, entry.end - entry.begin);
+        if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped) {
+            plain = false;
+            continue;
+        }
         if (entry.fault != EntryFault::none || !std::isfinite(entry.value) ||
-            piece.find_first_of("%/") != std::string_view::npos)
-            return std::nullopt;
+            piece.find_first_of("%/") != std::string_view::npos) {
+            // A remark in brackets ("(see 1, 2)", "(t = 10, i = 5%)") holds words where a number
+            // would start.
+            const JudgedEntry judged = judge_list_entry(piece);
+            if (!judged.value && !judged.note) return std::nullopt;
+            plain = false;
+            continue;
+        }
         const bool marked = piece.find_first_not_of("0123456789+-.eE") != std::string_view::npos;
         if (k > 0) text += ", ";
         text += marked ? plain_user_number(piece).value_or(std::string(piece)) : std::string(piece);
     }
+    if (!plain) return as_written;
     text += ')';
     return text;
 }
 
 class Scanner {
   public:
-    explicit Scanner(std::u32string s) : s_(std::move(s)) {}
+    // The folded characters, the characters as typed, and for each folded character the position
+    // of the typed one it comes from.
+    Scanner(std::u32string folded, std::u32string typed, std::vector<std::size_t> origin)
+        : s_(std::move(folded)), typed_(std::move(typed)), origin_(std::move(origin)) {}
 
     std::vector<Token> run() {
         while (i_ < s_.size() && out_.size() < max_question_tokens) {
@@ -136,12 +155,40 @@ class Scanner {
 
   private:
     std::u32string s_;
+    std::u32string typed_;
+    std::vector<std::size_t> origin_;
     std::size_t i_ = 0;
     std::size_t last_end_ = 0; // where the token before ends: white space only stands between
     std::vector<Token> out_;
 
     std::string space_before(std::size_t b) const {
         return encode_utf8(std::u32string_view(s_).substr(last_end_, b - last_end_));
+    }
+
+    // Where the typed characters of folded character k start: a typed character folded to two
+    // belongs to the first of them.
+    std::size_t typed_at(std::size_t k) const {
+        if (k >= origin_.size()) return typed_.size();
+        return k > 0 && origin_[k - 1] == origin_[k] ? origin_[k] + 1 : origin_[k];
+    }
+
+    bool same_as_typed(std::size_t b, std::size_t e) const {
+        const std::size_t from = typed_at(b);
+        return e - b == typed_at(e) - from &&
+               std::u32string_view(s_).substr(b, e - b) == std::u32string_view(typed_).substr(from, e - b);
+    }
+
+    std::string typed_between(std::size_t b, std::size_t e) const {
+        const std::size_t from = typed_at(b), to = std::max(from, typed_at(e));
+        return encode_utf8(std::u32string_view(typed_).substr(from, to - from));
+    }
+
+    void add(Token token, std::size_t b, std::size_t e) {
+        // Most characters are typed as they fold: the folded text is then the typed one.
+        token.typed = same_as_typed(b, e) && token.kind != TokenKind::List ? token.raw : typed_between(b, e);
+        token.typed_space = same_as_typed(last_end_, b) ? token.space : typed_between(last_end_, b);
+        out_.push_back(std::move(token));
+        last_end_ = e;
     }
 
     char32_t at(std::size_t k) const { return k < s_.size() ? s_[k] : 0; }
@@ -151,8 +198,7 @@ class Scanner {
         double value = std::numeric_limits<double>::quiet_NaN();
         std::string raw = encode_utf8(chars);
         if (kind == TokenKind::Number) value = read_user_number(raw).value_or(value);
-        out_.push_back(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)});
-        last_end_ = e;
+        add(Token{utext::lower(chars), std::move(raw), value, spaced, kind, space_before(b)}, b, e);
     }
 
     bool tuple(bool spaced) {
@@ -163,9 +209,9 @@ class Scanner {
         if (k >= limit || s_[k] != U')') return false;
         auto text = tuple_text(std::u32string_view(s_).substr(i_ + 1, k - i_ - 1));
         if (!text) return false;
-        out_.push_back(
-            Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List, space_before(i_)});
-        i_ = last_end_ = k + 1;
+        add(Token{*text, *text, std::numeric_limits<double>::quiet_NaN(), spaced, TokenKind::List, space_before(i_)},
+            i_, k + 1);
+        i_ = k + 1;
         return true;
     }
 
@@ -191,7 +237,7 @@ class Scanner {
         if (c != U'+' && c != U'-') return false;
         bool digits_follow =
             utext::is_ascii_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && utext::is_ascii_digit(at(i_ + 2)));
-        return digits_follow && (i_ == 0 || is_sign_context(s_[i_ - 1]));
+        return digits_follow && (i_ == 0 || utext::is_white(s_[i_ - 1]) || sign_may_follow(s_[i_ - 1]));
     }
 
     void number(bool spaced) {
@@ -234,11 +280,16 @@ void erase_apostrophes(std::string& w) { std::erase(w, '\''); }
 } // namespace
 
 std::vector<Token> tokenize_question(std::string_view text) {
-    const std::u32string chars = decode_utf8(text, max_question_chars);
+    std::u32string chars = decode_utf8(text, max_question_chars);
     std::u32string folded;
-    for (std::size_t k = 0; k < chars.size(); ++k)
+    std::vector<std::size_t> origin;
+    folded.reserve(chars.size());
+    origin.reserve(chars.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
         fold_into(folded, chars[k], k + 1 < chars.size() ? chars[k + 1] : 0, k + 2 < chars.size() ? chars[k + 2] : 0);
-    return Scanner(std::move(folded)).run();
+        while (origin.size() < folded.size()) origin.push_back(k);
+    }
+    return Scanner(std::move(folded), std::move(chars), std::move(origin)).run();
 }
 
 std::string normalize_word(std::string_view word) {

@@ -22,7 +22,28 @@ struct Token {
     bool spaced = false;                                     // at the start of the text or after white space
     TokenKind kind = TokenKind::Symbol;
     std::string space; // the white space written between the token before it and this one, folded
+    // The same two as typed, before folding ("·" where `raw` holds "*"): what a note quotes. A
+    // character that folds to two ("≤" to "<=") is typed by the first of the two tokens.
+    std::string typed{};
+    std::string typed_space{};
 };
+
+// Where a "+" or "-" starts a number rather than standing between two things: after white space,
+// an opening bracket, a separator or a relation ("x = -5", "[-1, -2]", "(-3", "x<-1").
+constexpr bool sign_may_follow(char32_t c) {
+    switch (c) {
+    case U'(':
+    case U'[':
+    case U'{':
+    case U',':
+    case U'=':
+    case U':':
+    case U';':
+    case U'<':
+    case U'>': return true;
+    default: return false;
+    }
+}
 
 inline constexpr std::size_t max_question_chars = 2000;
 inline constexpr std::size_t max_question_tokens = 400;

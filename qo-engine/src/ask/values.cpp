@@ -1,9 +1,11 @@
 // A number stated in a question, read whole with the one grammar of a number, and the clause it
 // stands in, judged against the table of what may stand around a number: the reader takes a value
-// only when everything from its binding to the end of its clause is of a kind it reads. So "1k" is
-// not 1, "1.5 million" not 1.5, "120 months" not 120 years and "‑1000" not 1000.
+// only when what follows it is a word the table reads or a word of the input's own texts, up to the
+// end of its clause. So "1k" is not 1, "1.5 million" not 1.5, "120 months" not 120 years, "1
+// grand" not 1 and "‑1000" not 1000.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -21,15 +23,45 @@ using namespace ask_detail;
 
 QuestionText::QuestionText(std::span<const Token> tokens) {
     starts.reserve(tokens.size());
+    std::size_t size = 0;
+    for (const Token& t : tokens) size += t.space.size() + t.raw.size();
+    text.reserve(size);
+    typed.reserve(size);
+    typed_at.reserve(size + 1);
+    // The folded and the typed characters of a token pair one to one, in order; where the typed
+    // text runs short (a character folded to two, a number written plainly), the rest of the folded
+    // text stands at its end.
+    auto add = [&](std::string_view folded, std::string_view as_typed) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < folded.size();) {
+            const std::size_t from = i;
+            utext::next(folded, i);
+            for (std::size_t k = from; k < i; ++k) typed_at.push_back(typed.size() + j);
+            if (j < as_typed.size()) utext::next(as_typed, j);
+        }
+        typed += as_typed;
+        text += folded;
+    };
     for (const Token& t : tokens) {
-        text += t.space;
+        add(t.space, t.typed_space);
         starts.push_back(text.size());
-        text += t.raw;
+        add(t.raw, t.typed);
     }
+    typed_at.push_back(typed.size());
+}
+
+std::string_view QuestionText::typed_between(std::size_t from, std::size_t to) const {
+    const std::size_t b = typed_at[std::min(from, text.size())], e = typed_at[std::min(to, text.size())];
+    return std::string_view(typed).substr(b, std::max(b, e) - b);
 }
 
 std::size_t QuestionText::tokens_before(std::size_t offset) const {
     return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin());
+}
+
+bool unit_suits(const Dimension& kind, const std::optional<UnitRun>& unit) {
+    if (!is_dimensionless(kind)) return unit && unit->unit.dim == kind;
+    return !unit || is_dimensionless(unit->unit.dim) || is_year_unit(*unit);
 }
 
 bool is_year_unit(const UnitRun& unit) {
@@ -41,6 +73,8 @@ namespace {
 
 // Marks written before one number that are looked at: more are no marks of a number.
 constexpr std::size_t max_marks = 4;
+// Words after a word that begins a phrase that are looked at for the value it states.
+constexpr std::size_t max_phrase_pieces = 8;
 
 bool is_symbol(const Token& t, std::string_view chars) {
     return t.kind == TokenKind::Symbol && t.raw.size() == 1 && chars.find(t.raw[0]) != std::string_view::npos;
@@ -56,8 +90,9 @@ bool is_mark(const Token& t) { return t.kind == TokenKind::Symbol && !is_mark_st
 
 bool is_sign_token(const Token& t) { return is_symbol(t, "+-%"); }
 
-// The tokeniser's own: a sign after one of these starts a number.
-bool is_sign_context(const Token& t) { return is_symbol(t, "([{,=:;<>"); }
+bool is_sign_context(const Token& t) {
+    return t.kind == TokenKind::Symbol && t.raw.size() == 1 && sign_may_follow(static_cast<unsigned char>(t.raw[0]));
+}
 
 char32_t char_at(std::string_view s, std::size_t k) {
     if (k >= s.size()) return 0;
@@ -66,6 +101,12 @@ char32_t char_at(std::string_view s, std::size_t k) {
 
 std::size_t after_char(std::string_view s, std::size_t k) {
     utext::next(s, k);
+    return k;
+}
+
+std::size_t before_char(std::string_view s, std::size_t k) {
+    do --k;
+    while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80);
     return k;
 }
 
@@ -83,7 +124,7 @@ bool is_currency_token(const Token& t) {
 // Whether a number's reading may end at byte k: at the end, at white space, at a separator, at the
 // end of a sentence or of a quoted phrase, or before a hyphen that makes a word of it ("10-year").
 // A comma right before a digit separates the entries of a list, and nothing else.
-bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
+bool ends_value(std::string_view s, std::size_t k) {
     if (k >= s.size()) return true;
     const char32_t c = char_at(s, k);
     if (utext::is_white(c)) return true;
@@ -93,7 +134,7 @@ bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
     case U';':
     case U')':
     case U']': return true;
-    case U',': return reading == NumberReading::entry || !utext::is_ascii_digit(next);
+    case U',': return !utext::is_ascii_digit(next);
     case U'.':
     case U'?':
     case U'!':
@@ -108,18 +149,18 @@ bool ends_value(std::string_view s, std::size_t k, NumberReading reading) {
 
 // Whether a value's clause ends at byte k: at the end, at a separator that is not inside a number,
 // at a closing bracket, at the end of a sentence or of a quoted phrase.
-bool ends_clause(std::string_view s, std::size_t k, NumberReading reading) {
+bool ends_clause(std::string_view s, std::size_t k) {
     if (k >= s.size()) return true;
     const char32_t c = char_at(s, k);
     if (utext::is_white(c) || c == U'-') return false;
-    return c == U'}' || ends_value(s, k, reading);
+    return c == U'}' || ends_value(s, k);
 }
 
 // The end of the text glued to a number from byte k, which is part of it: up to white space, a
 // separator or a sentence end.
-std::size_t glued_end(std::string_view s, std::size_t k, NumberReading reading) {
+std::size_t glued_end(std::string_view s, std::size_t k) {
     std::size_t i = after_char(s, k);
-    while (i < s.size() && !ends_value(s, i, reading)) i = after_char(s, i);
+    while (i < s.size() && !ends_value(s, i)) i = after_char(s, i);
     return i;
 }
 
@@ -140,11 +181,11 @@ std::size_t word_end(std::string_view s, std::size_t k) {
 }
 
 // "1st", "2nd", "3rd", "10th": an ordinal reads as its number.
-bool is_ordinal_suffix(std::string_view s, std::size_t k, NumberReading reading) {
+bool is_ordinal_suffix(std::string_view s, std::size_t k) {
     if (k + 2 > s.size()) return false;
     std::string two(s.substr(k, 2));
     for (char& c : two) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return (two == "st" || two == "nd" || two == "rd" || two == "th") && ends_value(s, k + 2, reading);
+    return (two == "st" || two == "nd" || two == "rd" || two == "th") && ends_value(s, k + 2);
 }
 
 // " (U+2030)": the code points of the characters that are not ASCII, each once; invisible ones are
@@ -161,10 +202,6 @@ std::string code_points(std::string_view text) {
     for (std::size_t k = 0; k < seen.size(); ++k)
         out += fmt::format("{}U+{:04X}", k ? ", " : "", static_cast<std::uint32_t>(seen[k]));
     return out + ")";
-}
-
-std::string note_on(std::string_view templ, std::string_view text, std::string_view number) {
-    return fmt::format(fmt::runtime(templ), clip_excerpt(text), code_points(text), clip_excerpt(number));
 }
 
 // One character that is no letter, digit or "_" of a word is a sign ("‰", "²", "$"); a letter or
@@ -208,45 +245,34 @@ std::size_t fraction_length(std::string_view text, std::size_t signed_length) {
     return read_user_number(text.substr(0, k)) ? k : 0;
 }
 
+bool is_any_of(std::string_view word, std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// What one item of a value's clause is, from where it starts to where it ends.
+struct Item {
+    enum Kind {
+        read,      // the number's percent, unit, year or period, currency or ordinal: its read run
+        describes, // a word of the input's own texts, or a bracket around such words: "20 payments"
+        opens,     // a bracket of a remark on the value: "1000 (dollars)"
+        ends,      // the clause ends before it: a separator, another binding, another phrase
+        unread,    // anything else: the value is not read, and the note quotes the item
+    } kind;
+    std::size_t end = 0; // one past the item; for an unread one, one past what the note quotes
+    std::optional<std::string_view> name = std::nullopt; // how the note names a word of the table
+    bool years = false;                                  // a read item that is the year as a unit
+};
+
 class Reader {
   public:
-    Reader(const QuestionText& question, std::span<const Token> tokens, NumberReading reading)
-        : s_(question.text), question_(question), tokens_(tokens), reading_(reading) {}
+    Reader(const QuestionText& question, std::span<const Token> tokens, const DescribingWords* describing)
+        : s_(question.text), question_(question), tokens_(tokens), describing_(describing) {}
 
     // The number token n with the marks from token `first` on written before it.
     StatedNumber read(std::size_t first, std::size_t n) {
-        const Token& t = tokens_[n];
-        b_ = question_.starts[n];
-        std::size_t length = t.raw.size();
-        bool fraction = false;
-        if (reading_ == NumberReading::whole) {
-            if (const std::size_t whole = user_number_length(s_.substr(b_), DigitMarks::any)) length = whole;
-            if (const std::size_t quotient = fraction_length(s_.substr(b_), length)) {
-                length = quotient;
-                fraction = true;
-            }
-        }
-        // "t = 10." ends a sentence: the full stop is no decimal point of the number.
-        if (!fraction && length > 1 && s_[b_ + length - 1] == '.' && ends_value(s_, b_ + length - 1, reading_))
-            --length;
-        const std::string number(s_.substr(b_, length));
-        const std::size_t from = question_.starts[first];
-        r_.first = first;
-        r_.written = std::string(s_.substr(from, b_ + length - from));
-        const std::optional<std::string> sign = marks(first, n, number);
-        const std::string text = sign.value_or("") + number;
-        if (reading_ == NumberReading::whole) {
-            r_.plain = plain_user_number(text).value_or(text);
-            r_.value = read_user_number(text).value_or(t.value);
-        } else {
-            r_.plain = t.raw;
-            r_.value = t.value;
-        }
-        const std::size_t e = b_ + length;
-        r_.last = question_.tokens_before(e) - 1;
-        fraction_ = fraction;
-        clause(e);
-        if (!sign) r_.unread = marks_note_;
+        number(first, n);
+        clause();
+        if (marks_note_) r_.unread = marks_note_;
         return std::move(r_);
     }
 
@@ -254,18 +280,51 @@ class Reader {
     std::string_view s_;
     const QuestionText& question_;
     std::span<const Token> tokens_;
-    NumberReading reading_;
+    const DescribingWords* describing_;
     StatedNumber r_;
-    std::size_t b_ = 0; // where the number starts, after its marks
+    std::size_t b_ = 0;     // where the number starts, after its marks
+    std::size_t e_ = 0;     // where it ends
+    std::size_t tight_ = 0; // where an item stands right after the number or its percent
+    std::size_t percent_at_ = std::string_view::npos;
     bool fraction_ = false;
+    std::size_t brackets_ = 0; // remarks in brackets open after the value
     std::optional<std::string> marks_note_;
+
+    std::string_view between(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
+    std::string_view typed(std::size_t from, std::size_t to) const { return question_.typed_between(from, to); }
+
+    std::string note_on(std::string_view templ, std::string_view kind, std::string_view text) const {
+        return fmt::format(fmt::runtime(templ), kind, clip_excerpt(text), code_points(text), clip_excerpt(r_.written));
+    }
+
+    // The number as the grammar reads it, the marks before it, and where it ends.
+    void number(std::size_t first, std::size_t n) {
+        const Token& t = tokens_[n];
+        b_ = question_.starts[n];
+        std::size_t length = t.raw.size();
+        if (const std::size_t whole = user_number_length(s_.substr(b_), DigitMarks::any)) length = whole;
+        if (const std::size_t quotient = fraction_length(s_.substr(b_), length)) {
+            length = quotient;
+            fraction_ = true;
+        }
+        // "t = 10." ends a sentence: the full stop is no decimal point of the number.
+        if (!fraction_ && length > 1 && s_[b_ + length - 1] == '.' && ends_value(s_, b_ + length - 1)) --length;
+        e_ = tight_ = b_ + length;
+        r_.first = first;
+        r_.written = std::string(typed(question_.starts[first], e_));
+        const std::optional<std::string> sign = marks(first, n);
+        const std::string text = sign.value_or("") + std::string(between(b_, e_));
+        r_.plain = plain_user_number(text).value_or(text);
+        r_.value = read_user_number(text).value_or(t.value);
+        r_.last = question_.tokens_before(e_) - 1;
+    }
 
     // The sign the marks before the number give it ("" for none), or nothing with a note when
     // they are not at most one sign and one currency sign, glued to the number or to each other.
-    std::optional<std::string> marks(std::size_t first, std::size_t n, std::string_view number) {
+    std::optional<std::string> marks(std::size_t first, std::size_t n) {
         if (first == n) return "";
         const std::size_t from = question_.starts[first], to = question_.starts[n];
-        const std::string_view written = s_.substr(from, to - from);
+        const std::string_view written = between(from, to);
         const std::string_view trimmed = utext::trim_white(written);
         const bool apart = trimmed.size() < written.size();
         std::size_t signs = tokens_[n].raw[0] == '+' || tokens_[n].raw[0] == '-', currencies = 0, others = 0;
@@ -288,132 +347,239 @@ class Reader {
         // White space inside the marks counts among the others: "- $5" is no sign of 5.
         if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last)))
             return sign ? std::string(1, sign) : std::string();
-        std::string_view templ = is_one_sign(trimmed) ? note::SignBefore : note::TextBefore;
-        if (is_one_sign(trimmed) && apart) templ = note::SignApart;
-        marks_note_ = note_on(templ, trimmed, number);
+        const std::size_t at = from + static_cast<std::size_t>(trimmed.data() - written.data());
+        const std::string_view quote = typed(at, at + trimmed.size());
+        std::string_view templ = is_one_sign(quote) ? note::SignBefore : note::TextBefore;
+        if (is_one_sign(quote) && apart) templ = note::SignApart;
+        marks_note_ = fmt::format(fmt::runtime(templ), clip_excerpt(quote), code_points(quote),
+                                  clip_excerpt(typed(question_.starts[n], e_)));
         return std::nullopt;
     }
 
     void take(std::size_t until) { r_.end = question_.tokens_before(until); }
 
-    void leave(std::string note, std::size_t until) {
-        r_.unread = std::move(note);
-        take(until);
+    // The clause after the number: its percent, then item after item up to the clause's end. The
+    // read run ends the value's own tokens; what describes it may follow; anything else leaves it
+    // unread.
+    void clause() {
+        take(e_);
+        percent();
+        if (fraction_ && r_.percent) return refuse(percent_at_, tight_, percent_at_ == e_);
+        // A percent takes no unit.
+        if (!r_.percent) r_.unit = read_unit_after(tokens_, r_.last);
+        std::size_t pos = tight_;
+        for (bool first = true;; first = false) {
+            const std::size_t w = skip_white(s_, pos);
+            if (brackets_ > 0 && w < s_.size() && s_[w] == ')') {
+                --brackets_;
+                pos = w + 1;
+                continue;
+            }
+            const Item item = next(w, pos, first);
+            switch (item.kind) {
+            case Item::read:
+                take(item.end);
+                r_.years = r_.years || item.years;
+                [[fallthrough]];
+            case Item::describes: pos = item.end; continue;
+            case Item::opens:
+                ++brackets_;
+                pos = item.end;
+                continue;
+            case Item::ends: r_.clause_end = question_.tokens_before(w); return;
+            case Item::unread: return refuse(w, item.end, w == tight_, item.name);
+            }
+        }
     }
 
-    std::string_view between(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
+    // "5%", "5 %", "5 percent", "5 per cent".
+    void percent() {
+        const std::size_t w = skip_white(s_, e_);
+        const auto word = match_number_word(s_.substr(w));
+        if (!word || word->word != NumberWord::percent) return;
+        r_.percent = true;
+        r_.hundredths = read_user_number(r_.plain + "%").value_or(r_.value / 100.0);
+        percent_at_ = w;
+        tight_ = w + word->length;
+        take(tight_);
+    }
 
-    // The value's clause after the number, which ends at byte e: its percent, then what the clause
-    // holds up to its end. Anything the table and the grammar do not read leaves the value unread.
-    void clause(std::size_t e) {
-        std::size_t pos = e;
-        std::size_t tight = e; // an item here stands right after the number or its percent
-        std::size_t percent_at = s_.size();
-        take(e);
-        {
-            const std::size_t w = skip_white(s_, e);
-            const auto word = match_number_word(s_.substr(w));
-            if (word && word->word == NumberWord::percent) {
-                r_.percent = true;
-                r_.hundredths = read_user_number(r_.plain + "%").value_or(r_.value / 100.0);
-                percent_at = w;
-                pos = tight = w + word->length;
-                take(pos);
-                if (fraction_) return refuse(w, w + word->length, w == e, percent_at);
+    // The item of the clause at byte w, which follows byte pos (white space between them).
+    Item next(std::size_t w, std::size_t pos, bool first) const {
+        if (ends_clause(s_, w)) return {Item::ends};
+        const bool right_after = w == tight_;
+        const char32_t c = char_at(s_, w);
+        const auto m = match_number_word(s_.substr(w));
+        const bool reads = m && is_read(m->word) && m->word != NumberWord::percent;
+        // A unit of a kind with units ("5 kg", "1,000kg") is the binding's to judge; the year is a
+        // word of the table.
+        if (first && r_.unit && !reads && r_.last + 1 < tokens_.size() && question_.starts[r_.last + 1] == w &&
+            !is_dimensionless(r_.unit->unit.dim)) {
+            const std::size_t last = r_.last + r_.unit->span;
+            return {Item::read, question_.starts[last] + tokens_[last].raw.size()};
+        }
+        const bool letter = is_letter(c) || c == U'_';
+        const std::size_t we = letter ? word_end(s_, w) : w;
+        if (letter && w > pos && starts_binding(w)) return {Item::ends};
+        if (reads) return {Item::read, abbreviation_end(w + m->length), std::nullopt, m->word == NumberWord::year};
+        if (m && m->word == NumberWord::phrase && !right_after) return phrase(w, w + m->length);
+        // The input's own words say what the value is, a word of the table among them ("m = 12
+        // monthly" where m is the payments per year, 12 = monthly).
+        if (letter && !right_after && describes(utext::lower(between(w, we)))) return {Item::describes, we};
+        // A way of counting interest is quoted with what it says ("compounded monthly"); a second
+        // percent, or another word of the table that changes the value, alone and named.
+        if (m && m->word == NumberWord::convention) return {Item::unread, clause_end(w)};
+        if (m && m->word != NumberWord::phrase) return {Item::unread, w + m->length, number_word_name(m->word)};
+        if (letter) {
+            const std::string word = utext::lower(between(w, we));
+            if (continues_number(w, we)) return {Item::unread, operand_end(w, glued_end(s_, w))};
+            if (!right_after && word == "in") return in(w, we);
+            if (!right_after && word == "over") return over(w, we);
+            if (right_after && w == e_ && utext::is_ascii_digit(s_[e_ - 1]) && is_ordinal_suffix(s_, w))
+                return {Item::read, we};
+            return {Item::unread, right_after ? glued_end(s_, w) : clause_end(w)};
+        }
+        // Another number after the value is another number ("10 years 6 months", "12 5").
+        if (starts_number_at(s_, w)) return {Item::unread, clause_end(w)};
+        // A bracket that opens the next binding ("i = 5% (t = 10)") ends the value; one after it
+        // opens a remark on it ("1000 (dollars)").
+        if ((c == U'(' || c == U'[') && starts_binding(skip_white(s_, after_char(s_, w)))) return {Item::ends};
+        if (c == U'(' && !right_after && brackets_ < max_marks) return {Item::opens, w + 1};
+        // "10-year": a hyphen that makes a word of the number with a word it reads.
+        if (c == U'-' && is_letter(char_at(s_, w + 1))) {
+            const auto hyphened = match_number_word(s_.substr(w + 1));
+            if (hyphened && is_read(hyphened->word) && hyphened->word != NumberWord::percent)
+                return {Item::read, w + 1 + hyphened->length, std::nullopt, hyphened->word == NumberWord::year};
+            return {Item::unread, word_end(s_, w + 1)};
+        }
+        return {Item::unread, operand_end(w, glued_end(s_, w))};
+    }
+
+    // The full stop of an abbreviation ("10 yrs. in arrears") is no sentence end: the sentence
+    // goes on in lower case.
+    std::size_t abbreviation_end(std::size_t end) const {
+        if (end >= s_.size() || s_[end] != '.' || end == 0 || !is_letter(char_at(s_, before_char(s_, end)))) return end;
+        const std::size_t v = skip_white(s_, end + 1);
+        if (v == end + 1 || v >= s_.size()) return end;
+        const char32_t c = char_at(s_, v);
+        return (is_letter(c) && !is_upper(c)) || utext::is_ascii_digit(c) ? end + 1 : end;
+    }
+
+    // A word that begins another phrase ends the clause, unless it joins the number to what
+    // follows ("10 and a half years", "3 to 1") or nothing follows it.
+    Item phrase(std::size_t w, std::size_t we) const {
+        const std::string word = utext::lower(between(w, we));
+        const std::size_t v = skip_white(s_, we);
+        if ((word == "and" && (fraction_follows(v) || time_follows(v))) || (word == "to" && starts_number_at(s_, v)))
+            return {Item::unread, clause_end(w)};
+        // A phrase of no words begins none ("1000 at,"); one begins where the words after it
+        // state a value or name a thing: "at 5%", "with k 3", "with i = 0.05", "for the deposit".
+        if (ends_clause(s_, v)) return {Item::unread, we};
+        if (starts_binding(v) || starts_article(v) || states_number(v)) return {Item::ends};
+        return {Item::unread, clause_end(w)};
+    }
+
+    bool starts_article(std::size_t v) const {
+        const std::string next = utext::lower(between(v, word_end(s_, v)));
+        return is_any_of(next, {"a", "an", "the", "each", "every", "this", "that", "these", "those", "its", "their"});
+    }
+
+    // Whether the text from byte v to the clause's end holds a number: "k 3", "times 1, 2, 3".
+    bool states_number(std::size_t v) const {
+        for (std::size_t k = v, pieces = 0; pieces < max_phrase_pieces && !ends_clause(s_, k); ++pieces) {
+            if (starts_number_at(s_, k) || starts_marked_number(k)) return true;
+            k = skip_white(s_, piece_end(k));
+        }
+        return false;
+    }
+
+    // Marks and a number at byte k: a sign, a currency sign or a bracket, then the digits.
+    bool starts_marked_number(std::size_t k) const {
+        for (std::size_t n = 0; n < max_marks && k < s_.size(); ++n) {
+            const char32_t c = char_at(s_, k);
+            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(' && c != U'[') return false;
+            k = skip_white(s_, after_char(s_, k));
+            if (starts_number_at(s_, k)) return true;
+        }
+        return false;
+    }
+
+    // "in" before what the value reads ("10 in years") is read with it; before a number or an
+    // article it begins another phrase ("in 10 years", "in a straight line"); before anything else
+    // it says what the value is counted in ("in months", "in thousands").
+    Item in(std::size_t w, std::size_t we) const {
+        const std::size_t v = skip_white(s_, we);
+        if (v > we && v < s_.size()) {
+            if (starts_number_at(s_, v)) return {Item::ends};
+            if (starts_article(v)) return {Item::ends};
+            const auto m = match_number_word(s_.substr(v));
+            if (m && is_read(m->word) && m->word != NumberWord::percent)
+                return {Item::read, v + m->length, std::nullopt, m->word == NumberWord::year};
+        }
+        return {Item::unread, clause_end(w)};
+    }
+
+    // "over" joins the number to another ("12 over 2"), unless it begins a span of time: "over 10
+    // years", "over the term".
+    Item over(std::size_t w, std::size_t we) const {
+        const std::size_t v = skip_white(s_, we);
+        if (v > we && v < s_.size()) {
+            if (starts_article(v)) return {Item::ends};
+            if (starts_number_at(s_, v)) {
+                const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v))));
+                if (m && m->word == NumberWord::year) return {Item::ends};
             }
         }
-        bool words = false, first = true;
-        std::size_t brackets = 0; // a remark in brackets after the value is read as part of it
+        return {Item::unread, clause_end(w)};
+    }
+
+    // "6 months" after "and": more of a time ("10 years and 6 months").
+    bool time_follows(std::size_t v) const {
+        if (!starts_number_at(s_, v)) return false;
+        const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v))));
+        return m && (m->word == NumberWord::year || m->word == NumberWord::other_time);
+    }
+
+    // "a half", "one third", "½": a share of a unit after "and".
+    bool fraction_follows(std::size_t v) const {
+        if (v >= s_.size()) return false;
+        if (is_other_digit(char_at(s_, v)) || starts_number_at(s_, v)) {
+            const std::size_t end = glued_end(s_, v);
+            return between(v, end).find('/') != std::string_view::npos || is_other_digit(char_at(s_, v));
+        }
+        std::string word = utext::lower(between(v, word_end(s_, v)));
+        if (is_any_of(word, {"a", "an", "one"})) {
+            const std::size_t u = skip_white(s_, v + word.size());
+            word = utext::lower(between(u, word_end(s_, u)));
+        }
+        return is_any_of(word, {"half", "halves", "third", "thirds", "quarter", "quarters"});
+    }
+
+    bool describes(std::string_view word) const { return describing_ && describing_->contains(normalize_word(word)); }
+
+    // Where a clause that stops being read at byte w ends: the next separator, binding or word
+    // that begins another phrase. The note quotes up to there.
+    std::size_t clause_end(std::size_t w) const {
+        std::size_t end = piece_end(w);
         while (true) {
-            const std::size_t w = skip_white(s_, pos);
-            const bool right_after = w == tight;
-            if (brackets > 0 && w < s_.size() && s_[w] == ')') {
-                --brackets;
-                pos = w + 1;
-                continue;
-            }
-            if (ends_clause(s_, w, reading_)) return;
-            const char32_t c = char_at(s_, w);
-            // A unit of a kind with units ("5 kg", "1,000kg"): its reading is the binding's to judge.
-            if (first && !r_.percent) {
-                const std::size_t next = r_.last + 1;
-                if (next < tokens_.size() && question_.starts[next] == w)
-                    if (auto unit = read_unit_after(tokens_, r_.last)) {
-                        const std::size_t last = r_.last + unit->span;
-                        if (!is_dimensionless(unit->unit.dim) && !is_year_unit(*unit)) {
-                            pos = question_.starts[last] + tokens_[last].raw.size();
-                            first = false;
-                            continue;
-                        }
-                    }
-            }
-            first = false;
-            const bool letter = is_letter(c) || c == U'_';
-            const std::size_t we = letter ? word_end(s_, w) : w;
-            // Another binding, or "and", starts the next value.
-            if (letter && w > pos && (starts_binding(w) || utext::lower(between(w, we)) == "and")) return;
-            // The year and its period after the number ("10 years", "5% p.a.", "5%/yr"); a percent
-            // here would be a second one.
-            const auto m = match_number_word(s_.substr(w));
-            if (m && m->word != NumberWord::percent && is_read(m->word)) {
-                pos = w + m->length;
-                r_.unit_end = question_.tokens_before(pos);
-                words = true;
-                continue;
-            }
-            if (letter) {
-                if (m) return refuse(w, w + m->length, right_after, percent_at);
-                if (continues_number(w, we))
-                    return refuse(w, operand_end(w, glued_end(s_, w, reading_)), right_after, percent_at);
-                if (right_after) {
-                    if (w == e && utext::is_ascii_digit(s_[e - 1]) && is_ordinal_suffix(s_, w, reading_)) {
-                        pos = we;
-                        continue;
-                    }
-                    return refuse(w, glued_end(s_, w, reading_), right_after, percent_at);
-                }
-                words = true;
-                pos = we;
-                continue;
-            }
-            if (starts_number_at(s_, w)) {
-                // A number after the words of this value starts the next value; one right after it
-                // (two spaces, a tab, "5 1/2") is no part of it and is never read as another value.
-                if (words || reading_ == NumberReading::entry) return;
-                return refuse(w, digit_run_end(w), right_after, percent_at);
-            }
-            // The marks of the next value ("at 2 m/s for - 5 s"), or a bracket that opens the next
-            // value or binding ("i = 5% (t = 10)"), end this one.
-            if (words && starts_marked_number(w)) return;
-            if ((c == U'(' || c == U'[') && (words || starts_binding(skip_white(s_, after_char(s_, w))))) return;
-            // "1000 (sum insured)", "5% (monthly)", "1.5 (in millions)": what the brackets say is
-            // said of the value.
-            if (c == U'(' && !right_after && brackets < max_marks) {
-                ++brackets;
-                pos = w + 1;
-                continue;
-            }
-            // "10-year", "a 30-year-old": a hyphen that makes a word of the number.
-            if (c == U'-' && is_letter(char_at(s_, w + 1))) {
-                const auto hyphened = match_number_word(s_.substr(w + 1));
-                if (hyphened && !is_read(hyphened->word))
-                    return refuse(w, w + 1 + hyphened->length, right_after, percent_at);
-                pos = word_end(s_, w + 1);
-                if (hyphened) r_.unit_end = question_.tokens_before(pos);
-                continue;
-            }
-            // A comma glued to the digits: a decimal comma is said as one.
-            if (c == U',' && w == e) {
-                const std::size_t end = glued_end(s_, w, reading_);
-                if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma)) {
-                    r_.decimal_comma = std::string(between(b_, end));
-                    return leave(decimal_comma_note(*r_.decimal_comma, kDecimalCommaAdvice), end);
-                }
-            }
-            std::size_t end = glued_end(s_, w, reading_);
-            if (m && !is_read(m->word)) end = w + m->length;
-            return refuse(w, operand_end(w, end), right_after, percent_at);
+            const std::size_t k = skip_white(s_, end);
+            if (ends_clause(s_, k) || begins_phrase(k)) return end;
+            end = piece_end(k);
         }
+    }
+
+    std::size_t piece_end(std::size_t k) const {
+        const char32_t c = char_at(s_, k);
+        return is_letter(c) || c == U'_' ? std::max(word_end(s_, k), after_char(s_, k)) : glued_end(s_, k);
+    }
+
+    bool begins_phrase(std::size_t k) const {
+        const char32_t c = char_at(s_, k);
+        if ((c == U'(' || c == U'[') && starts_binding(skip_white(s_, after_char(s_, k)))) return true;
+        if (!is_letter(c)) return false;
+        if (starts_binding(k)) return true;
+        const auto m = match_number_word(s_.substr(k));
+        return m && m->word == NumberWord::phrase;
     }
 
     // A name and "=" or ":" at byte k: "t = 10".
@@ -421,17 +587,6 @@ class Reader {
         if (k >= s_.size() || !is_letter(char_at(s_, k))) return false;
         const std::size_t after = skip_white(s_, word_end(s_, k));
         return after < s_.size() && (s_[after] == '=' || s_[after] == ':');
-    }
-
-    // Marks and a number at byte k: a sign, a currency sign or a bracket, then the digits.
-    bool starts_marked_number(std::size_t k) const {
-        for (std::size_t n = 0; n < max_marks && k < s_.size(); ++n) {
-            const char32_t c = char_at(s_, k);
-            if (!is_number_sign(c) && !is_currency_sign(c) && c != U'(') return false;
-            k = skip_white(s_, after_char(s_, k));
-            if (starts_number_at(s_, k)) return true;
-        }
-        return false;
     }
 
     // An exponent or a factor that continues the number: "e3", "E-3", "x 10^3", "x10", "times 10".
@@ -451,35 +606,45 @@ class Reader {
         const std::string text = utext::lower(between(w, end));
         if (text != "*" && text != "/" && text != "^" && text != "x" && text != "times") return end;
         const std::size_t v = skip_white(s_, end);
-        if (v == end || ends_clause(s_, v, reading_)) return end;
-        return glued_end(s_, v, reading_);
+        if (v == end || ends_clause(s_, v)) return end;
+        return glued_end(s_, v);
     }
 
-    // The digits after a number that the grammar did not group with it: every run that follows one
-    // group mark after another ("1 000 3": "000 3").
-    std::size_t digit_run_end(std::size_t w) const {
-        std::size_t end = glued_end(s_, w, reading_);
-        while (end < s_.size() && is_digit_group_space(char_at(s_, end)) &&
-               utext::is_ascii_digit(char_at(s_, after_char(s_, end))))
-            end = glued_end(s_, after_char(s_, end), reading_);
-        return end;
-    }
-
-    // Leaves the value unread, with a note that quotes what stands from byte w to `end`. Text glued
-    // to the percent is quoted with it ("5%%").
-    void refuse(std::size_t w, std::size_t end, bool right_after, std::size_t percent_at) {
-        const std::size_t from = right_after && percent_at < w ? percent_at : w;
-        const std::string_view text = between(from, end);
-        std::string_view templ;
-        if (right_after)
-            templ = is_one_sign(text) ? note::UnreadSign : note::UnreadText;
+    // Leaves the value unread, with a note that quotes what stands from byte `from` to `to` as
+    // typed: text glued to the percent with it ("5%%"), the rest of a word the quote starts in
+    // ("year-months") whole. A comma glued to the digits that makes a decimal comma is said as one.
+    void refuse(std::size_t from, std::size_t to, bool right_after, std::optional<std::string_view> name = {}) {
+        if (from == e_ && s_[from] == ',') {
+            const std::size_t end = glued_end(s_, from);
+            if (read_user_number(between(b_, end)) == std::unexpected(NumberFault::decimal_comma)) {
+                r_.decimal_comma = std::string(typed(b_, end));
+                r_.unread = decimal_comma_note(*r_.decimal_comma, kDecimalCommaAdvice);
+                return take(end);
+            }
+        }
+        if (right_after && percent_at_ < from) {
+            from = percent_at_;
+            name.reset();
+        }
+        if (!right_after && s_[from] == '-') {
+            std::size_t k = from;
+            while (k > tight_ && is_letter(char_at(s_, before_char(s_, k)))) k = before_char(s_, k);
+            if (k < from) {
+                from = k;
+                name.reset();
+            }
+        }
+        const std::string_view text = typed(from, to);
+        std::string_view kind = "text";
+        if (name)
+            kind = *name;
         else if (is_one_sign(text))
-            templ = note::SpacedSign;
-        else if (is_one_word(text) && !is_exponent_word(text) && utext::lower(text) != "x" && utext::lower(text) != "e")
-            templ = note::SpacedWord;
-        else
-            templ = note::SpacedText;
-        leave(note_on(templ, text, r_.written), end);
+            kind = "sign";
+        else if (!right_after && is_one_word(text) && !is_exponent_word(text) && utext::lower(text) != "x" &&
+                 utext::lower(text) != "e")
+            kind = "word";
+        r_.unread = note_on(right_after ? note::UnreadRightAfter : note::UnreadAfter, kind, text);
+        take(to);
     }
 };
 
@@ -506,13 +671,119 @@ std::string decimal_comma_note(std::string_view text, std::string_view advice) {
 }
 
 std::optional<StatedNumber> read_stated_number(const QuestionText& question, std::span<const Token> tokens,
-                                               std::size_t position, NumberReading reading) {
+                                               std::size_t position, const DescribingWords* describing) {
     if (position >= tokens.size()) return std::nullopt;
     std::size_t n = position;
     while (n < tokens.size() && n - position < max_marks && is_mark(tokens[n])) ++n;
     if (n >= tokens.size() || tokens[n].kind != TokenKind::Number) return std::nullopt;
     const std::size_t first = n > position ? position : marks_before(tokens, n);
-    return Reader(question, tokens, reading).read(first, n);
+    return Reader(question, tokens, describing).read(first, n);
+}
+
+JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* describing) {
+    const std::vector<Token> tokens = tokenize_question(entry);
+    const QuestionText question(tokens);
+    const auto number = read_stated_number(question, tokens, 0, describing);
+    if (!number) return {};
+    if (number->unread) return {std::nullopt, number->unread};
+    auto note = [&](std::string_view kind, std::size_t from, std::size_t to) {
+        const std::string_view text = question.typed_between(question.starts[from], to);
+        return fmt::format(fmt::runtime(note::UnreadAfter), kind, clip_excerpt(text), code_points(text),
+                           clip_excerpt(number->written));
+    };
+    // The entry is one value: what its clause does not take ("1000 at 5%") is no part of it.
+    if (number->clause_end < tokens.size()) {
+        const std::string_view rest = question.typed_between(question.starts[number->clause_end], question.text.size());
+        return {std::nullopt, note(is_one_sign(rest)   ? "sign"
+                                   : is_one_word(rest) ? "word"
+                                                       : "text",
+                                   number->clause_end, question.text.size())};
+    }
+    // An entry of a list of numbers is a pure number, or a number of years, as a value of one.
+    if (const auto& unit = number->unit; unit && !is_dimensionless(unit->unit.dim) && !is_year_unit(*unit)) {
+        const std::size_t last = number->last + unit->span;
+        return {std::nullopt, note("unit", number->last + 1, question.starts[last] + tokens[last].raw.size())};
+    }
+    const double value = number->percent ? number->hundredths : number->value;
+    if (!std::isfinite(value)) return {};
+    return {value, std::nullopt};
+}
+
+std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
+                                            const std::vector<bool>& skip,
+                                            const std::function<bool(std::string_view)>& own) {
+    const std::string_view s = question.text;
+    // A word's own when each of its words is, the little words of a phrase aside ("per", "a").
+    auto owned = [&](std::string_view text) {
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t e = i;
+            while (e < text.size() && !utext::is_white(char_at(text, e))) e = after_char(text, e);
+            const std::string word = normalize_word(utext::lower(text.substr(i, e - i)));
+            if (!is_stop_word(word) && !own(word)) return false;
+            i = skip_white(text, e);
+        }
+        return true;
+    };
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (k < skip.size() && skip[k]) continue;
+        const std::size_t b = question.starts[k], e = b + tokens[k].raw.size();
+        // The token, and each part of a word after a hyphen ("year-months").
+        for (std::size_t at = b; at < e;) {
+            if (const auto m = match_number_word(s.substr(at)); m && m->alone && changes_value(m->word)) {
+                const std::string_view folded = s.substr(at, m->length);
+                if (!owned(folded)) {
+                    // With the words of the same kind that follow it: "compounded monthly".
+                    std::size_t end = at + m->length;
+                    auto name = number_word_name(m->word);
+                    while (true) {
+                        const std::size_t next = skip_white(s, end);
+                        const auto more = next > end ? match_number_word(s.substr(next)) : std::nullopt;
+                        if (!more || !more->alone || !changes_value(more->word) || owned(s.substr(next, more->length)))
+                            break;
+                        end = next + more->length;
+                        name.reset();
+                    }
+                    const std::string_view text = question.typed_between(at, end);
+                    if (!name && text.find_first_of(" \t") != std::string_view::npos)
+                        return fmt::format(fmt::runtime(note::ChangeValue), clip_excerpt(text), code_points(text));
+                    return fmt::format(fmt::runtime(note::ChangesValue), name.value_or("word"), clip_excerpt(text),
+                                       code_points(text));
+                }
+                at += m->length;
+                continue;
+            }
+            if (tokens[k].kind != TokenKind::Word) break;
+            at = s.find('-', at + 1);
+            if (at >= e) break;
+            ++at;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> list_mark_note(std::string_view list) {
+    auto is_number_mark = [](char32_t c) {
+        return utext::is_ascii_digit(c) || utext::is_white(c) || is_number_sign(c) ||
+               std::u32string_view(U",._%/eE[]()").find(c) != std::u32string_view::npos;
+    };
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t e = i;
+        if (is_number_mark(utext::next(list, e))) {
+            i = e;
+            continue;
+        }
+        while (e < list.size()) {
+            std::size_t next = e;
+            if (is_number_mark(utext::next(list, next))) break;
+            e = next;
+        }
+        const std::string_view mark = list.substr(i, e - i);
+        // A word in a list ("[1, a]") makes it no list of numbers; a sign is named.
+        if (!is_one_sign(mark)) return std::nullopt;
+        return fmt::format(fmt::runtime(note::ListMark), is_one_sign(mark) ? "sign" : "text", clip_excerpt(mark),
+                           code_points(mark), clip_excerpt(list));
+    }
+    return std::nullopt;
 }
 
 } // namespace qo
@@ -541,7 +812,14 @@ std::optional<std::vector<Token>> join_grouped_numbers(std::span<const Token> to
         const auto plain = plain_user_number(written);
         const auto value = read_user_number(written);
         if (!plain || !value) continue;
-        out.back() = Token{*plain, *plain, *value, t.spaced, TokenKind::Number, t.space};
+        out.back() = Token{*plain,
+                           *plain,
+                           *value,
+                           t.spaced,
+                           TokenKind::Number,
+                           t.space,
+                           std::string(question.typed_between(b, e)),
+                           t.typed_space};
         k = after - 1;
         joined = true;
     }

@@ -484,7 +484,7 @@ double round_sig(unsigned digits, double v) {
     return *parse_decimal_text(text);
 }
 
-std::size_t leading_number_length(std::string_view s, LeadingNumber shape) {
+std::size_t leading_number_length(std::string_view s) {
     auto digits_from = [&](std::size_t i) {
         while (i < s.size() && is_ascii_digit(s[i])) ++i;
         return i;
@@ -492,19 +492,8 @@ std::size_t leading_number_length(std::string_view s, LeadingNumber shape) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const std::size_t mantissa = i;
-    if (shape == LeadingNumber::decimal) {
-        if (i < s.size() && is_ascii_digit(s[i])) {
-            i = digits_from(i);
-            if (i < s.size() && s[i] == '.') i = digits_from(i + 1);
-        } else if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
-            i = digits_from(i + 1);
-        } else {
-            return 0;
-        }
-    } else {
-        while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '.')) ++i;
-        if (i == mantissa) return 0;
-    }
+    while (i < s.size() && (is_ascii_digit(s[i]) || s[i] == '.')) ++i;
+    if (i == mantissa) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
@@ -565,30 +554,6 @@ std::optional<double> parse_float_text(std::string_view text) {
     auto v = parse_decimal_text(body);
     if (!v) return std::nullopt;
     return negative ? -*v : *v;
-}
-
-std::optional<double> parse_percent_text(std::string_view number) {
-    const auto value = parse_float_text(number);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    // parse_float_text has judged the text: trimmed, "_" only between digits, one exponent at most.
-    std::string text;
-    for (char c : utext::trim_white(number))
-        if (c != '_') text += c;
-    long long exponent = 0;
-    const std::size_t e = text.find_first_of("eE");
-    if (e != std::string::npos) {
-        std::size_t i = e + 1;
-        const bool negative = text[i] == '-';
-        if (text[i] == '+' || text[i] == '-') ++i;
-        for (; i < text.size(); ++i)
-            // Past 10^15 the value is 0 or infinite whatever the shift: the exponent saturates.
-            if (exponent < 1'000'000'000'000'000) exponent = exponent * 10 + (text[i] - '0');
-        if (negative) exponent = -exponent;
-        text.resize(e);
-    }
-    text += 'e';
-    text += std::to_string(exponent - 2);
-    return parse_decimal_text(text);
 }
 
 namespace {

@@ -115,7 +115,12 @@ bool ascii_iequal(std::string_view text, std::string_view lower) {
 
 std::vector<Piece> pieces_of(std::string_view s, std::size_t b, std::size_t e, ListSource source) {
     const bool field = source == ListSource::typed || source == ListSource::pasted;
-    auto ends_atom = [&](char32_t c) { return c == U',' || utext::is_white(c) || (field && (c == U';' || c == U'"')); };
+    // A list in a question's brackets separates with ";" as a field does ("[1,000; 2,000]"); without
+    // brackets a ";" ends the list's clause.
+    const bool semicolons = field || source == ListSource::question;
+    auto ends_atom = [&](char32_t c) {
+        return c == U',' || utext::is_white(c) || (semicolons && c == U';') || (field && c == U'"');
+    };
     std::vector<Piece> pieces;
     for (std::size_t i = b; i < e;) {
         std::size_t j = i;
@@ -123,7 +128,7 @@ std::vector<Piece> pieces_of(std::string_view s, std::size_t b, std::size_t e, L
         if (c == U',') {
             pieces.push_back({Kind::comma, i, j});
             i = j;
-        } else if (field && c == U';') {
+        } else if (semicolons && c == U';') {
             pieces.push_back({Kind::semicolon, i, j});
             i = j;
         } else if (field && c == U'"') {
@@ -384,6 +389,7 @@ class RowReader {
         const bool question = this->question();
         std::optional<Span> current;
         bool since_separator = false, any_separator = false;
+        Kind last_separator = Kind::atom;
         auto close = [&] {
             if (current) spans.push_back(*current);
             current.reset();
@@ -410,11 +416,17 @@ class RowReader {
                 continue;
             }
             if (kind == Kind::comma && bare_comma(k) && marks_) continue;
+            // "1, 2, and 3": an "and" right after a comma separates with it.
+            if (kind == Kind::word_and && !since_separator && last_separator == Kind::comma) {
+                last_separator = kind;
+                continue;
+            }
             // A separator: a comma, a semicolon or "and".
             close();
             any_separator = true;
             if (!since_separator && question) return false;
             since_separator = false;
+            last_separator = kind;
         }
         close();
         if (any_separator && !since_separator && question) return false;
@@ -990,7 +1002,7 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
 // A list in brackets and the lists inside it.
 class BracketReader {
   public:
-    explicit BracketReader(std::string_view s) : s_(s), marks_(text_marks(s)) {}
+    BracketReader(std::string_view s, const EntryJudge& judge) : s_(s), judge_(judge), marks_(text_marks(s)) {}
 
     std::expected<json::Value, ListRefusal> run() {
         auto read = parse();
@@ -1003,6 +1015,7 @@ class BracketReader {
 
   private:
     std::string_view s_;
+    const EntryJudge& judge_;
     TextMarks marks_;
     bool grouped_ = false; // some run of entries groups digits with a space
 
@@ -1085,6 +1098,13 @@ class BracketReader {
             if (fault == EntryFault::none &&
                 (text.find_first_of("%/") != std::string_view::npos || !std::isfinite(entry.value)))
                 fault = EntryFault::not_a_number;
+            if (fault == EntryFault::not_a_number && judge_) {
+                if (const auto value = judge_(text)) {
+                    items.push_back(json::Value::from_double(*value));
+                    if (items.size() > kMaxListItems) return std::unexpected(not_a_list());
+                    continue;
+                }
+            }
             if (fault != EntryFault::none) {
                 ListRefusal refusal;
                 refusal.kind = ListRefusal::Kind::entry;
@@ -1108,7 +1128,9 @@ std::expected<UserList, ListRefusal> read_user_list(std::string_view text, ListS
     return read_typed(text, shape, source);
 }
 
-std::expected<json::Value, ListRefusal> read_bracketed_list(std::string_view text) { return BracketReader(text).run(); }
+std::expected<json::Value, ListRefusal> read_bracketed_list(std::string_view text, const EntryJudge& judge) {
+    return BracketReader(text, judge).run();
+}
 
 std::vector<std::vector<PastedCell>> pasted_cells(std::string_view text) {
     auto spans = line_spans(text);

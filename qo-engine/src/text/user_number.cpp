@@ -98,19 +98,11 @@ class Scanner {
     // The mark at i and the byte after it.
     std::pair<Mark, std::size_t> mark_at(std::size_t i) const {
         if (i >= s_.size()) return {Mark::none, i};
-        const bool commas = marks_ == DigitMarks::any || marks_ == DigitMarks::grouped_list_entry;
-        const bool underscores = marks_ != DigitMarks::spaces;
-        if (commas && s_[i] == ',') return {Mark::comma, i + 1};
-        if (underscores && s_[i] == '_') return {Mark::underscore, i + 1};
-        if (const std::size_t n = group_space_at(i)) return {Mark::space, i + n};
+        const bool others = marks_ == DigitMarks::any;
+        if (others && s_[i] == ',') return {Mark::comma, i + 1};
+        if (others && s_[i] == '_') return {Mark::underscore, i + 1};
+        if (const std::size_t n = space_at(i)) return {Mark::space, i + n};
         return {Mark::none, i};
-    }
-
-    // The byte length of one space that may group digits at i: a plain space not where it
-    // separates the entries of a list.
-    std::size_t group_space_at(std::size_t i) const {
-        const bool plain_space = marks_ == DigitMarks::any || marks_ == DigitMarks::spaces;
-        return !plain_space && i < s_.size() && s_[i] == ' ' ? 0 : space_at(i);
     }
 
     // A mark with a digit right after it: what follows a grouping that is none.
@@ -144,7 +136,7 @@ class Scanner {
         std::string digits;
         std::size_t g = k, last = 3;
         while (last == 3) {
-            const std::size_t space = group_space_at(g);
+            const std::size_t space = space_at(g);
             const std::size_t run = space ? digit_run(g + space) : 0;
             if (run == 0) break;
             if (run > 3) return k;
@@ -152,7 +144,7 @@ class Scanner {
             g += space + run;
             last = run;
         }
-        if (const std::size_t space = group_space_at(g); space && digit_run(g + space) > 0) return k;
+        if (const std::size_t space = space_at(g); space && digit_run(g + space) > 0) return k;
         plain += digits;
         return g;
     }
@@ -422,19 +414,6 @@ std::string refusal_advice(NumberFault fault) {
 std::size_t user_number_length(std::string_view text, DigitMarks marks) {
     auto number = Scanner(text, marks).signed_number(0);
     return number ? number->end : 0;
-}
-
-bool commas_group_digits(std::string_view list) {
-    bool separates = false, groups = false;
-    for (std::size_t i = 1; i + 1 < list.size() && !(separates && groups); ++i) {
-        if (list[i] != ',' || !is_ascii_digit(list[i - 1])) continue;
-        std::size_t after = i + 1;
-        separates = separates || utext::is_white(utext::next(list, after));
-        std::size_t k = i + 1;
-        while (k < list.size() && is_ascii_digit(list[k])) ++k;
-        groups = groups || k - (i + 1) == 3;
-    }
-    return separates && groups;
 }
 
 } // namespace qo

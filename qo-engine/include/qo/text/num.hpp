@@ -37,28 +37,15 @@ std::optional<std::int64_t> parse_int64_text(std::string_view text);
 // form. The result is the nearest double: ±infinity past the range, ±0 below it.
 std::optional<double> parse_decimal_text(std::string_view text);
 
-// How the number that leads a "number and unit" text may be written. Both take an optional sign
-// and an exponent only when a digit follows its "e" ("4e" is 4 and the unit "e").
-enum class LeadingNumber {
-    // Digits with at most one "." or a "." and digits: a text parse_decimal_text reads, so "1.2.3"
-    // is 1.2 and the rest ".3" (the solve inputs' reading).
-    decimal,
-    // Any run of digits and "."; the number holds a digit somewhere, and the caller's parse judges
-    // the run, so "1.2.3" is one number (the figure and form readers' reading).
-    digit_run,
-};
-// The byte length of the number at the start of `text`, 0 when none stands there.
-std::size_t leading_number_length(std::string_view text, LeadingNumber shape);
+// The byte length of the number that leads a "number and unit" text, 0 when none stands there: an
+// optional sign, any run of digits and "." that holds a digit, and an exponent only when a digit
+// follows its "e" ("4e" is 4 and the unit "e"). The caller's parse judges the run, so "1.2.3" is one
+// number.
+std::size_t leading_number_length(std::string_view text);
 
 // The reading of float(): trimmed, optional sign, "inf"/"infinity"/"nan" in any case, digits
 // with "_" only between two digits, at most one ".", an optional exponent.
 std::optional<double> parse_float_text(std::string_view text);
-
-// The value of a number text written before "%": the text as parse_float_text reads it, with its
-// decimal exponent lowered by 2 ("1.1" is read as "1.1e-2"), so "1.1%" is the double nearest
-// 0.011, the double of "0.011", where 1.1 / 100 is one unit in the last place above it. Nothing
-// when parse_float_text does not read the text or its value is not finite.
-std::optional<double> parse_percent_text(std::string_view number);
 
 // How a message quotes a text: str_repr of the text when it has at most kQuotedChars characters;
 // otherwise str_repr of its first kQuotedChars characters (whole UTF-8 sequences), then

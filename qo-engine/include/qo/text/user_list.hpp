@@ -30,7 +30,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,12 +54,12 @@ enum class ListSource {
     // none does, a list of several lines is refused with both readings while a table takes its
     // rows as typed. A blank line of a table is a row of empty cells.
     pasted,
-    // A question's list in brackets or parentheses: only a comma separates entries, so an entry
+    // A question's list in brackets or parentheses: a comma or ";" separates entries, so an entry
     // runs from one to the next, white space and all ("2 3" and "2,000 thousand" are entries that
     // are no numbers); an empty entry leaves the list unread, and a quote is no number.
     question,
-    // A question's list without brackets ("1,000, 2,000 and 3,000"): the same, and the word "and"
-    // separates entries too.
+    // A question's list without brackets ("1,000, 2,000 and 3,000"): the same, save that the word
+    // "and" separates entries, alone or after a comma ("1, 2, and 3"), and a ";" does not.
     question_run,
 };
 
@@ -121,11 +123,14 @@ std::expected<UserList, ListRefusal> read_user_list(std::string_view text, ListS
 
 // A list in brackets in a question: "[1, 2]", "[[1, 2], [3, 4]]", "[1, [2, 3]]", lists inside it at
 // most three levels in all and at most kMaxListItems items a list; each run of entries is read as a
-// question's list. Every entry must be a finite number written without "%" or "/". The numbers are
-// doubles; the caller keeps a JSON reading's own number texts where it agrees.
+// question's list. Every entry must be a finite number written without "%" or "/", or one that
+// `judge`, given the entry's text, reads ("-$500", "5%": the question's rules for what may stand
+// around a number are its reader's). The numbers are doubles; the caller keeps a JSON reading's own
+// number texts where it agrees.
 inline constexpr std::size_t kMaxListItems = 2000;
 inline constexpr std::size_t kMaxListDepth = 3;
-std::expected<json::Value, ListRefusal> read_bracketed_list(std::string_view text);
+using EntryJudge = std::function<std::optional<double>(std::string_view entry)>;
+std::expected<json::Value, ListRefusal> read_bracketed_list(std::string_view text, const EntryJudge& judge = {});
 
 // The cells of a spreadsheet's copy: a line end ends a row, a tab a cell, and each cell is trimmed
 // of white space and of the double quotes a CSV file puts around it. A line with nothing on it and

@@ -86,23 +86,11 @@ constexpr bool is_digit_group_space(char32_t c) { return c == U' ' || c == 0x00A
 enum class DigitMarks {
     any,    // ",", "_" and the four spaces, as a field reads them
     spaces, // the four spaces only, where a comma separates numbers
-    // "_" and the no-break, thin and narrow no-break spaces: an entry of a list, where a comma and
-    // a plain space separate entries
-    list_entry,
-    // the same and ",": an entry of a list whose commas also group digits (commas_group_digits)
-    grouped_list_entry,
 };
 // The byte length of the `signed` number at the start of `text` (no "%" or "/"), 0 when none
 // starts there. A grouping is taken only when it is followed by no further mark and digit, so
 // "1,000, 2" starts with 1,000, while "1 000 3", "1,000,00" and "0,500" start with the number of
 // their first digits.
 std::size_t user_number_length(std::string_view text, DigitMarks marks = DigitMarks::any);
-
-// Whether the commas of a list written without brackets group digits as well as separate its
-// entries: it separates two entries by a comma and white space (", ") and also holds a comma
-// between a digit and exactly three digits ("1,000, 2,000", "12,345, 6,789"). Its writer grouped
-// digits with the commas between digits, and separated entries with the others; a list that never
-// writes ", " ("100,200,300") has no such sign, and each of its commas separates entries.
-bool commas_group_digits(std::string_view list);
 
 } // namespace qo
