@@ -160,6 +160,9 @@ TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
         {"(1 2, 3)", "L:(1 2, 3)"},
         {"(1,5, 2)", "L:(1,5, 2)"},
         {"(1,000, 2,5)", "L:(1,000, 2,5)"},
+        // One number whose comma reads as a decimal comma beside a space that groups, likewise.
+        {"(2 500,75)", "L:(2 500,75)"},
+        {"(1,05)", "L:(1,05)"},
         {"(5%, 2)", "L:(5%, 2)"},
         {"(-$500, 1000)", "L:(-$500, 1000)"},
         {"(1,000,500, 2)", "L:(1000500, 2)"},
@@ -419,6 +422,8 @@ TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
                               "point (0.5, not 0,5)"},
         {"(2\u202f500,75)", "2\u202f500,75 is not read: a comma only groups digits in threes, so write a decimal "
                             "with a point (0.5, not 0,5)"},
+        {"(2 500,75)", "2 500,75 is not read: a comma only groups digits in threes, so write a decimal with a point "
+                       "(0.5, not 0,5)"},
     };
     for (const auto& [text, note] : cases) {
         SCOPED_TRACE(text);

@@ -285,14 +285,14 @@ class RowReader {
     }
 
     // One space between a digit and a group of three: a no-break, thin or narrow no-break space
-    // always, a plain one where commas with white space separate the entries or where the text
-    // settles that plain spaces group.
+    // always, a plain one where commas with white space separate the entries, where the text
+    // settles that plain spaces group, or in a question, where white space separates no entries.
     bool grouping_space(std::size_t k) const {
         const Piece& p = p_[k];
         if (p.kind != Kind::space || p.single == 0 || !is_digit_group_space(p.single)) return false;
         if (k == 0 || !ends_with_digit(k - 1) || !starts_with_group(k + 1)) return false;
         if (k < apart_.size() && apart_[k]) return false;
-        return p.single != U' ' || spaced_ || text_.plain_spaces_group;
+        return p.single != U' ' || spaced_ || text_.plain_spaces_group || question();
     }
 
     // One space between a number and its "%": the grammar reads "5 %" as one number.
