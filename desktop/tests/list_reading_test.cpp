@@ -307,6 +307,16 @@ TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
                 expect_read(asked("[" + text + "]"), settled_want, "asked '[" + text + "]'");
         }
 
+        // In a question's brackets white space separates no entries, so a plain space groups digits
+        // beside any separator; beside a bare comma, a comma that may be a decimal one is refused.
+        for (const char* separator : {", ", ",", "; ", ";"}) {
+            const std::string text = "[" + joined(list, " ", separator) + "]";
+            if (std::string_view(separator) == "," && grouped(list) && comma_may_be_decimal(list, " "))
+                expect_refused(asked(text), "asked '" + text + "'");
+            else
+                expect_read(asked(text), want, "asked '" + text + "'");
+        }
+
         // A number's "%" after one space is its own, typed, pasted and in a pasted column.
         Numbers hundredths;
         std::string percents;
