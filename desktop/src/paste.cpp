@@ -242,11 +242,12 @@ std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std:
 
 std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column, std::string_view cell,
                                     qo::EntryFault fault) {
+    // A cell the grammar reads may be refused by the paste as a whole: a comma where other cells group
+    // with spaces, a leading 0.
     const auto read = qo::read_user_number(cell);
-    // A cell that reads as grouped digits is a decimal comma where other cells group with spaces.
-    const std::string advice = fault == qo::EntryFault::decimal_comma ? qo::entry_advice(cell, fault)
-                               : read                                 ? std::string()
-                                                                      : qo::refusal_advice(read.error());
+    const std::string advice = fault != qo::EntryFault::not_a_number ? qo::entry_advice(cell, fault)
+                               : read                                ? std::string()
+                                                                     : qo::refusal_advice(read.error());
     const std::string quote = qo::quote_excerpt(cell);
     if (symbol.empty())
         return fmt::format("The pasted cell at row {}, column {}, {}, is not a number{}.", row, column, quote, advice);

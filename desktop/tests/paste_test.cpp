@@ -364,6 +364,9 @@ TEST(Paste, LinesAreReadAsTheWholePasteSettlesThem) {
         {"an entry no one types in a line", "1, 05\n2\n", unnamed, "",
          "The pasted line 1, entry 2, '05', is not a number: no number starts with 0 and another digit, as '05' "
          "does."},
+        {"and in a cell", "1\t000\n", list, "",
+         "x: the pasted cell at row 1, column 2, '000', is not a number: no number starts with 0 and another digit, "
+         "as '000' does."},
         // A table that reads two ways shows each reading as the field would, rows parted by "; ".
         {"a table read two ways keeps its rows", "1,000,500\n3,000,4\n", table, "",
          "X: the pasted lines read two ways: 1000500; 3000, 4 if their commas group digits, 1000, 500; 3000, 4 if "

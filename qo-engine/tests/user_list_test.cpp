@@ -208,6 +208,10 @@ TEST(UserList, AnEntryNoOneTypesIsNeverANumber) {
             {"10,05; 1", "decimal(10,05); 1"},
         },
         ListShape::table, ListSource::typed);
+    // A spreadsheet's cell is one number, but none that starts with 0 and another digit.
+    expect_readings(
+        {{"007\t50\n", "zero(007), 50"}, {"1\t000\n", "1, zero(000)"}, {"0.5\t0\t-05\n", "0.5, 0, zero(-05)"}},
+        ListShape::list, ListSource::pasted);
 }
 
 // Where an entry groups its digits with a space, a comma between two digits groups none: it is a

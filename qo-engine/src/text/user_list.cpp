@@ -95,6 +95,12 @@ bool leads_with_zero(std::string_view entry) {
     return i + 1 < entry.size() && entry[i] == '0' && is_ascii_digit(entry[i + 1]);
 }
 
+// An entry the grammar reads that the list does not: it has no value.
+void unread(ListEntry& entry, EntryFault fault) {
+    entry.fault = fault;
+    entry.value = std::numeric_limits<double>::quiet_NaN();
+}
+
 // A piece of a row: a run of characters that is (part of) an entry, or a mark that may stand
 // between entries.
 enum class Kind { atom, quoted, comma, semicolon, space, word_and };
@@ -239,10 +245,8 @@ class RowReader {
             // Where digits are grouped by spaces, a comma between two digits groups none: it is a
             // decimal comma or a separator, and nothing says which.
             if (space_grouped && entry.fault == EntryFault::none &&
-                comma_between_digits(s_.substr(entry.begin, entry.end - entry.begin))) {
-                entry.fault = EntryFault::decimal_comma;
-                entry.value = std::numeric_limits<double>::quiet_NaN();
-            }
+                comma_between_digits(s_.substr(entry.begin, entry.end - entry.begin)))
+                unread(entry, EntryFault::decimal_comma);
             out.bare_groups = out.bare_groups || (entry.fault == EntryFault::none && holds_bare_comma(span));
             out.entries.push_back(entry);
         }
@@ -811,10 +815,7 @@ ListEntry whole_line_entry(const PastedLine& line, std::size_t row) {
     entry.column = 1;
     entry.value = line.number;
     entry.whole_line = true;
-    if (line.kind == PastedLine::Kind::decimal) {
-        entry.value = std::numeric_limits<double>::quiet_NaN();
-        entry.fault = EntryFault::decimal_comma;
-    }
+    if (line.kind == PastedLine::Kind::decimal) unread(entry, EntryFault::decimal_comma);
     return entry;
 }
 
@@ -977,11 +978,14 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
                 entry.fault = EntryFault::empty;
             } else if (const auto value =
                            read_user_number(s.substr(entry.begin, entry.end - entry.begin), NumberWords::read)) {
+                // A cell the grammar reads may still be one no one types ("007"), or one whose comma
+                // groups none.
+                const std::string_view text = s.substr(entry.begin, entry.end - entry.begin);
                 entry.value = *value;
-                if (space_grouped && comma_between_digits(s.substr(entry.begin, entry.end - entry.begin))) {
-                    entry.value = std::numeric_limits<double>::quiet_NaN();
-                    entry.fault = EntryFault::decimal_comma;
-                }
+                if (leads_with_zero(text))
+                    unread(entry, EntryFault::leading_zero);
+                else if (space_grouped && comma_between_digits(text))
+                    unread(entry, EntryFault::decimal_comma);
             } else {
                 entry.fault =
                     value.error() == NumberFault::decimal_comma ? EntryFault::decimal_comma : EntryFault::not_a_number;
