@@ -216,6 +216,19 @@ PasteRead read_rows(std::string_view clipboard, const std::vector<std::string_vi
     return shape == qo::ListShape::list ? list_text(clipboard, *read, field) : table_text(clipboard, *read, field);
 }
 
+// A sentence on what was pasted, after the field's symbol where it has one.
+std::string pasted_sentence(std::string_view symbol, std::string_view text) {
+    if (symbol.empty()) return "The " + std::string(text);
+    return fmt::format("{}: the {}", symbol, text);
+}
+
+// What is pasted at `place` ("cell at row 1, column 2", "line 3") is no number, quoted as written.
+std::string not_a_number_text(std::string_view symbol, std::string_view place, std::string_view written,
+                              std::string_view advice) {
+    return pasted_sentence(symbol,
+                           fmt::format("pasted {}, {}, is not a number{}.", place, qo::quote_excerpt(written), advice));
+}
+
 } // namespace
 
 std::string paste_too_long_text(std::size_t limit) {
@@ -248,11 +261,7 @@ std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, st
     const std::string advice = fault != qo::EntryFault::not_a_number ? qo::entry_advice(cell, fault)
                                : read                                ? std::string()
                                                                      : qo::refusal_advice(read.error());
-    const std::string quote = qo::quote_excerpt(cell);
-    if (symbol.empty())
-        return fmt::format("The pasted cell at row {}, column {}, {}, is not a number{}.", row, column, quote, advice);
-    return fmt::format("{}: the pasted cell at row {}, column {}, {}, is not a number{}.", symbol, row, column, quote,
-                       advice);
+    return not_a_number_text(symbol, fmt::format("cell at row {}, column {}", row, column), cell, advice);
 }
 
 std::string paste_entry_not_a_number_text(std::string_view symbol, bool table, std::size_t line, std::size_t entry,
@@ -260,10 +269,7 @@ std::string paste_entry_not_a_number_text(std::string_view symbol, bool table, s
     const std::string place = entry == 0 ? fmt::format("line {}", line)
                               : table    ? fmt::format("row {}, entry {}", line, entry)
                                          : fmt::format("line {}, entry {}", line, entry);
-    const std::string text = fmt::format("pasted {}, {}, is not a number{}.", place, qo::quote_excerpt(written),
-                                         qo::entry_advice(written, fault));
-    if (symbol.empty()) return "The " + text;
-    return fmt::format("{}: the {}", symbol, text);
+    return not_a_number_text(symbol, place, written, qo::entry_advice(written, fault));
 }
 
 std::string paste_two_readings_text(std::string_view symbol, const qo::ListRefusal& readings) {
@@ -282,8 +288,7 @@ std::string paste_two_readings_text(std::string_view symbol, const qo::ListRefus
                                    qo::clip_excerpt(readings.numbers), marks, qo::clip_excerpt(readings.entries));
     // A decimal comma is refused wherever the commas are not the separators.
     text += readings.decimal ? fmt::format(": {}.", qo::kDecimalCommaAdvice) : std::string(".");
-    if (symbol.empty()) return "The pasted lines " + text;
-    return fmt::format("{}: the pasted lines {}", symbol, text);
+    return pasted_sentence(symbol, "pasted lines " + text);
 }
 
 std::string paste_lines_differ_text(std::string_view symbol, const qo::ListRefusal& lines) {
@@ -291,8 +296,7 @@ std::string paste_lines_differ_text(std::string_view symbol, const qo::ListRefus
                                          "them, while line {} separates entries with them. Write the numbers without "
                                          "grouping commas (1000, not 1,000).",
                                          lines.grouping_line, lines.separating_line);
-    if (symbol.empty()) return "The " + text;
-    return fmt::format("{}: the {}", symbol, text);
+    return pasted_sentence(symbol, text);
 }
 
 std::string paste_not_arrived_text() {

@@ -43,7 +43,7 @@ struct TextMarks {
     // A plain space stands between a digit and three digits starting with 0 ("1 000"): split there,
     // it would leave an entry no one types, so its writer groups digits with plain spaces.
     bool plain_spaces_group = false;
-    // Some space groups digits: a no-break, thin or narrow no-break one, or a plain one as above.
+    // Some row groups digits with a space, as its reader finds (RowReader::space_grouped).
     bool spaces_group = false;
 };
 
@@ -52,13 +52,6 @@ TextMarks text_marks(std::string_view s) {
     for (std::size_t i = 1; i + 1 < s.size() && !marks.plain_spaces_group; ++i)
         marks.plain_spaces_group =
             s[i] == ' ' && is_ascii_digit(s[i - 1]) && three_digits_at(s, i + 1, s.size()) && s[i + 1] == '0';
-    for (std::size_t i = 0; i < s.size() && !marks.spaces_group;) {
-        std::size_t j = i;
-        const char32_t c = utext::next(s, j);
-        marks.spaces_group = i > 0 && is_digit_group_space(c) && (c != U' ' || marks.plain_spaces_group) &&
-                             is_ascii_digit(s[i - 1]) && three_digits_at(s, j, s.size());
-        i = j;
-    }
     return marks;
 }
 
@@ -185,7 +178,6 @@ struct RowRead {
     bool bare_separates = false;   // a comma between digits separates two entries
     bool separates_groups = false; // such a comma separates a group of three digits that it could group
     bool space_separates = false;  // a plain space between a digit and three digits separates them
-    bool space_grouped = false;    // an entry groups its digits with a space
 };
 
 // An entry in the making: the pieces [first, last] of the row.
@@ -204,8 +196,16 @@ class RowReader {
                 spaced_ = true;
     }
 
-    // Whether an entry of the row groups its digits with a space, before the row is read.
-    bool groups_with_spaces() const { return space_grouped(); }
+    // Whether an entry of this row, or of another row of the text, groups its digits with a space.
+    bool space_grouped() const {
+        if (text_.spaces_group) return true;
+        for (std::size_t k = 0; k < p_.size(); ++k)
+            if (grouping_space(k) ||
+                (p_[k].kind == Kind::quoted && groups_with_space(s_.substr(p_[k].begin, p_[k].end - p_[k].begin))))
+                return true;
+        return false;
+    }
+
     // Another row of the text groups digits with a space.
     void spaces_group() { text_.spaces_group = true; }
 
@@ -232,7 +232,6 @@ class RowReader {
         }
         spans = unread_zeros(typeset_spaces(spans));
         RowRead out;
-        out.space_grouped = space_grouped;
         out.bare_separates =
             !marks_ && std::any_of(bare_between_.begin(), bare_between_.end(), [](bool b) { return b; });
         out.separates_groups = separates_groups_;
@@ -308,16 +307,6 @@ class RowReader {
     }
 
     bool joining_space(std::size_t k) const { return grouping_space(k) || percent_space(k); }
-
-    // Whether an entry of this row, or of the text, groups its digits with a space.
-    bool space_grouped() const {
-        if (text_.spaces_group) return true;
-        for (std::size_t k = 0; k < p_.size(); ++k)
-            if (grouping_space(k) ||
-                (p_[k].kind == Kind::quoted && groups_with_space(s_.substr(p_[k].begin, p_[k].end - p_[k].begin))))
-                return true;
-        return false;
-    }
 
     // A plain single space between digits of this row that is no group: it separates entries.
     bool plain_separator(std::size_t k) const {
@@ -654,10 +643,10 @@ std::vector<RowReader> row_readers(std::string_view s, const std::vector<std::pa
                                    ListSource source, const TextMarks& marks) {
     std::vector<RowReader> readers;
     readers.reserve(rows.size());
-    bool spaces_group = marks.spaces_group;
+    bool spaces_group = false;
     for (const auto& [b, e] : rows) {
         const auto [tb, te] = trimmed_span(s, b, e);
-        spaces_group = readers.emplace_back(s, tb, te, source, marks).groups_with_spaces() || spaces_group;
+        spaces_group = readers.emplace_back(s, tb, te, source, marks).space_grouped() || spaces_group;
     }
     if (spaces_group)
         for (RowReader& reader : readers) reader.spaces_group();
@@ -1092,7 +1081,7 @@ class BracketReader {
             if (b == e) return std::unexpected(not_a_list());
         }
         RowReader reader(s_, b, e, ListSource::question, marks_);
-        grouped_ = grouped_ || reader.groups_with_spaces();
+        grouped_ = grouped_ || reader.space_grouped();
         auto row = read_row(reader, 0);
         if (!row) return std::unexpected(row.error());
         const bool grouping = row->bare_groups;
