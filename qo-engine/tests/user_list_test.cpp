@@ -361,7 +361,7 @@ TEST(UserList, EachEntryKeepsItsPlaceInTheText) {
                      {"1, 2 3", "1, nan(2 3)"},
                      {"1 000, 2", "1000, 2"},
                      {"2 500,75 and 3", "decimal(2 500,75), 3"},
-                     {"12 345 and 6", "12345, 6"},
+                     {"12 345 and 6", "nan(12 345), 6"},
                      {"1,, 2", "no list"}},
                     ListShape::list, ListSource::question_run);
 }
@@ -398,7 +398,7 @@ TEST(UserList, BracketedListsInAQuestion) {
         {"[1,00,000]", "entry 1,00,000"},
         {"[2\u202f500,75]", "entry 2\u202f500,75"},
         // White space separates no entries in a question, so a plain space before three digits
-        // groups them there, and a comma beside it groups none ("[2 500,75]" was 2500 and 75).
+        // may group them there, and a comma beside it groups none ("[2 500,75]" was 2500 and 75).
         {"[2 500,75]", "entry 2 500,75"},
         {"[3 734,183]", "entry 3 734,183"},
         {"[12 345, 6]", "[12345.0,6.0]"},

@@ -197,10 +197,12 @@ class RowReader {
     }
 
     // Whether an entry of this row, or of another row of the text, groups its digits with a space.
+    // In a question, where white space separates no entries, any space before three digits may
+    // group them, for the question's reader to judge ("[2 500,75]").
     bool space_grouped() const {
         if (text_.spaces_group) return true;
         for (std::size_t k = 0; k < p_.size(); ++k)
-            if (grouping_space(k) ||
+            if (grouping_space(k) || (question() && space_before_group(k)) ||
                 (p_[k].kind == Kind::quoted && groups_with_space(s_.substr(p_[k].begin, p_[k].end - p_[k].begin))))
                 return true;
         return false;
@@ -237,8 +239,7 @@ class RowReader {
         out.separates_groups = separates_groups_;
         for (std::size_t k = 0; k < n && !question(); ++k)
             out.space_separates =
-                out.space_separates || (p_[k].kind == Kind::space && p_[k].single == U' ' && k > 0 &&
-                                        ends_with_digit(k - 1) && starts_with_group(k + 1) && !grouping_space(k));
+                out.space_separates || (p_[k].single == U' ' && space_before_group(k) && !grouping_space(k));
         for (const Span& span : spans) {
             ListEntry entry = read_entry(span);
             // Where digits are grouped by spaces, a comma between two digits groups none: it is a
@@ -288,14 +289,18 @@ class RowReader {
     }
 
     // One space between a digit and a group of three: a no-break, thin or narrow no-break space
-    // always, a plain one where commas with white space separate the entries, where the text
-    // settles that plain spaces group, or in a question, where white space separates no entries.
+    // always, a plain one where commas with white space separate the entries or where the text
+    // settles that plain spaces group.
     bool grouping_space(std::size_t k) const {
+        if (!space_before_group(k) || (k < apart_.size() && apart_[k])) return false;
+        return p_[k].single != U' ' || spaced_ || text_.plain_spaces_group;
+    }
+
+    // One space of a kind that groups digits, between a digit and a group of three.
+    bool space_before_group(std::size_t k) const {
         const Piece& p = p_[k];
         if (p.kind != Kind::space || p.single == 0 || !is_digit_group_space(p.single)) return false;
-        if (k == 0 || !ends_with_digit(k - 1) || !starts_with_group(k + 1)) return false;
-        if (k < apart_.size() && apart_[k]) return false;
-        return p.single != U' ' || spaced_ || text_.plain_spaces_group || question();
+        return k > 0 && ends_with_digit(k - 1) && starts_with_group(k + 1);
     }
 
     // One space between a number and its "%": the grammar reads "5 %" as one number.
@@ -595,7 +600,12 @@ class RowReader {
         const Piece& first = p_[span.first];
         const bool quoted_alone = span.first == span.last && first.kind == Kind::quoted;
         if (span.broken || (quoted_alone && !first.closed)) {
-            entry.fault = EntryFault::not_a_number;
+            // Save in a question, where such an entry would be a number with a decimal comma
+            // ("2 500,75"): that is its trouble.
+            const auto value = read_user_number(s_.substr(entry.begin, entry.end - entry.begin));
+            entry.fault = question() && !value && value.error() == NumberFault::decimal_comma
+                              ? EntryFault::decimal_comma
+                              : EntryFault::not_a_number;
             return entry;
         }
         const NumberWords words =
