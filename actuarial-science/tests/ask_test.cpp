@@ -426,7 +426,7 @@ TEST(AskedLists, ReadAsWrittenOrLeftUnread) {
         {"Present value of cash flows: amounts = [1,000; 2,000], times = [1, 2], i = 0.05",
          R"(SOLVED {"amounts":"[1,000; 2,000]","i":0.05,"times":"[1, 2]"})"},
         {"Present value of cash flows: amounts = [1 000 000], times = [1], i = 0.05",
-         R"(SOLVED {"amounts":[1000000.0],"times":[1],"i":0.05})"},
+         R"(SOLVED {"amounts":"[1 000 000]","i":0.05,"times":"[1]"})"},
         {"Expected claims method: P = [5,001], elr = 0.65, paid = [1,000]",
          R"(SOLVED {"P":"[5,001]","elr":0.65,"paid":"[1,000]"})"},
         // A list left unread keeps its place: the other list is not read as it.

@@ -83,7 +83,15 @@ Piece piece_text(std::string_view clipboard, const qo::ListEntry& entry, bool ce
         return qo::plain_user_number(written).value_or(std::string(written));
     }
     case qo::EntryFault::decimal_comma:
-        return std::unexpected(paste_not_a_number_text(field.symbol, entry.row, entry.column, written));
+    case qo::EntryFault::leading_zero:
+    case qo::EntryFault::typeset_space:
+        if (cells)
+            return std::unexpected(
+                paste_not_a_number_text(field.symbol, entry.row, entry.column, written, entry.fault));
+        // A line without tabs has entries, not cells: the line, or its row and entry.
+        return std::unexpected(paste_entry_not_a_number_text(field.symbol, field.shape == PasteShape::Table, entry.row,
+                                                             entries_in_line > 1 ? entry.column : 0, written,
+                                                             entry.fault));
     case qo::EntryFault::not_a_number:
     case qo::EntryFault::ungrouped:
         if (!cells) return std::string(written);
@@ -161,6 +169,25 @@ PasteRead edges_text(std::string_view clipboard, const PasteField& field) {
     return {std::move(text), std::nullopt};
 }
 
+// Rows in brackets, one a line, as a program prints them ("[1, 2]⏎[3, 4]"): the table in brackets
+// that a table field reads, "[[1, 2], [3, 4]]". Nothing unless every line that is not blank is one.
+std::optional<std::string> bracketed_lines(const std::vector<std::string_view>& lines) {
+    std::string text;
+    std::size_t rows = 0;
+    for (const std::string_view line : lines) {
+        std::string_view row = qo::utext::trim_white(line);
+        if (row.empty()) continue;
+        if (row.ends_with(',')) row = qo::utext::trim_white(row.substr(0, row.size() - 1));
+        if (row.size() < 2 || row.front() != '[' || row.back() != ']' || row.starts_with("[[")) return std::nullopt;
+        std::string cells(row);
+        std::replace(cells.begin(), cells.end(), '\t', ' ');
+        join(text, cells, ", ");
+        ++rows;
+    }
+    if (rows < 2) return std::nullopt;
+    return "[" + text + "]";
+}
+
 // A paste into a list or table field that does not hold its own brackets.
 PasteRead read_rows(std::string_view clipboard, const std::vector<std::string_view>& lines, const PasteField& field) {
     if (field.shape == PasteShape::Table && std::all_of(lines.begin(), lines.end(), blank)) return {};
@@ -181,8 +208,25 @@ PasteRead read_rows(std::string_view clipboard, const std::vector<std::string_vi
         return {std::string(qo::utext::trim_white(lines[0])), std::nullopt};
     }
     // A paste is refused as a whole only where its lines read two ways.
-    if (!read) return {{}, paste_two_readings_text(field.symbol, read.error())};
+    if (!read) {
+        if (read.error().kind == qo::ListRefusal::Kind::lines_differ)
+            return {{}, paste_lines_differ_text(field.symbol, read.error())};
+        return {{}, paste_two_readings_text(field.symbol, read.error())};
+    }
     return shape == qo::ListShape::list ? list_text(clipboard, *read, field) : table_text(clipboard, *read, field);
+}
+
+// A sentence on what was pasted, after the field's symbol where it has one.
+std::string pasted_sentence(std::string_view symbol, std::string_view text) {
+    if (symbol.empty()) return "The " + std::string(text);
+    return fmt::format("{}: the {}", symbol, text);
+}
+
+// What is pasted at `place` ("cell at row 1, column 2", "line 3") is no number, quoted as written.
+std::string not_a_number_text(std::string_view symbol, std::string_view place, std::string_view written,
+                              std::string_view advice) {
+    return pasted_sentence(symbol,
+                           fmt::format("pasted {}, {}, is not a number{}.", place, qo::quote_excerpt(written), advice));
 }
 
 } // namespace
@@ -209,29 +253,50 @@ std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std:
     return fmt::format("{}: the pasted table has an empty cell at row {}, column {}.", symbol, row, column);
 }
 
-std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
-                                    std::string_view cell) {
+std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column, std::string_view cell,
+                                    qo::EntryFault fault) {
+    // A cell the grammar reads may be refused by the paste as a whole: a comma where other cells group
+    // with spaces, a leading 0.
     const auto read = qo::read_user_number(cell);
-    const std::string advice = read ? std::string() : qo::refusal_advice(read.error());
-    const std::string quote = qo::quote_excerpt(cell);
-    if (symbol.empty())
-        return fmt::format("The pasted cell at row {}, column {}, {}, is not a number{}.", row, column, quote, advice);
-    return fmt::format("{}: the pasted cell at row {}, column {}, {}, is not a number{}.", symbol, row, column, quote,
-                       advice);
+    const std::string advice = fault != qo::EntryFault::not_a_number ? qo::entry_advice(cell, fault)
+                               : read                                ? std::string()
+                                                                     : qo::refusal_advice(read.error());
+    return not_a_number_text(symbol, fmt::format("cell at row {}, column {}", row, column), cell, advice);
+}
+
+std::string paste_entry_not_a_number_text(std::string_view symbol, bool table, std::size_t line, std::size_t entry,
+                                          std::string_view written, qo::EntryFault fault) {
+    const std::string place = entry == 0 ? fmt::format("line {}", line)
+                              : table    ? fmt::format("row {}, entry {}", line, entry)
+                                         : fmt::format("line {}, entry {}", line, entry);
+    return not_a_number_text(symbol, place, written, qo::entry_advice(written, fault));
 }
 
 std::string paste_two_readings_text(std::string_view symbol, const qo::ListRefusal& readings) {
-    // What the commas are in the first reading.
-    const std::string_view marks = !readings.decimal   ? "group digits"
-                                   : readings.grouping ? "between digits group digits or are decimal points"
-                                                       : "between digits are decimal points";
-    std::string text = fmt::format("read two ways: {} if their commas {}, {} if they separate entries. Write the one "
+    // What the commas and spaces are in the first reading.
+    const char* commas = readings.decimal                        ? readings.grouping
+                                                                       ? "commas between digits group digits or are decimal points"
+                                                                       : "commas between digits are decimal points"
+                         : readings.grouping || !readings.spaces ? "commas group digits"
+                                                                 : nullptr;
+    const std::string marks = !commas             ? std::string("spaces group digits")
+                              : !readings.spaces  ? std::string(commas)
+                              : !readings.decimal ? std::string("commas and spaces group digits")
+                                                  : std::string(commas) + " and their spaces group digits";
+    std::string text = fmt::format("read two ways: {} if their {}, {} if they separate entries. Write the one "
                                    "meant as it is shown here",
                                    qo::clip_excerpt(readings.numbers), marks, qo::clip_excerpt(readings.entries));
     // A decimal comma is refused wherever the commas are not the separators.
     text += readings.decimal ? fmt::format(": {}.", qo::kDecimalCommaAdvice) : std::string(".");
-    if (symbol.empty()) return "The pasted lines " + text;
-    return fmt::format("{}: the pasted lines {}", symbol, text);
+    return pasted_sentence(symbol, "pasted lines " + text);
+}
+
+std::string paste_lines_differ_text(std::string_view symbol, const qo::ListRefusal& lines) {
+    const std::string text = fmt::format("pasted lines do not use their commas alike: line {} may group digits with "
+                                         "them, while line {} separates entries with them. Write the numbers without "
+                                         "grouping commas (1000, not 1,000).",
+                                         lines.grouping_line, lines.separating_line);
+    return pasted_sentence(symbol, text);
 }
 
 std::string paste_not_arrived_text() {
@@ -252,7 +317,10 @@ PasteRead read_paste(std::string_view clipboard, const PasteField& field, std::s
 
     PasteRead read;
     const std::string_view trimmed = qo::utext::trim_white(clipboard);
-    if (field.shape == PasteShape::Single || (field.shape != PasteShape::Number && trimmed.starts_with('['))) {
+    const auto rows = field.shape == PasteShape::Table ? bracketed_lines(lines) : std::nullopt;
+    if (rows) {
+        read.text = *rows;
+    } else if (field.shape == PasteShape::Single || (field.shape != PasteShape::Number && trimmed.starts_with('['))) {
         // One line: the breaks and tabs become spaces, so no two numbers run together.
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) read.text += ' ';

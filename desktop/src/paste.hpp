@@ -68,11 +68,18 @@ std::string field_too_long_text(std::string_view symbol, std::size_t limit);
 std::string paste_not_one_value_text();
 std::string paste_empty_cell_text(std::string_view symbol, std::size_t row, std::size_t column);
 // `cell` as the paste holds it, quoted; a decimal comma adds how to write it.
-std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column,
-                                    std::string_view cell);
-// Both readings of lines that read two ways, each as the field would show it typed, and how to write
-// a decimal where a comma of the first reading marks one.
+std::string paste_not_a_number_text(std::string_view symbol, std::size_t row, std::size_t column, std::string_view cell,
+                                    qo::EntryFault fault = qo::EntryFault::not_a_number);
+// An entry of a paste without tabs that is not a number, which a line has rather than a cell: the
+// line where the entry is all of it, else its line (a table's row) and its place there; quoted, and
+// how to write it where a comma or a leading 0 is the trouble.
+std::string paste_entry_not_a_number_text(std::string_view symbol, bool table, std::size_t line, std::size_t entry,
+                                          std::string_view written, qo::EntryFault fault);
+// Both readings of lines that read two ways, each as the field would show it typed (a table's rows
+// parted by "; "), and how to write a decimal where a comma of the first reading marks one.
 std::string paste_two_readings_text(std::string_view symbol, const qo::ListRefusal& readings);
+// Lines of a table whose commas would group digits in one line and separate entries in another.
+std::string paste_lines_differ_text(std::string_view symbol, const qo::ListRefusal& lines);
 std::string paste_not_arrived_text();
 // Whether a field's text is beyond kMaxFieldBytes.
 bool field_too_long(std::string_view text);

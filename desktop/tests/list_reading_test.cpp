@@ -6,6 +6,7 @@
 #include "paste.hpp"
 #include "qo/model/coerce.hpp"
 #include "qo/model/pack.hpp"
+#include "qo/text/user_number.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,17 @@ TEST(ListReading, OneListReadsAlikeTypedPastedAndAsked) {
         {"1,5, 2,5", std::nullopt},
         {"1,000,2, 3", std::nullopt},
         {"1, 2,5", std::nullopt},
+        // An entry no one types settles that plain spaces group, or is refused.
+        {"1 000", Numbers{1000}},
+        {"1 000 000, 5 001", Numbers{1000000, 5001}},
+        {"1,05", std::nullopt},
+        {"3,0647, 2", std::nullopt},
+        {"05, 1", std::nullopt},
+        {"1\u2007000, 2\u2007000", std::nullopt},
+        // Where digits are grouped by spaces, a comma between digits groups none.
+        {"2\u202f500,75", std::nullopt},
+        {"1\u00a0000, 2,000", std::nullopt},
+        {"1\u00a0000,-2", Numbers{1000, -2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -160,10 +172,34 @@ Numbers values(const std::vector<Written>& list) {
     return out;
 }
 
+// Whether a number of the list has digit groups to mark.
+bool grouped(const std::vector<Written>& list) {
+    return std::any_of(list.begin(), list.end(), [](const Written& w) { return w.whole.size() > 3; });
+}
+
+// Whether a number of the list has a group that starts with 0 ("000" of 1 000), an entry no one
+// types where a space before it would separate.
+bool zero_group(const std::vector<Written>& list) {
+    return std::any_of(list.begin(), list.end(), [](const Written& w) {
+        for (std::size_t k = w.whole.size(); k > 3; k -= 3)
+            if (w.whole[k - 3] == '0') return true;
+        return false;
+    });
+}
+
+// Whether a comma between two numbers of the list written with `mark` may be a decimal comma: the
+// grammar reads the two joined by a point as one number.
+bool comma_may_be_decimal(const std::vector<Written>& list, const std::string& mark) {
+    for (std::size_t k = 1; k < list.size(); ++k)
+        if (!list[k].negative && qo::read_user_number(list[k - 1].with(mark) + "." + list[k].with(mark))) return true;
+    return false;
+}
+
 // Random lists written every way a list is read (each separator, each mark that groups digits,
 // brackets or none; typed, pasted with and without tabs, asked) read back as the numbers written,
 // and written every way a list is refused (a decimal comma beside another separator, commas that
-// the list does not settle) are refused: never read as other entries.
+// the list does not settle, a comma between digits where spaces group them, an entry no one types,
+// lines that read both as numbers and as entries) are refused: never read as other entries.
 TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
     Lists lists;
     std::size_t read = 0, refused = 0;
@@ -188,6 +224,15 @@ TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
                 if ((mark == "," && (separator == "," || !several)) || (mark == " " && (separator != ", " || !several)))
                     continue;
                 const std::string text = joined(list, mark, separator);
+                // Where spaces group digits, a comma between digits that may be a decimal one is no
+                // separator the list settles.
+                const bool space_mark = mark == "\u00a0" || mark == "\u2009" || mark == "\u202f";
+                if (separator == "," && space_mark && grouped(list) && comma_may_be_decimal(list, mark)) {
+                    expect_refused(typed(text), "typed '" + text + "'");
+                    expect_refused(asked("[" + text + "]"), "asked '[" + text + "]'");
+                    expect_refused(pasted(text + "\n"), "a pasted line '" + text + "'");
+                    continue;
+                }
                 expect_read(typed(text), want, "typed '" + text + "'");
                 expect_read(typed("[" + text + "]"), want, "typed '[" + text + "]'");
                 if (separator == ", " || separator == ",") {
@@ -222,6 +267,13 @@ TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
                 // Its commas read as the lines that settle them say, or it is refused.
                 const Reading r = pasted(column);
                 if (r) expect_read(r, want, "a pasted column '" + column + "'");
+            } else if (mark == " " && several) {
+                // Lines grouped by a plain space read two ways, unless a group no one types settles
+                // that plain spaces group.
+                if (zero_group(list) || !grouped(list))
+                    expect_read(pasted(column), want, "a pasted column '" + column + "'");
+                else
+                    expect_refused(pasted(column), "a pasted column '" + column + "'");
             }
             // A CSV file's quoted cells.
             if (several && mark != " ") {
@@ -232,6 +284,62 @@ TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
                 Numbers twice = want;
                 twice.insert(twice.end(), want.begin(), want.end());
                 expect_read(pasted(csv + "\n" + csv + "\n", true), twice, "pasted CSV '" + csv + "'");
+            }
+        }
+
+        // Plain spaces between digit groups, where a group no one types ("000") settles that they
+        // group, whatever else separates the entries; beside a bare comma, as with any space that
+        // groups, a comma that may be a decimal one is refused.
+        auto settled_list = list;
+        settled_list[0].whole =
+            std::to_string(1 + lists.pick(99)) + "0" + std::to_string(lists.pick(10)) + std::to_string(lists.pick(10));
+        const Numbers settled_want = values(settled_list);
+        for (const char* separator : {", ", "; ", ";", "\t", "\n", ","}) {
+            const std::string text = joined(settled_list, " ", separator);
+            if (std::string_view(separator) == "," && comma_may_be_decimal(settled_list, " ")) {
+                expect_refused(typed(text), "typed '" + text + "'");
+                continue;
+            }
+            expect_read(typed(text), settled_want, "typed '" + text + "'");
+            if (std::string_view(separator) != "\t")
+                expect_read(pasted(text + "\n"), settled_want, "pasted '" + text + "'");
+            if (std::string_view(separator) == ", ")
+                expect_read(asked("[" + text + "]"), settled_want, "asked '[" + text + "]'");
+        }
+
+        // In a question's brackets white space separates no entries, so a plain space groups digits
+        // beside any separator; beside a bare comma, a comma that may be a decimal one is refused.
+        for (const char* separator : {", ", ",", "; ", ";"}) {
+            const std::string text = "[" + joined(list, " ", separator) + "]";
+            if (std::string_view(separator) == "," && grouped(list) && comma_may_be_decimal(list, " "))
+                expect_refused(asked(text), "asked '" + text + "'");
+            else
+                expect_read(asked(text), want, "asked '" + text + "'");
+        }
+
+        // A number's "%" after one space is its own, typed, pasted and in a pasted column.
+        Numbers hundredths;
+        std::string percents;
+        for (const auto& w : list) {
+            hundredths.push_back(std::strtod((w.plain() + "e-2").c_str(), nullptr));
+            percents += w.with("") + " %\r\n";
+        }
+        for (const char* separator : {", ", "; ", "\t", " "}) {
+            std::string text;
+            for (const auto& w : list) text += (text.empty() ? "" : separator) + w.with("") + " %";
+            expect_read(typed(text), hundredths, "typed '" + text + "'");
+            expect_read(pasted(text + "\n"), hundredths, "pasted '" + text + "'");
+        }
+        expect_read(pasted(percents), hundredths, "a pasted column '" + percents + "'");
+
+        // Digits grouped by a figure or en space, which groups none: never entries.
+        if (grouped(list)) {
+            for (const char* mark : {"\u2007", "\u2002"}) {
+                for (const char* separator : {", ", "; ", " ", "\n"}) {
+                    const std::string text = joined(list, mark, separator);
+                    expect_refused(typed(text), "typed '" + text + "'");
+                    expect_refused(pasted(text + "\n"), "pasted '" + text + "'");
+                }
             }
         }
 
@@ -259,6 +367,21 @@ TEST(ListReading, GeneratedListsReadAsWrittenOrAreRefused) {
             }
             expect_refused(pasted(column), "a pasted column '" + column + "'");
             expect_refused(pasted(cells + "\n", true), "pasted cells '" + cells + "'");
+            // Beside a bare comma, a decimal comma before a 0 leaves an entry no one types ("1,05"),
+            // and where another number groups with a space, a comma between digits groups none.
+            auto zeros = european;
+            for (auto& w : zeros)
+                if (!w.fraction.empty()) w.fraction = "0" + std::to_string(1 + lists.pick(9));
+            const std::string bare = joined(zeros, "", ",", ",");
+            expect_refused(typed(bare), "typed '" + bare + "'");
+            expect_refused(asked("[" + bare + "]"), "asked '[" + bare + "]'");
+            expect_refused(pasted(bare + "\n" + bare + "\n", true), "pasted rows '" + bare + "'");
+            if (grouped(european)) {
+                const std::string spaced = joined(european, "\u202f", ",", ",");
+                expect_refused(typed(spaced), "typed '" + spaced + "'");
+                expect_refused(asked("[" + spaced + "]"), "asked '[" + spaced + "]'");
+                expect_refused(pasted(spaced + "\n"), "a pasted line '" + spaced + "'");
+            }
         }
 
         // Commas that the list does not settle: after an entry no one types, a comma that could group

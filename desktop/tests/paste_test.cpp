@@ -274,9 +274,8 @@ TEST(Paste, LinesWithoutTabsReadAsTyped) {
          "x: the pasted lines read two ways: 12345, 10.20 if their commas between digits group digits or are "
          "decimal points, 12, 345, 10, 20 if they separate entries. Write the one meant as it is shown here" +
              comma_advice + "."},
-        {"where a cell settles that commas group digits, one that groups none is a decimal comma",
-         "12,345\n1,000\n10,20\n", list, "",
-         "x: the pasted cell at row 3, column 1, '10,20', is not a number" + comma_advice + "."},
+        {"where a line settles that commas group digits, one that groups none is a decimal comma",
+         "12,345\n1,000\n10,20\n", list, "", "x: the pasted line 3, '10,20', is not a number" + comma_advice + "."},
         {"lines that disagree settle nothing", "12,345\n1,000\n10,20,30\n", list, "",
          two_readings("12345, 1000, 10, 20, 30", "12, 345, 1000, 10, 20, 30")},
         {"and a field without a name", "12,345\n67,890\n", unnamed, "",
@@ -310,9 +309,9 @@ TEST(Paste, ACommaIsWhatTheWholePasteMakesIt) {
         {"and one line of them, as typed", "\"1,000\",\"2,000\"\n", list, "\"1,000\",\"2,000\"", std::nullopt},
         {"a semicolon CSV", "1,000;2,000\n3,000;4,000\n", table, "1,000, 2,000; 3,000, 4,000", std::nullopt},
         {"and its decimal commas", "1,5;2,5\n3,5;6,5\n", table, "",
-         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+         "X: the pasted row 1, entry 1, '1,5', is not a number" + comma_advice + "."},
         {"decimal commas beside spaces", "1,5 2,5\n3,5 6,5\n", table, "",
-         "X: the pasted cell at row 1, column 1, '1,5', is not a number" + comma_advice + "."},
+         "X: the pasted row 1, entry 1, '1,5', is not a number" + comma_advice + "."},
         {"a column of decimal commas", "0,25\n0,5\n0,75\n", list, "",
          decimals("0.25, 0.5, 0.75", "0, 25, 0, 5, 0, 75")},
         {"with points grouping digits", "1.234,5\n2.345,5\n", list, "",
@@ -323,6 +322,62 @@ TEST(Paste, ACommaIsWhatTheWholePasteMakesIt) {
          "x: the pasted lines read two ways: 1000500, 2 if their commas group digits, 1000, 500, 2 if they separate "
          "entries. Write the one meant as it is shown here."},
         {"a comma settled by an entry no one types", "1,500,2,000\n3\n", list, "1,500, 2,000, 3", std::nullopt},
+    };
+    expect_pastes(cases);
+}
+
+// Lines without tabs are lines of entries, not cells, and a refusal says so; plain spaces read as
+// the whole paste settles them, a number's "%" after a space is its own, and rows a program prints
+// in brackets are a table. These pastes once gave "12, 345, 67, 890", "1000, 4, 439", "5, %, 6, %",
+// "'[1' is not a number" and readings of a table as one row.
+TEST(Paste, LinesAreReadAsTheWholePasteSettlesThem) {
+    const PasteField list{PasteShape::List, "x"};
+    const PasteField table{PasteShape::Table, "X"};
+    const PasteField zeros{PasteShape::Table, "T", true};
+    const PasteField unnamed{PasteShape::List};
+    const std::string comma_advice = fmt::format(": {}", qo::kDecimalCommaAdvice);
+    const std::string figure = fmt::format(": U+2007 {}", qo::kTypesetSpaceAdvice);
+    const PasteCase cases[] = {
+        {"lines of one number grouped by a plain space read two ways", "12 345\n67 890\n", list, "",
+         "x: the pasted lines read two ways: 12345, 67890 if their spaces group digits, 12, 345, 67, 890 if they "
+         "separate entries. Write the one meant as it is shown here."},
+        {"and beside a line whose comma groups", "1,000\n12 345\n", unnamed, "",
+         "The pasted lines read two ways: 1000, 12345 if their spaces group digits, 1000, 12, 345 if they separate "
+         "entries. Write the one meant as it is shown here."},
+        {"into a table, rows as typed", "12 345\n67 890\n", table, "12, 345; 67, 890", std::nullopt},
+        {"a group no one types settles the whole paste", "1 000\n4 439\n", list, "1000, 4439", std::nullopt},
+        {"and its lines of several entries", "1 000 2 000\n3 000 4 000\n", table, "1000, 2000; 3000, 4000",
+         std::nullopt},
+        {"where spaces also separate entries, a group no one types does not settle", "1 000 2 000\n3 000 4 439\n",
+         table, "",
+         "X: the pasted lines read two ways: 1000, 2000; 3000, 4439 if their spaces group digits, 1000, 2000; 3000, "
+         "4, 439 if they separate entries. Write the one meant as it is shown here."},
+        {"a percent after a space", "5 %\n6 %\n", list, "5%, 6%", std::nullopt},
+        {"a figure space between digits", "1\u2007000\n2\u2007000\n", list, "",
+         "x: the pasted line 1, '1\u2007000', is not a number" + figure + "."},
+        {"a decimal comma beside a space that groups", "1 000\n2,5\n", list, "",
+         "x: the pasted line 2, '2,5', is not a number" + comma_advice + "."},
+        {"and in a row of a table", "1\u00a0000 2\n2,5 3\n", table, "",
+         "X: the pasted row 2, entry 1, '2,5', is not a number" + comma_advice + "."},
+        {"a cell's comma where cells group with spaces", "649 314\t7,758\n", list, "",
+         "x: the pasted cell at row 1, column 2, '7,758', is not a number" + comma_advice + "."},
+        {"an entry no one types in a line", "1, 05\n2\n", unnamed, "",
+         "The pasted line 1, entry 2, '05', is not a number: no number starts with 0 and another digit, as '05' "
+         "does."},
+        {"and in a cell", "1\t000\n", list, "",
+         "x: the pasted cell at row 1, column 2, '000', is not a number: no number starts with 0 and another digit, "
+         "as '000' does."},
+        // A table that reads two ways shows each reading as the field would, rows parted by "; ".
+        {"a table read two ways keeps its rows", "1,000,500\n3,000,4\n", table, "",
+         "X: the pasted lines read two ways: 1000500; 3000, 4 if their commas group digits, 1000, 500; 3000, 4 if "
+         "they separate entries. Write the one meant as it is shown here."},
+        {"a triangle whose lines settle their commas differently", "1,000,1,500,1,800\n1,100,1,650\n1,200\n", zeros, "",
+         "T: the pasted lines do not use their commas alike: line 1 may group digits with them, while line 2 "
+         "separates entries with them. Write the numbers without grouping commas (1000, not 1,000)."},
+        // Rows in brackets, one a line.
+        {"rows in brackets on their lines", "[1, 2]\n[3, 4]\n", table, "[[1, 2], [3, 4]]", std::nullopt},
+        {"with a comma after each", "[1, 2],\r\n[3, 4]\r\n", table, "[[1, 2], [3, 4]]", std::nullopt},
+        {"one line of semicolons is that line typed", "1;2;3\n", table, "1;2;3", std::nullopt},
     };
     expect_pastes(cases);
 }

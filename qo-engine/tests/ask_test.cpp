@@ -160,6 +160,9 @@ TEST(Tokenize, TuplesAndNumbersReadByTheGrammar) {
         {"(1 2, 3)", "L:(1 2, 3)"},
         {"(1,5, 2)", "L:(1,5, 2)"},
         {"(1,000, 2,5)", "L:(1,000, 2,5)"},
+        // One number whose comma reads as a decimal comma beside a space that groups, likewise.
+        {"(2 500,75)", "L:(2 500,75)"},
+        {"(1,05)", "L:(1,05)"},
         {"(5%, 2)", "L:(5%, 2)"},
         {"(-$500, 1000)", "L:(-$500, 1000)"},
         {"(1,000,500, 2)", "L:(1000500, 2)"},
@@ -367,7 +370,7 @@ TEST(ParseNumberList, Cases) {
         {"[1\u2009000, 2\u202f000]", "[1000.0,2000.0]"},
         {"[1_000, 2]", "[1000.0,2.0]"},
         {"[1 000, 2]", "[1000.0,2.0]"},
-        {"[1 000]", "none"},
+        {"[1 000]", "[1000.0]"},
         {"[1,000, 2,000]", "[1000.0,2000.0]"},
         {"[1,100, 2,200]", "[1100.0,2200.0]"},
         {"(12,345, 6,789)", "[12345.0,6789.0]"},
@@ -408,6 +411,19 @@ TEST(ParseNumberList, ListsThatDoNotReadSayWhy) {
         {"[1, #5]", "the sign '#' right before 5 is not read"},
         {"[1, 1000 at 5%]", "the text 'at 5%' after 1000 is not read"},
         {"[1, \u00a7]", "the sign '\u00a7' (U+00A7) in the list '[1, \u00a7]' is not read"},
+        // An entry no one types, quoted as the number its writer wrote; a comma between digits where
+        // the list groups digits with spaces.
+        {"[1,05]", "1,05 is not read: a comma only groups digits in threes, so write a decimal with a point (0.5, "
+                   "not 0,5)"},
+        {"[05, 10]", "05 is not read: no number starts with 0 and another digit, as '05' does"},
+        {"[1,00,000]", "1,00,000 is not read: no number starts with 0 and another digit, as '00' does; group digits "
+                       "in threes with a comma or a space (1,000 or 1 000), or write them together (1000)"},
+        {"[3\u00a0000, 2,5]", "2,5 is not read: a comma only groups digits in threes, so write a decimal with a "
+                              "point (0.5, not 0,5)"},
+        {"(2\u202f500,75)", "2\u202f500,75 is not read: a comma only groups digits in threes, so write a decimal "
+                            "with a point (0.5, not 0,5)"},
+        {"(2 500,75)", "2 500,75 is not read: a comma only groups digits in threes, so write a decimal with a point "
+                       "(0.5, not 0,5)"},
     };
     for (const auto& [text, note] : cases) {
         SCOPED_TRACE(text);

@@ -355,7 +355,7 @@ TEST(CoerceInput, ListEntriesAsTheirWriterGroupedThem) {
         {q, text("12\u00a0345\u00a0678"), list({12345678})},
         {q, text("100 200"), list({100, 200})},
         {q, text("100,200,300"), list({100, 200, 300})},
-        {q, text("1 000"), list({1, 0})},
+        {q, text("1 000"), list({1000})}, // "000" is no entry: the plain space groups
         {q, text("1,000, 2,000"), list({1000, 2000})},
         {q, text("[1,000, 2,000]"), list({1000, 2000})},
         {q, text("12,345, 6,789"), list({12345, 6789})},
@@ -405,6 +405,36 @@ TEST(CoerceInput, ACommaIsWhatTheWholeListMakesIt) {
         {q, text("$1,000, 2"), "q: '$1,000' is not a number"},
         {q, text("$1,000; 2"), "q: '$1,000' is not a number"},
         {q, text("1,000 2 inf"), "q: 'inf' is not a finite number"},
+    });
+}
+
+// An entry no one types ("000", "05") is never read as a number, and where an entry groups its
+// digits with a space a comma between digits groups none: each list is refused quoting the number
+// as it was written. These were [1, 0, 2, 0], [1, 5], [3, 647], [2500, 75] and [1, 0, 0].
+TEST(CoerceInput, ListsThatNoOneWritesAsTheyRead) {
+    const Spec q{"q", "vector"};
+    const Spec m{"m", "matrix"};
+    auto list = [](std::vector<double> v) { return ArgValue{std::move(v)}; };
+    auto table = [](qo::ArgMatrix rows) { return ArgValue{std::move(rows)}; };
+    const std::string grouping = "; " + std::string(qo::kLeadingZeroAdvice);
+    const std::string figure = "q: '1\u2007000' is not a number: U+2007 " + std::string(qo::kTypesetSpaceAdvice);
+    const std::string indian =
+        "q: '1,00,000' is not a number: no number starts with 0 and another digit, as '00' does" + grouping;
+    run({
+        {q, text("1 000 000"), list({1000000})},
+        {q, text("5 001; 250"), list({5001, 250})},
+        {m, text("1 000 2 000; 3 000 4 000"), table({{1000, 2000}, {3000, 4000}})},
+        {q, text("5 %, 6 %"), list({0.05, 0.06})},
+        {q, text("1,05"), "q: '1,05' is not a number" DECIMAL_COMMA},
+        {q, text("3,0647, 2"), "q: '3,0647' is not a number" DECIMAL_COMMA},
+        {q, text("05, 10"), "q: '05' is not a number: no number starts with 0 and another digit, as '05' does"},
+        {q, text("1,00,000"), indian.c_str()},
+        {q, text("1\u2007000, 2\u2007000"), figure.c_str()},
+        {q, text("2\u202f500,75"), "q: '2\u202f500,75' is not a number" DECIMAL_COMMA},
+        {q, text("1 000,5"), "q: '1 000,5' is not a number" DECIMAL_COMMA},
+        {q, text("1 000 2 500"),
+         "q: '1 000 2 500' reads two ways, as [1000, 2500] or as [1000, 2, 500]: write the one meant as it is shown "
+         "here"},
     });
 }
 

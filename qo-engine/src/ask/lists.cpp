@@ -94,7 +94,8 @@ std::string number_list_note(std::string_view text, const ListRefusal& refusal) 
     case ListRefusal::Kind::entry:
         return list_entry_note(text, std::string_view(t).substr(refusal.begin, refusal.end - refusal.begin),
                                refusal.fault, refusal.grouping);
-    case ListRefusal::Kind::not_a_list: break;
+    case ListRefusal::Kind::not_a_list:
+    case ListRefusal::Kind::lines_differ: break;
     }
     return std::string(note::NotAList);
 }
@@ -104,6 +105,9 @@ std::string list_entry_note(std::string_view list, std::string_view entry, Entry
     if (fault == EntryFault::ungrouped || (fault == EntryFault::decimal_comma && grouping))
         return fmt::format(fmt::runtime(note::ListCommas), clip_excerpt(utext::trim_white(list)));
     if (fault == EntryFault::decimal_comma) return decimal_comma_note(entry, kDecimalCommaAdvice);
+    // An entry no one types ("05", the "000" of "1 000" with U+2007), quoted as its number is written.
+    if (fault == EntryFault::leading_zero || fault == EntryFault::typeset_space)
+        return clip_excerpt(entry) + " is not read" + entry_advice(entry, fault);
     // What stands around the entry's number, else a mark no entry takes ("[#1, 2]").
     if (auto judged = judge_list_entry(entry).note) return std::move(*judged);
     if (auto mark = list_mark_note(list)) return std::move(*mark);

@@ -96,6 +96,8 @@ std::optional<std::string> tuple_text(std::u32string_view group) {
         return std::nullopt;
     }
     const auto& entries = read->rows.front();
+    // One number with a decimal comma ("(2 500,75)", "(1,05)") is such a list too.
+    if (entries.size() == 1 && entries.front().fault == EntryFault::decimal_comma) return as_written;
     if (entries.size() < 2 || entries.size() > max_tuple_pieces) return std::nullopt;
     std::string text = "(";
     bool plain = true;

@@ -3,8 +3,11 @@
 #include "qo/text/num.hpp"
 #include "qo/text/utext.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 
@@ -33,6 +36,62 @@ std::pair<std::size_t, std::size_t> trimmed_span(std::string_view s, std::size_t
 bool three_digits_at(std::string_view s, std::size_t b, std::size_t e) {
     return b + 3 <= e && is_ascii_digit(s[b]) && is_ascii_digit(s[b + 1]) && is_ascii_digit(s[b + 2]) &&
            (b + 3 == e || !is_ascii_digit(s[b + 3]));
+}
+
+// What the whole text settles about the spaces between its digits, for each of its rows.
+struct TextMarks {
+    // A plain space stands between a digit and three digits starting with 0 ("1 000"): split there,
+    // it would leave an entry no one types, so its writer groups digits with plain spaces.
+    bool plain_spaces_group = false;
+    // Some row groups digits with a space, as its reader finds (RowReader::space_grouped).
+    bool spaces_group = false;
+};
+
+TextMarks text_marks(std::string_view s) {
+    TextMarks marks;
+    for (std::size_t i = 1; i + 1 < s.size() && !marks.plain_spaces_group; ++i)
+        marks.plain_spaces_group =
+            s[i] == ' ' && is_ascii_digit(s[i - 1]) && three_digits_at(s, i + 1, s.size()) && s[i + 1] == '0';
+    return marks;
+}
+
+// A space that typesetting puts between digits (a figure, en or hair space): it looks like a space
+// that groups digits, but the grammar takes none of them, and no one separates entries with it.
+bool is_typeset_space(char32_t c) { return (c >= 0x2000 && c <= 0x200A && c != 0x2009) || c == 0x205F; }
+
+// A number whose digits are grouped by a space: "1 000", "12 345.5".
+bool groups_with_space(std::string_view text) {
+    for (std::size_t i = 1; i < text.size();) {
+        std::size_t j = i;
+        const char32_t c = utext::next(text, j);
+        if (is_digit_group_space(c) && is_ascii_digit(text[i - 1]) && j < text.size() && is_ascii_digit(text[j]))
+            return read_user_number(text).has_value();
+        i = j;
+    }
+    return false;
+}
+
+// A comma between two digits.
+bool comma_between_digits(std::string_view text) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == ',' && is_ascii_digit(text[i - 1]) && is_ascii_digit(text[i + 1])) return true;
+    return false;
+}
+
+// A number whose digits start with a 0 and another digit ("05", "000", "-0647"): no one types it.
+bool leads_with_zero(std::string_view entry) {
+    std::size_t i = 0;
+    if (!entry.empty()) {
+        std::size_t j = 0;
+        if (is_number_sign(utext::next(entry, j))) i = j;
+    }
+    return i + 1 < entry.size() && entry[i] == '0' && is_ascii_digit(entry[i + 1]);
+}
+
+// An entry the grammar reads that the list does not: it has no value.
+void unread(ListEntry& entry, EntryFault fault) {
+    entry.fault = fault;
+    entry.value = std::numeric_limits<double>::quiet_NaN();
 }
 
 // A piece of a row: a run of characters that is (part of) an entry, or a mark that may stand
@@ -112,29 +171,50 @@ std::vector<Piece> pieces_of(std::string_view s, std::size_t b, std::size_t e, L
     return pieces;
 }
 
-// One row of a list: its entries, and what its commas between digits did.
+// One row of a list: its entries, and what its commas and plain spaces between digits did.
 struct RowRead {
     std::vector<ListEntry> entries;
-    bool bare_groups = false;    // a comma between digits is part of an entry that reads
-    bool bare_separates = false; // a comma between digits separates two entries
+    bool bare_groups = false;      // a comma between digits is part of an entry that reads
+    bool bare_separates = false;   // a comma between digits separates two entries
+    bool separates_groups = false; // such a comma separates a group of three digits that it could group
+    bool space_separates = false;  // a plain space between a digit and three digits separates them
 };
 
 // An entry in the making: the pieces [first, last] of the row.
 struct Span {
     std::size_t first = 0, last = 0;
-    bool broken = false; // a quoted cell glued to other text
+    bool broken = false;                 // a quoted cell glued to other text
+    EntryFault fault = EntryFault::none; // settled by the whole row, not by the entry's text
 };
 
 class RowReader {
   public:
-    RowReader(std::string_view s, std::size_t b, std::size_t e, ListSource source, std::size_t row)
-        : s_(s), source_(source), row_(row), p_(pieces_of(s, b, e, source)) {}
-
-    std::expected<RowRead, ListRefusal> read() {
-        const std::size_t n = p_.size();
-        for (std::size_t k = 0; k < n; ++k)
+    RowReader(std::string_view s, std::size_t b, std::size_t e, ListSource source, const TextMarks& text)
+        : s_(s), source_(source), text_(text), p_(pieces_of(s, b, e, source)) {
+        for (std::size_t k = 0; k < p_.size(); ++k)
             if (p_[k].kind == Kind::comma && (kind_at(k - 1) == Kind::space || kind_at(k + 1) == Kind::space))
                 spaced_ = true;
+    }
+
+    // Whether an entry of this row, or of another row of the text, groups its digits with a space.
+    // In a question, where white space separates no entries, any space before three digits may
+    // group them, for the question's reader to judge ("[2 500,75]").
+    bool space_grouped() const {
+        if (text_.spaces_group) return true;
+        for (std::size_t k = 0; k < p_.size(); ++k)
+            if (grouping_space(k) || (question() && space_before_group(k)) ||
+                (p_[k].kind == Kind::quoted && groups_with_space(s_.substr(p_[k].begin, p_[k].end - p_[k].begin))))
+                return true;
+        return false;
+    }
+
+    // Another row of the text groups digits with a space.
+    void spaces_group() { text_.spaces_group = true; }
+
+    // The row's entries; `row` is its place in the table, from 1.
+    std::expected<RowRead, ListRefusal> read(std::size_t row) {
+        row_ = row;
+        const std::size_t n = p_.size();
         bool other = false;
         for (std::size_t k = 0; k < n; ++k) {
             const Kind kind = p_[k].kind;
@@ -144,14 +224,29 @@ class RowReader {
         marks_ = spaced_ || other;
         std::vector<Span> spans;
         if (!split(spans)) return std::unexpected(not_a_list());
+        if (auto refusal = settle_spaces(spans)) return std::unexpected(*refusal);
+        const bool space_grouped = this->space_grouped();
         if (!marks_) {
-            if (auto refusal = settle_commas(spans)) return std::unexpected(*refusal);
+            if (space_grouped)
+                commas_beside_spaces(spans);
+            else if (auto refusal = settle_commas(spans))
+                return std::unexpected(*refusal);
         }
+        spans = unread_zeros(typeset_spaces(spans));
         RowRead out;
         out.bare_separates =
             !marks_ && std::any_of(bare_between_.begin(), bare_between_.end(), [](bool b) { return b; });
+        out.separates_groups = separates_groups_;
+        for (std::size_t k = 0; k < n && !question(); ++k)
+            out.space_separates =
+                out.space_separates || (p_[k].single == U' ' && space_before_group(k) && !grouping_space(k));
         for (const Span& span : spans) {
             ListEntry entry = read_entry(span);
+            // Where digits are grouped by spaces, a comma between two digits groups none: it is a
+            // decimal comma or a separator, and nothing says which.
+            if (space_grouped && entry.fault == EntryFault::none &&
+                comma_between_digits(s_.substr(entry.begin, entry.end - entry.begin)))
+                unread(entry, EntryFault::decimal_comma);
             out.bare_groups = out.bare_groups || (entry.fault == EntryFault::none && holds_bare_comma(span));
             out.entries.push_back(entry);
         }
@@ -161,12 +256,15 @@ class RowReader {
   private:
     std::string_view s_;
     ListSource source_;
-    std::size_t row_;
+    std::size_t row_ = 0;
+    TextMarks text_;
     std::vector<Piece> p_;
     bool spaced_ = false; // a comma with white space beside it separates entries
     bool marks_ = false;  // a comma between digits is part of a number
     // Commas between digits that separate entries, after the split (unmarked rows only).
     std::vector<bool> bare_between_;
+    bool separates_groups_ = false; // one of them before three digits that it could group
+    std::vector<bool> apart_;       // plain spaces taken as separators for a reading of two
 
     Kind kind_at(std::size_t k) const { return k < p_.size() ? p_[k].kind : Kind::comma; }
 
@@ -191,12 +289,87 @@ class RowReader {
     }
 
     // One space between a digit and a group of three: a no-break, thin or narrow no-break space
-    // always, a plain one where commas with white space separate the entries.
+    // always, a plain one where commas with white space separate the entries or where the text
+    // settles that plain spaces group.
     bool grouping_space(std::size_t k) const {
+        if (!space_before_group(k) || (k < apart_.size() && apart_[k])) return false;
+        return p_[k].single != U' ' || spaced_ || text_.plain_spaces_group;
+    }
+
+    // One space of a kind that groups digits, between a digit and a group of three.
+    bool space_before_group(std::size_t k) const {
         const Piece& p = p_[k];
         if (p.kind != Kind::space || p.single == 0 || !is_digit_group_space(p.single)) return false;
-        if (k == 0 || !ends_with_digit(k - 1) || !starts_with_group(k + 1)) return false;
-        return p.single != U' ' || spaced_;
+        return k > 0 && ends_with_digit(k - 1) && starts_with_group(k + 1);
+    }
+
+    // One space between a number and its "%": the grammar reads "5 %" as one number.
+    bool percent_space(std::size_t k) const {
+        const Piece& p = p_[k];
+        if (p.kind != Kind::space || p.single == 0 || !is_digit_group_space(p.single)) return false;
+        return k > 0 && ends_with_digit(k - 1) && k + 1 < p_.size() && p_[k + 1].kind == Kind::atom &&
+               s_.substr(p_[k + 1].begin, p_[k + 1].end - p_[k + 1].begin) == "%";
+    }
+
+    bool joining_space(std::size_t k) const { return grouping_space(k) || percent_space(k); }
+
+    // A plain single space between digits of this row that is no group: it separates entries.
+    bool plain_separator(std::size_t k) const {
+        return p_[k].kind == Kind::space && p_[k].single == U' ' && k > 0 && ends_with_digit(k - 1) &&
+               starts_with_digit(k + 1) && !grouping_space(k);
+    }
+
+    // Where the text settles that plain spaces group digits and this row also separates entries
+    // with them ("5 000 10 20 300"), a plain space before three digits may do either, as a comma
+    // may in a list of commas: the groups up to the last that an entry no one types settles
+    // ("000") are groups, and a plain space after it that could group as well leaves the row
+    // reading two ways.
+    std::optional<ListRefusal> settle_spaces(std::vector<Span>& spans) {
+        if (!text_.plain_spaces_group || spaced_ || question()) return std::nullopt;
+        bool separates = false;
+        std::optional<std::size_t> last_settled;
+        for (std::size_t k = 0; k < p_.size(); ++k) {
+            separates = separates || plain_separator(k);
+            if (p_[k].single == U' ' && grouping_space(k) && s_[p_[k + 1].begin] == '0') last_settled = k;
+        }
+        if (!separates) return std::nullopt;
+        apart_.assign(p_.size(), false);
+        bool open = false;
+        for (std::size_t k = 0; k < p_.size(); ++k) {
+            if (p_[k].single != U' ' || !grouping_space(k) || (last_settled && k <= *last_settled)) continue;
+            apart_[k] = s_[p_[k + 1].begin] != '0';
+            open = open || apart_[k];
+        }
+        if (!open) {
+            apart_.clear();
+            return std::nullopt;
+        }
+        std::vector<Span> entries;
+        split(entries);
+        ListRefusal refusal;
+        refusal.kind = ListRefusal::Kind::two_readings;
+        refusal.entries = written_plainly(entries);
+        apart_.clear();
+        refusal.numbers = written_plainly(spans);
+        refusal.spaces = true;
+        refusal.begin = p_.empty() ? 0 : p_.front().begin;
+        refusal.end = p_.empty() ? 0 : p_.back().end;
+        return refusal;
+    }
+
+    // Entries parted by one space that typesetting puts between digits ("14 633" with U+2007) are
+    // one entry that is no number: the space neither groups digits nor separates entries.
+    std::vector<Span> typeset_spaces(const std::vector<Span>& spans) const {
+        std::vector<Span> out;
+        for (std::size_t j = 0; j < spans.size(); ++j) {
+            if (j > 0 && marked(spans[j - 1], spans[j]) && is_typeset_space(p_[spans[j - 1].last + 1].single)) {
+                out.back().last = spans[j].last;
+                out.back().fault = EntryFault::typeset_space;
+            } else {
+                out.push_back(spans[j]);
+            }
+        }
+        return out;
     }
 
     bool is_item(std::size_t k) const {
@@ -204,7 +377,7 @@ class RowReader {
     }
 
     bool between_entries(std::size_t k) const {
-        return p_[k].kind == Kind::space && k > 0 && is_item(k - 1) && is_item(k + 1) && !grouping_space(k);
+        return p_[k].kind == Kind::space && k > 0 && is_item(k - 1) && is_item(k + 1) && !joining_space(k);
     }
 
     // The row's entries as spans of pieces. Commas glued between digits stay inside entries where
@@ -224,7 +397,7 @@ class RowReader {
             if (kind == Kind::atom || kind == Kind::quoted) {
                 const bool glued = current && current->last + 1 == k;
                 const bool across = current && current->last + 2 == k;
-                if (across && ((bare_comma(k - 1) && marks_) || grouping_space(k - 1))) {
+                if (across && ((bare_comma(k - 1) && marks_) || joining_space(k - 1))) {
                     current->last = k;
                 } else if (glued || (across && question && p_[k - 1].kind == Kind::space)) {
                     current->last = k;
@@ -237,7 +410,7 @@ class RowReader {
                 continue;
             }
             if (kind == Kind::space) {
-                if (!grouping_space(k) && !question) close();
+                if (!joining_space(k) && !question) close();
                 continue;
             }
             if (kind == Kind::comma && bare_comma(k) && marks_) continue;
@@ -295,17 +468,89 @@ class RowReader {
             return refusal;
         }
         bare_between_.assign(m, false);
-        for (std::size_t j = 1; j < m; ++j) bare_between_[j] = bare[j] && !groups[j];
+        for (std::size_t j = 1; j < m; ++j) {
+            bare_between_[j] = bare[j] && !groups[j];
+            separates_groups_ = separates_groups_ || (bare_between_[j] && can_group[j]);
+        }
         spans = merged(spans, groups);
         return std::nullopt;
     }
 
-    static std::vector<Span> merged(const std::vector<Span>& spans, const std::vector<bool>& groups) {
+    // Only commas separate this row's entries, and an entry groups its digits with a space: its
+    // writer does not group digits with commas, so a comma between two digits separates entries or
+    // is a decimal comma, and nothing says which. Where it would read as a decimal comma ("2 500,75",
+    // "1,5") the entry it would make is refused; elsewhere ("1 000,2 000") it separates.
+    void commas_beside_spaces(std::vector<Span>& spans) {
+        const std::size_t m = spans.size();
+        std::vector<bool> decimal(m, false);
+        bare_between_.assign(m, false);
+        for (std::size_t j = 1; j < m; ++j) {
+            const std::size_t comma = spans[j].first - 1;
+            if (spans[j - 1].last + 2 != spans[j].first || !bare_comma(comma)) continue;
+            const std::size_t b = entry_bytes(spans[j - 1]).first, e = entry_bytes(spans[j]).second;
+            std::string point(s_.substr(b, e - b));
+            point[p_[comma].begin - b] = '.';
+            decimal[j] = read_user_number(point).has_value();
+            bare_between_[j] = !decimal[j];
+        }
+        spans = merged(spans, decimal, EntryFault::decimal_comma);
+    }
+
+    // Entries no one types ("05", "000" after a figure space, "00" of "1,00,000") are never read as
+    // numbers: each is refused, written as its writer wrote the number, from the entry before it
+    // when one mark between digits parts them, to the groups of three that follow it the same way.
+    // A decimal comma is what that number is, where it reads as one ("1,05").
+    std::vector<Span> unread_zeros(const std::vector<Span>& spans) const {
         std::vector<Span> out;
         for (std::size_t j = 0; j < spans.size(); ++j) {
-            if (j > 0 && groups[j]) {
+            if (!unread_zero(spans[j])) {
+                out.push_back(spans[j]);
+                continue;
+            }
+            Span run = spans[j];
+            if (!out.empty() && marked(out.back(), spans[j])) {
+                run.first = out.back().first;
+                out.pop_back();
+            }
+            while (j + 1 < spans.size() && marked(spans[j], spans[j + 1]) && group_alone(spans[j + 1]))
+                run.last = spans[++j].last;
+            const auto read = read_user_number(entry_text(run));
+            run.fault = !read && read.error() == NumberFault::decimal_comma ? EntryFault::decimal_comma
+                                                                            : EntryFault::leading_zero;
+            out.push_back(run);
+        }
+        return out;
+    }
+
+    bool unread_zero(const Span& span) const {
+        if (span.fault != EntryFault::none) return false;
+        const std::string_view text = entry_text(span);
+        if (!leads_with_zero(text)) return false;
+        const auto read = read_user_number(text);
+        return read || read.error() == NumberFault::decimal_comma;
+    }
+
+    // Two spans parted by one mark between digits: a comma or a single white-space character.
+    bool marked(const Span& a, const Span& b) const {
+        if (b.first != a.last + 2 || !ends_with_digit(a.last) || !starts_with_digit(b.first)) return false;
+        const Piece& mark = p_[a.last + 1];
+        return mark.kind == Kind::comma || (mark.kind == Kind::space && mark.single != 0);
+    }
+
+    bool group_alone(const Span& span) const {
+        const Piece& p = p_[span.first];
+        return span.first == span.last && p.kind == Kind::atom && p.end - p.begin == 3 &&
+               three_digits_at(s_, p.begin, p.end);
+    }
+
+    static std::vector<Span> merged(const std::vector<Span>& spans, const std::vector<bool>& joins,
+                                    EntryFault joined = EntryFault::none) {
+        std::vector<Span> out;
+        for (std::size_t j = 0; j < spans.size(); ++j) {
+            if (j > 0 && joins[j]) {
                 out.back().last = spans[j].last;
                 out.back().broken = out.back().broken || spans[j].broken;
+                if (joined != EntryFault::none) out.back().fault = joined;
             } else {
                 out.push_back(spans[j]);
             }
@@ -348,10 +593,19 @@ class RowReader {
         ListEntry entry;
         std::tie(entry.begin, entry.end) = entry_bytes(span);
         entry.row = row_;
+        if (span.fault != EntryFault::none) {
+            entry.fault = span.fault;
+            return entry;
+        }
         const Piece& first = p_[span.first];
         const bool quoted_alone = span.first == span.last && first.kind == Kind::quoted;
         if (span.broken || (quoted_alone && !first.closed)) {
-            entry.fault = EntryFault::not_a_number;
+            // Save in a question, where such an entry would be a number with a decimal comma
+            // ("2 500,75"): that is its trouble.
+            const auto value = read_user_number(s_.substr(entry.begin, entry.end - entry.begin));
+            entry.fault = question() && !value && value.error() == NumberFault::decimal_comma
+                              ? EntryFault::decimal_comma
+                              : EntryFault::not_a_number;
             return entry;
         }
         const NumberWords words =
@@ -386,13 +640,27 @@ class RowReader {
     }
 };
 
-std::expected<RowRead, ListRefusal> read_row(std::string_view s, std::size_t b, std::size_t e, ListSource source,
-                                             std::size_t row) {
-    const auto [tb, te] = trimmed_span(s, b, e);
-    auto read = RowReader(s, tb, te, source, row).read();
+std::expected<RowRead, ListRefusal> read_row(RowReader& reader, std::size_t row) {
+    auto read = reader.read(row);
     if (read)
         for (std::size_t k = 0; k < read->entries.size(); ++k) read->entries[k].column = k + 1;
     return read;
+}
+
+// The readers of the rows [b, e) of a text. Where one row groups digits with a space, every row
+// reads a comma between digits as a text that groups with spaces does.
+std::vector<RowReader> row_readers(std::string_view s, const std::vector<std::pair<std::size_t, std::size_t>>& rows,
+                                   ListSource source, const TextMarks& marks) {
+    std::vector<RowReader> readers;
+    readers.reserve(rows.size());
+    bool spaces_group = false;
+    for (const auto& [b, e] : rows) {
+        const auto [tb, te] = trimmed_span(s, b, e);
+        spaces_group = readers.emplace_back(s, tb, te, source, marks).space_grouped() || spaces_group;
+    }
+    if (spaces_group)
+        for (RowReader& reader : readers) reader.spaces_group();
+    return readers;
 }
 
 // Entries that a field drops: nothing between two separators.
@@ -465,10 +733,13 @@ std::vector<std::pair<std::size_t, std::size_t>> typed_rows(std::string_view s) 
 
 std::expected<UserList, ListRefusal> read_typed(std::string_view s, ListShape shape, ListSource source) {
     UserList out;
+    const TextMarks marks = text_marks(s);
     if (shape == ListShape::table) {
-        for (const auto& [b, e] : typed_rows(s)) {
-            if (blank(s.substr(b, e - b))) continue;
-            auto row = read_row(s, b, e, source, out.rows.size() + 1);
+        const auto rows = typed_rows(s);
+        auto readers = row_readers(s, rows, source, marks);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (blank(s.substr(rows[r].first, rows[r].second - rows[r].first))) continue;
+            auto row = read_row(readers[r], out.rows.size() + 1);
             if (!row) return std::unexpected(row.error());
             drop_empty(row->entries);
             out.rows.push_back(std::move(row->entries));
@@ -477,7 +748,9 @@ std::expected<UserList, ListRefusal> read_typed(std::string_view s, ListShape sh
     }
     auto [b, e] = trimmed_span(s, 0, s.size());
     if (source == ListSource::typed && e - b > 1 && s[b] == '[' && s[e - 1] == ']') ++b, --e;
-    auto row = read_row(s, b, e, source, 1);
+    std::tie(b, e) = trimmed_span(s, b, e);
+    RowReader reader(s, b, e, source, marks);
+    auto row = read_row(reader, 1);
     if (!row) return std::unexpected(row.error());
     if (source == ListSource::typed) drop_empty(row->entries);
     out.rows.push_back(std::move(row->entries));
@@ -489,20 +762,18 @@ struct PastedLine {
     enum class Kind {
         blank,
         typed,
-        // Typed, it would need an entry that no one types ("000" of "1 000"): a cell, one number.
-        cell,
         // One number with its commas grouping digits, or several entries ("12,345").
         group,
         // One number with a decimal comma, or several entries ("1,5", "10,20").
         decimal,
+        // One number with its plain spaces grouping digits, or several entries ("12 345").
+        spaced,
     };
     Kind kind = Kind::blank;
     std::size_t begin = 0, end = 0; // the line without the white space around it
     std::expected<RowRead, ListRefusal> typed = RowRead{};
-    double number = 0; // the line as one number, for a cell or a group
+    double number = 0; // the line as one number
 };
-
-bool leads_with_zero(std::string_view entry) { return entry.size() > 1 && entry[0] == '0' && is_ascii_digit(entry[1]); }
 
 // The line with its commas and points swapped, as a decimal comma's writer meant it, written
 // plainly: "1.234,5" is 1234.5.
@@ -512,27 +783,23 @@ std::string decimal_reading(std::string_view line) {
     return plain_user_number(swapped).value_or(std::string(line));
 }
 
-PastedLine read_pasted_line(std::string_view s, std::size_t b, std::size_t e, std::size_t row) {
+PastedLine read_pasted_line(std::string_view s, std::size_t b, std::size_t e, std::size_t row, RowReader& reader) {
     PastedLine line;
     std::tie(line.begin, line.end) = trimmed_span(s, b, e);
     const std::string_view text = s.substr(line.begin, line.end - line.begin);
     if (text.empty()) return line;
     line.kind = PastedLine::Kind::typed;
-    line.typed = read_row(s, line.begin, line.end, ListSource::pasted, row);
+    line.typed = read_row(reader, row);
     if (!line.typed) return line;
     drop_empty(line.typed->entries);
-    const auto& entries = line.typed->entries;
-    if (entries.size() < 2) return line;
+    if (line.typed->entries.size() < 2) return line;
     const auto number = read_user_number(text);
     if (number) {
         line.number = *number;
-        const bool needs_zero_entry = std::any_of(entries.begin(), entries.end(), [&](const ListEntry& entry) {
-            return leads_with_zero(s.substr(entry.begin, entry.end - entry.begin));
-        });
-        if (needs_zero_entry)
-            line.kind = PastedLine::Kind::cell;
-        else if (line.typed->bare_separates)
+        if (line.typed->bare_separates)
             line.kind = PastedLine::Kind::group;
+        else if (line.typed->space_separates)
+            line.kind = PastedLine::Kind::spaced;
     } else if (number.error() == NumberFault::decimal_comma && line.typed->bare_separates) {
         line.kind = PastedLine::Kind::decimal;
     }
@@ -547,16 +814,13 @@ ListEntry whole_line_entry(const PastedLine& line, std::size_t row) {
     entry.column = 1;
     entry.value = line.number;
     entry.whole_line = true;
-    if (line.kind == PastedLine::Kind::decimal) {
-        entry.value = std::numeric_limits<double>::quiet_NaN();
-        entry.fault = EntryFault::decimal_comma;
-    }
+    if (line.kind == PastedLine::Kind::decimal) unread(entry, EntryFault::decimal_comma);
     return entry;
 }
 
-void join(std::string& out, std::string_view piece) {
+void join(std::string& out, std::string_view piece, std::string_view separator = ", ") {
     if (piece.empty()) return;
-    if (!out.empty()) out += ", ";
+    if (!out.empty()) out += separator;
     out += piece;
 }
 
@@ -569,74 +833,92 @@ std::string plainly(std::string_view s, const std::vector<ListEntry>& entries) {
     return out;
 }
 
-// The lines of a paste without tabs. Lines that read both as one number and as entries follow the
-// lines that settle what a comma between digits is: a line that groups digits with one (or needs an
-// entry no one types), or a line where one can only separate entries ("10,20,30"). Where no line
-// settles it, or lines disagree, a list of several lines reads two ways, and a table takes its rows
-// as typed, as a spreadsheet copies a table with tabs.
+// The lines of a paste without tabs. Lines whose commas read both as one number and as entries
+// follow the lines that settle what a comma between digits is: a line that groups digits with one,
+// or a line where one can only separate entries ("10,20,30"). Where no line settles it, or lines
+// disagree, a list of several lines reads two ways, and a table takes its rows as typed, as a
+// spreadsheet copies a table with tabs. A line whose plain spaces read both ways ("12 345") is
+// settled only by the whole text (text_marks), as it reads its spaces; a line that reads two ways
+// by itself ("1,000,500") refuses a list or a table of several lines.
 std::expected<UserList, ListRefusal>
 read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, std::size_t>>& spans, ListShape shape) {
+    auto readers = row_readers(s, spans, ListSource::pasted, text_marks(s));
     std::vector<PastedLine> lines;
     bool group_evidence = false, separate_evidence = false;
     std::size_t filled = 0;
-    for (const auto& [b, e] : spans) {
-        PastedLine& line = lines.emplace_back(read_pasted_line(s, b, e, lines.size() + 1));
+    for (std::size_t r = 0; r < spans.size(); ++r) {
+        const auto [b, e] = spans[r];
+        PastedLine& line = lines.emplace_back(read_pasted_line(s, b, e, r + 1, readers[r]));
         if (line.kind == PastedLine::Kind::blank) continue;
         ++filled;
-        if (!line.typed) continue;
-        group_evidence = group_evidence || line.kind == PastedLine::Kind::cell ||
-                         (line.kind == PastedLine::Kind::typed && line.typed->bare_groups);
-        separate_evidence = separate_evidence || (line.kind == PastedLine::Kind::typed && line.typed->bare_separates);
+        if (!line.typed || line.kind != PastedLine::Kind::typed) continue;
+        group_evidence = group_evidence || line.typed->bare_groups;
+        separate_evidence = separate_evidence || line.typed->bare_separates;
     }
     const bool as_numbers = group_evidence && !separate_evidence;
     const bool as_entries = separate_evidence && !group_evidence;
-    bool unsettled = false, decimal = false, grouping = false;
+    // Whether the line is read as one number, as entries, or neither is settled.
+    auto settled = [&](const PastedLine& line) {
+        switch (line.kind) {
+        case PastedLine::Kind::group:
+        case PastedLine::Kind::decimal: return as_numbers || as_entries;
+        case PastedLine::Kind::spaced: return false;
+        default: return true;
+        }
+    };
+    bool unsettled = false, unsettled_line = false;
+    ListRefusal refusal;
+    refusal.kind = ListRefusal::Kind::two_readings;
     for (const PastedLine& line : lines) {
-        const bool either = line.kind == PastedLine::Kind::group || line.kind == PastedLine::Kind::decimal;
-        if (!either || as_entries || (line.kind == PastedLine::Kind::group && as_numbers)) continue;
-        if (line.kind == PastedLine::Kind::decimal && as_numbers) continue; // refused as a decimal comma
+        if (line.kind == PastedLine::Kind::blank) continue;
+        if (!line.typed) {
+            unsettled_line = true;
+            refusal.decimal = refusal.decimal || line.typed.error().decimal;
+            refusal.grouping = refusal.grouping || line.typed.error().grouping;
+            refusal.spaces = refusal.spaces || line.typed.error().spaces;
+            continue;
+        }
+        if (settled(line)) continue;
         unsettled = true;
-        decimal = decimal || line.kind == PastedLine::Kind::decimal;
-        grouping = grouping || line.kind == PastedLine::Kind::group;
+        refusal.decimal = refusal.decimal || line.kind == PastedLine::Kind::decimal;
+        refusal.grouping = refusal.grouping || line.kind == PastedLine::Kind::group;
+        refusal.spaces = refusal.spaces || line.kind == PastedLine::Kind::spaced;
     }
-    // A line that reads two ways by itself refuses a list or a table, save where the line is all
-    // there is: then it is that line typed.
-    const bool unsettled_line = std::any_of(lines.begin(), lines.end(), [](const PastedLine& line) {
-        return line.kind != PastedLine::Kind::blank && !line.typed;
-    });
-    grouping = grouping || unsettled_line;
     if (filled > 1 && (unsettled_line || (unsettled && shape == ListShape::list))) {
-        ListRefusal refusal;
-        refusal.kind = ListRefusal::Kind::two_readings;
-        refusal.decimal = decimal;
-        refusal.grouping = grouping;
-        for (const PastedLine& line : lines) {
+        // Each reading as the field would show it: a table's rows parted by "; ".
+        const std::string_view rows = shape == ListShape::table ? "; " : ", ";
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            const PastedLine& line = lines[r];
             if (line.kind == PastedLine::Kind::blank) continue;
             if (!line.typed) {
-                join(refusal.numbers, line.typed.error().numbers);
-                join(refusal.entries, line.typed.error().entries);
+                join(refusal.numbers, line.typed.error().numbers, rows);
+                join(refusal.entries, line.typed.error().entries, rows);
+                if (line.typed.error().grouping && refusal.grouping_line == 0) refusal.grouping_line = r + 1;
                 continue;
             }
             const std::string_view text = s.substr(line.begin, line.end - line.begin);
-            const std::string typed = plainly(s, line.typed->entries);
+            std::string typed = plainly(s, line.typed->entries), number = typed;
             switch (line.kind) {
-            case PastedLine::Kind::cell: {
-                const std::string number = plain_user_number(text).value_or(std::string(text));
-                join(refusal.numbers, number);
-                join(refusal.entries, number);
-                break;
-            }
             case PastedLine::Kind::group:
-                join(refusal.numbers, plain_user_number(text).value_or(std::string(text)));
-                join(refusal.entries, typed);
+                if (as_entries) break;
+                number = plain_user_number(text).value_or(std::string(text));
+                if (as_numbers) typed = number;
+                if (refusal.grouping_line == 0) refusal.grouping_line = r + 1;
                 break;
+            case PastedLine::Kind::spaced: number = plain_user_number(text).value_or(std::string(text)); break;
             case PastedLine::Kind::decimal:
-                join(refusal.numbers, decimal_reading(text));
-                join(refusal.entries, typed);
+                if (!as_entries) number = decimal_reading(text);
                 break;
-            default: join(refusal.numbers, typed); join(refusal.entries, typed);
+            default:
+                if (line.typed->separates_groups && refusal.separating_line == 0) refusal.separating_line = r + 1;
             }
+            join(refusal.numbers, number, rows);
+            join(refusal.entries, typed, rows);
         }
+        // A table whose commas group in one line and, where they could as well, separate in
+        // another: grouped, it is no table anyone meant.
+        if (shape == ListShape::table && refusal.grouping_line != 0 && refusal.separating_line != 0)
+            refusal.kind = ListRefusal::Kind::lines_differ;
         refusal.end = s.size();
         return std::unexpected(refusal);
     }
@@ -646,7 +928,6 @@ read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, s
         std::vector<ListEntry> row;
         switch (line.kind) {
         case PastedLine::Kind::blank: break;
-        case PastedLine::Kind::cell: row.push_back(whole_line_entry(line, r + 1)); break;
         case PastedLine::Kind::group:
         case PastedLine::Kind::decimal:
             if (as_numbers) {
@@ -654,6 +935,7 @@ read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, s
                 break;
             }
             [[fallthrough]];
+        case PastedLine::Kind::spaced:
         case PastedLine::Kind::typed:
             if (line.typed) row = line.typed->entries;
             break;
@@ -678,6 +960,11 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
     UserList out;
     out.cells = true;
     const auto cells = pasted_cells(s);
+    // Where a cell groups its digits with a space, a cell's comma between digits groups none.
+    bool space_grouped = false;
+    for (const auto& row : cells)
+        for (const PastedCell& cell : row)
+            space_grouped = space_grouped || groups_with_space(s.substr(cell.begin, cell.end - cell.begin));
     for (std::size_t r = 0; r < cells.size(); ++r) {
         std::vector<ListEntry> row;
         for (std::size_t c = 0; c < cells[r].size(); ++c) {
@@ -690,7 +977,14 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
                 entry.fault = EntryFault::empty;
             } else if (const auto value =
                            read_user_number(s.substr(entry.begin, entry.end - entry.begin), NumberWords::read)) {
+                // A cell the grammar reads may still be one no one types ("007"), or one whose comma
+                // groups none.
+                const std::string_view text = s.substr(entry.begin, entry.end - entry.begin);
                 entry.value = *value;
+                if (leads_with_zero(text))
+                    unread(entry, EntryFault::leading_zero);
+                else if (space_grouped && comma_between_digits(text))
+                    unread(entry, EntryFault::decimal_comma);
             } else {
                 entry.fault =
                     value.error() == NumberFault::decimal_comma ? EntryFault::decimal_comma : EntryFault::not_a_number;
@@ -711,9 +1005,24 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
 // A list in brackets and the lists inside it.
 class BracketReader {
   public:
-    BracketReader(std::string_view s, const EntryJudge& judge) : s_(s), judge_(judge) {}
+    BracketReader(std::string_view s, const EntryJudge& judge) : s_(s), judge_(judge), marks_(text_marks(s)) {}
 
     std::expected<json::Value, ListRefusal> run() {
+        auto read = parse();
+        if (!grouped_ || marks_.spaces_group) return read;
+        // A list whose entries group digits with spaces reads a comma between digits in each of its
+        // lists so.
+        marks_.spaces_group = true;
+        return parse();
+    }
+
+  private:
+    std::string_view s_;
+    const EntryJudge& judge_;
+    TextMarks marks_;
+    bool grouped_ = false; // some run of entries groups digits with a space
+
+    std::expected<json::Value, ListRefusal> parse() {
         const auto [b, e] = trimmed_span(s_, 0, s_.size());
         if (b == e || s_[b] != '[') return std::unexpected(not_a_list());
         std::size_t pos = b;
@@ -722,10 +1031,6 @@ class BracketReader {
         if (pos != e) return std::unexpected(not_a_list());
         return list;
     }
-
-  private:
-    std::string_view s_;
-    const EntryJudge& judge_;
 
     ListRefusal not_a_list() const {
         ListRefusal refusal;
@@ -785,7 +1090,9 @@ class BracketReader {
             std::tie(b, e) = trimmed_span(s_, b, e - 1);
             if (b == e) return std::unexpected(not_a_list());
         }
-        auto row = read_row(s_, b, e, ListSource::question, 0);
+        RowReader reader(s_, b, e, ListSource::question, marks_);
+        grouped_ = grouped_ || reader.space_grouped();
+        auto row = read_row(reader, 0);
         if (!row) return std::unexpected(row.error());
         const bool grouping = row->bare_groups;
         for (const ListEntry& entry : row->entries) {
@@ -856,11 +1163,50 @@ std::vector<std::vector<PastedCell>> pasted_cells(std::string_view text) {
     return rows;
 }
 
+std::string entry_advice(std::string_view written, EntryFault fault) {
+    switch (fault) {
+    case EntryFault::decimal_comma: return ": " + std::string(kDecimalCommaAdvice);
+    case EntryFault::ungrouped: return ": " + std::string(kListGroupingAdvice);
+    case EntryFault::typeset_space:
+        for (std::size_t i = 0; i < written.size();) {
+            std::size_t j = i;
+            const char32_t c = utext::next(written, j);
+            if (is_typeset_space(c))
+                return fmt::format(": U+{:04X} {}", static_cast<std::uint32_t>(c), kTypesetSpaceAdvice);
+            i = j;
+        }
+        return {};
+    case EntryFault::leading_zero: break;
+    default: return {};
+    }
+    // The digits that start with 0, and the mark before them, named where it looks like a space.
+    std::size_t zero = 0;
+    for (std::size_t i = 0; i + 1 < written.size(); ++i) {
+        const bool starts = i == 0 || !(is_ascii_digit(written[i - 1]) || written[i - 1] == '.');
+        if (starts && written[i] == '0' && is_ascii_digit(written[i + 1])) {
+            zero = i;
+            break;
+        }
+    }
+    std::size_t end = zero;
+    while (end < written.size() && is_ascii_digit(written[end])) ++end;
+    const std::string because =
+        ": no number starts with 0 and another digit, as " + quote_excerpt(written.substr(zero, end - zero));
+    std::size_t sign = 0;
+    if (zero > 0 && is_number_sign(utext::next(written, sign)) && sign == zero) return because + " does";
+    if (zero == 0) return because + " does";
+    std::size_t mark = zero - 1;
+    while (mark > 0 && (static_cast<unsigned char>(written[mark]) & 0xC0) == 0x80) --mark;
+    std::size_t after = mark;
+    const char32_t c = utext::next(written, after);
+    const std::string named = utext::is_white(c) && !is_digit_group_space(c)
+                                  ? fmt::format(" after U+{:04X}", static_cast<std::uint32_t>(c))
+                                  : std::string();
+    return because + named + " does; " + std::string(kLeadingZeroAdvice);
+}
+
 std::string entry_refusal(std::string_view written, EntryFault fault) {
-    std::string out = quote_excerpt(written) + " is not a number";
-    if (fault == EntryFault::decimal_comma) out += ": " + std::string(kDecimalCommaAdvice);
-    if (fault == EntryFault::ungrouped) out += ": " + std::string(kListGroupingAdvice);
-    return out;
+    return quote_excerpt(written) + " is not a number" + entry_advice(written, fault);
 }
 
 std::string two_readings_refusal(std::string_view written, const ListRefusal& refusal) {

@@ -14,10 +14,17 @@
 //    unless an entry no one types, three digits starting with 0 ("000", "001"), settles that the
 //    commas before it group: "1,000,000" is one number, "5,001" is 5001, "1,500,2,000" is 1500 and
 //    2000. A comma after the last such entry that could group as well leaves the list reading two
-//    ways ("1,000,500"), and it is refused with both.
-//  - A plain space between digit groups of three ("1 000, 2 000") groups them only where commas
-//    separate the entries with ", "; elsewhere it separates entries. A no-break, thin or narrow
-//    no-break space before three digits always groups them: no one separates entries with it.
+//    ways ("1,000,500"), and it is refused with both. Where an entry groups its digits with a
+//    space, such a comma between two digits may only be a decimal comma or a separator: where it
+//    reads as a decimal comma ("2 500,75") that entry is refused.
+//  - A plain space between digit groups of three groups them where commas separate the entries
+//    with ", " ("1 000, 2 000"), and throughout a text where one would otherwise leave an entry no
+//    one types ("1 000 000", "5 001; 250", a pasted "1 000⏎4 439"); elsewhere it separates
+//    entries ("12 345" is 12 and 345). A no-break, thin or narrow no-break space before three
+//    digits always groups them: no one separates entries with it.
+//  - An entry no one types that is left ("05", "0647", "000" after a figure space) is never read
+//    as a number: it is refused, quoted from where its writer's number starts ("1,05", "1 000").
+//  - A number and its "%" with one space between ("5 %") are one entry, as the grammar reads them.
 #include "qo/text/json.hpp"
 #include "qo/text/user_number.hpp"
 
@@ -40,11 +47,12 @@ enum class ListSource {
     // table's rows are separated by ";" or line ends, or written in brackets "[[1, 2], [3, 4]]".
     typed,
     // A clipboard pasted into a field. With a tab it is a spreadsheet's cells: a tab ends a cell,
-    // a line end a row, and each cell is one number. Without one, each line reads as typed, save
-    // that a line that would need an entry no one types is one number, a cell ("1 000"); lines
-    // that read both as numbers and as entries ("12,345", "1,5") follow the lines that settle the
-    // commas, and where none does, a list of several lines is refused with both readings while a
-    // table takes its rows as typed. A blank line of a table is a row of empty cells.
+    // a line end a row, and each cell is one number (where a cell groups digits with a space, a
+    // cell's comma between digits is refused as a decimal comma). Without one, each line reads as
+    // typed, the whole paste settling its spaces ("1 000⏎4 439"); lines that read both as numbers
+    // and as entries ("12,345", "1,5", "12 345") follow the lines that settle the commas, and where
+    // none does, a list of several lines is refused with both readings while a table takes its
+    // rows as typed. A blank line of a table is a row of empty cells.
     pasted,
     // A question's list in brackets or parentheses: a comma or ";" separates entries, so an entry
     // runs from one to the next, white space and all ("2 3" and "2,000 thousand" are entries that
@@ -62,6 +70,8 @@ enum class EntryFault {
     not_a_number,  // "abc", "12 5", "1_5"
     decimal_comma, // "1,5" where commas do not separate entries
     ungrouped,     // "1,000,2" in a list that separates with ", " and groups with its other commas
+    leading_zero,  // digits after a 0 that no mark groups: "05", "1,00,000", "1  000"
+    typeset_space, // digits parted by a figure, en or hair space: "14 633" with U+2007
 };
 
 struct ListEntry {
@@ -86,15 +96,22 @@ struct ListRefusal {
         two_readings, // its commas may group digits or separate entries: both readings below
         entry,        // a list in brackets holds an entry that is not a number (fault, begin, end)
         not_a_list,   // unbalanced brackets, white space or nothing between two commas, too deep
+        // A pasted table of lines whose commas read two ways, where grouping them would group the
+        // commas of one line but not those of another that could group as well: no table anyone
+        // meant (grouping_line, separating_line).
+        lines_differ,
     };
     Kind kind = Kind::not_a_list;
-    // Two readings: every entry written plainly, joined by ", ", with the commas in question part
-    // of the numbers (grouping digits, or as decimal points), then separating entries.
+    // Two readings: every entry written plainly, joined by ", " (the rows of a pasted table by
+    // "; "), with the marks in question part of the numbers (grouping digits, or commas as decimal
+    // points), then separating entries.
     std::string numbers, entries;
     bool decimal = false;  // some comma of `numbers` reads as a decimal point
     bool grouping = false; // some comma of `numbers` groups digits
+    bool spaces = false;   // some plain space of `numbers` groups digits
     EntryFault fault = EntryFault::none;
-    std::size_t begin = 0, end = 0; // the entry at fault, or the list
+    std::size_t begin = 0, end = 0;                     // the entry at fault, or the list
+    std::size_t grouping_line = 0, separating_line = 0; // lines_differ: a line of each, from 1
 };
 
 // The entries of `text`, each with its byte span, its place, its value as the grammar reads it, or
@@ -125,8 +142,10 @@ struct PastedCell {
 std::vector<std::vector<PastedCell>> pasted_cells(std::string_view text);
 
 // What a refusal of an entry says after "{symbol}: ": its quote, "is not a number", and how to
-// write it where a comma is the trouble.
+// write it where a comma or a leading 0 is the trouble.
 std::string entry_refusal(std::string_view written, EntryFault fault);
+// What follows "is not a number" for the entry: ": " and how to write it, or nothing.
+std::string entry_advice(std::string_view written, EntryFault fault);
 // What a refusal of a list that reads two ways says after "{symbol}: ".
 std::string two_readings_refusal(std::string_view written, const ListRefusal& refusal);
 
@@ -135,5 +154,14 @@ std::string two_readings_refusal(std::string_view written, const ListRefusal& re
 inline constexpr std::string_view kListGroupingAdvice =
     "the list separates its entries with \", \", so a comma between digits groups them in threes: write "
     "1,000 or 1000";
+
+// What follows "is not a number" for an entry whose digits start with a 0 that no mark before it
+// groups, after the entry's own sentence on that 0 (entry_advice).
+inline constexpr std::string_view kLeadingZeroAdvice =
+    "group digits in threes with a comma or a space (1,000 or 1 000), or write them together (1000)";
+// What follows the name of a figure, en or hair space between the digits of an entry.
+inline constexpr std::string_view kTypesetSpaceAdvice =
+    "between digits neither groups them nor separates entries; group digits with a comma or a space (1,000 or "
+    "1 000), and separate entries with a comma";
 
 } // namespace qo
