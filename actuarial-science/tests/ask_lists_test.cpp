@@ -105,6 +105,11 @@ class Lists {
     std::mt19937 random_{20261218};
 };
 
+// Whether some entry has digits a mark would group.
+bool grouped(const std::vector<Written>& list) {
+    return std::any_of(list.begin(), list.end(), [](const Written& w) { return w.whole.size() > 3; });
+}
+
 // How a question's run writes its entries: what stands between two of them, and before the last.
 struct Joining {
     std::string_view between, last;
@@ -191,8 +196,9 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
          Numbers{491, -7, 183778.3, 168}},
         {"Present value of cash flows: amounts = 491,-7,183\u00a0778.3,168, times = 1,2,3,4, i = 0.05", "times",
          Numbers{1, 2, 3, 4}},
+        // Beside digits grouped by spaces, a bare comma may be a decimal one ("5,6"): nothing settles it.
         {"Present value of cash flows: amounts = 5,6,1\u202f000\u202f000, times = 1,2,3, i = 0.05", "amounts",
-         Numbers{5, 6, 1000000}},
+         std::nullopt},
         // An entry with its currency written as a word before it is one of the list's: the list's
         // commas are not settled without it, and no part of the list is another list.
         {"Present value of cash flows: amounts = USD 6,639,337, USD 6,070, USD 9,641,744, times = 1, 2, 3", "amounts",
@@ -254,6 +260,9 @@ TEST(AskedListsWithoutBrackets, ReadAsWrittenOrLeftUnread) {
          std::nullopt},
         {"What is the present value of cash flows of 100, 200, \u2026, 500 at times 1, 2, \u2026, 5 with i = 5%?",
          "times", std::nullopt},
+        // An entry no one types is no number in a question's list either.
+        {"Present value of cash flows: amounts = 05, 10, times = 1, 2, i = 0.05", "amounts", std::nullopt},
+        {"Present value of cash flows: amounts = 100, 050, 10, times = 1, 2, 3, i = 0.05", "amounts", std::nullopt},
         // Values parted by ";" are no run, nor is any part of them.
         {"Present value of cash flows: amounts 900; 241,312; 1,765,970, times 1, 2, 3, i = 5%", "amounts",
          std::nullopt},
@@ -292,9 +301,12 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
             for (std::string_view mark : marks) {
                 // A comma groups digits only where ", " separates the entries, and so does a plain space.
                 if ((mark == "," || mark == " ") && (!spaced || !several)) continue;
+                // Beside digits grouped by spaces a bare comma may be a decimal one, and the list may be
+                // left unread.
+                const bool unsettled = !spaced && !mark.empty() && grouped(amounts);
                 for (std::string_view currency : {"", "$"}) {
                     const std::string a = joined(amounts, joining, mark, currency);
-                    sweep.expect(filled(form, a, t), want, when, may_be_unread);
+                    sweep.expect(filled(form, a, t), want, when, may_be_unread || unsettled);
                     if (joining.last == joining.between && several && spaced)
                         sweep.expect(filled(form, "[" + a + "]", "[" + t + "]"), want, when);
                 }
@@ -302,7 +314,7 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
                 Numbers hundredths;
                 for (const auto& w : amounts) hundredths.push_back(w.hundredths());
                 sweep.expect(filled(form, joined(amounts, joining, mark, "", ".", "%"), t), hundredths, when,
-                             may_be_unread);
+                             may_be_unread || unsettled);
             }
         }
 

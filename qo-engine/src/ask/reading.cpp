@@ -507,7 +507,8 @@ class ProcedureReader {
                 continue;
             }
             const std::string_view as_typed = text_.typed_between(b + entry.begin, b + entry.end);
-            if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped) {
+            if (entry.fault == EntryFault::decimal_comma || entry.fault == EntryFault::ungrouped ||
+                entry.fault == EntryFault::leading_zero || entry.fault == EntryFault::typeset_space) {
                 unread_list(first, end - 1, list_entry_note(typed, as_typed, entry.fault, grouping));
                 return end;
             }
