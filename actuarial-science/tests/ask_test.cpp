@@ -7,6 +7,7 @@
 #include "qo/ask/ask.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/text/number_words.hpp"
+#include "qo/text/utext.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -534,7 +536,8 @@ std::vector<std::pair<std::string, qo::json::Value>> solved_forms(const qo::Mode
     return out;
 }
 
-// The named numbers of a question written "name = number", as (name, end of the number).
+// The named numbers of a question written "name = number", as (name, end of the number); the
+// number starts 3 bytes after the name's end.
 std::vector<std::pair<std::string, std::size_t>> named_numbers(std::string_view q) {
     std::vector<std::pair<std::string, std::size_t>> out;
     for (std::size_t eq = q.find(" = "); eq != std::string_view::npos; eq = q.find(" = ", eq + 1)) {
@@ -589,6 +592,60 @@ TEST(DocumentedQuestions, AValueFollowedByAWordTheReaderDoesNotKnowIsNotAnswered
     EXPECT_GE(asked, 10000u);
 }
 
+// The same before each value, between its binding and its number: words that bound, approximate
+// or negate it, abbreviations glued to it by a full stop, and anything else but a sign and a
+// currency; and after each value of an input that is no rate nor an amount paid each year, the
+// year as a period ("1000 per year" pays each year) and a phrase that makes it periodic.
+TEST(DocumentedQuestions, AValueWithWordsBeforeItOrAPeriodAfterItIsNotAnswered) {
+    const char* before[] = {
+        "about", "approx.", "approx",  "approximately", "around",  "roughly",   "nearly",     "almost",     "circa",
+        "c.",    "ca.",     "up to",   "at least",      "at most", "more than", "less than",  "over",       "under",
+        "above", "below",   "min",     "max",           "minimum", "maximum",   "minus",      "negative",   "neg",
+        "-ve",   "~",       "\u2264",  "\u2265",        "<",       ">",         "\u00b1",     "x",          "say",
+        "some",  "only",    "exactly", "est.",          "maybe",   "e.g.",      "a total of", "the sum of",
+    };
+    const char* glued[] = {"c.", "ca.", "approx.", "est.", "yrs.", "No.", "abt.", "appr.", "Y."};
+    const char* yearly[] = {"per year",      "p.a.",         "per annum",
+                            "annually",      "each year",    "every year",
+                            "a year",        "yearly",       "/yr",
+                            "/annum",        "annual",       "at the beginning of each year",
+                            "for each year", "in each year", "on each anniversary"};
+    const qo::Model& model = act::shared_model();
+    std::map<std::pair<std::string, std::string>, std::string> meanings;
+    for (const auto& p : model.procedures)
+        for (const auto& in : p.inputs) meanings[{p.key, in.symbol}] = qo::utext::lower(in.meaning);
+    // The inputs whose meaning says they are a rate or paid each year take the year as a period.
+    auto takes_year = [](const std::string& meaning) {
+        for (const char* w : {"rate", "interest", "force", "discount", "yield", "annual", "per year", "inflation"})
+            if (meaning.find(w) != std::string::npos) return true;
+        return false;
+    };
+    std::size_t asked = 0, turn = 0;
+    auto ask = [&](const std::string& q, const std::string& name, const std::string& written) {
+        ++asked;
+        const qo::json::Value a = qo::ask_question(model, q);
+        const qo::json::Value* read = a.find("inputs") ? a.find("inputs")->find(name) : nullptr;
+        EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && read && qo::json::write(*read) == written) << q;
+    };
+    for (const auto& [q, answer] : solved_forms(model)) {
+        const std::string key = text_of(answer.find("capability"));
+        for (const auto& [name, end] : named_numbers(q)) {
+            const qo::json::Value* value = answer.find("inputs")->find(name);
+            if (!value) continue;
+            const std::string written = qo::json::write(*value);
+            const std::size_t start = q.rfind(" = ", end) + 3;
+            for (std::size_t k = 0; k < 6; ++k)
+                ask(q.substr(0, start) + before[turn++ % std::size(before)] + " " + q.substr(start), name, written);
+            if (std::isdigit(static_cast<unsigned char>(q[start])))
+                for (const char* g : glued) ask(q.substr(0, start) + g + q.substr(start), name, written);
+            if (takes_year(meanings[{key, name}])) continue;
+            for (const char* y : yearly)
+                ask(q.substr(0, end) + (y[0] == '/' ? "" : " ") + y + q.substr(end), name, written);
+        }
+    }
+    EXPECT_GE(asked, 5000u);
+}
+
 // Each word of the table that changes a value, in a sentence or clause of its own before or after
 // every documented question answered as written, keeps it from being answered with its values,
 // unless each of its words is the capability's own.
@@ -614,7 +671,31 @@ TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUna
         {"Payments are made weekly.", {"weekly"}},
         {"The term is in quarters.", {"quarters"}},
         {"Rates are continuous.", {"continuous"}},
+        {"Interest is compounded quaterly.", {"compounded", "quaterly"}},
+        {"Interest is montly.", {"montly"}},
+        {"Interest is simple.", {"simple"}},
+        {"Interest is credited semi-yearly.", {"credited", "semi-yearly"}},
+        {"Interest is paid twice per annum.", {"twice per annum"}},
+        {"Times are in mths.", {"mths"}},
+        {"Rates are j12.", {"j12"}},
+        {"Zinsen trimestral.", {"trimestral"}},
+        {"Payments are made at the start of each year.", {"each year"}},
     };
+    // A qualifier quoted in a remark after the last value, after a word that ends its clause, in
+    // the title.
+    const char* remarks[] = {"(\"mths\")",
+                             "('p.m')",
+                             "(\"$k\")",
+                             "(\"qtrly\")",
+                             "for each mth",
+                             "with the interest credited semi-yearly",
+                             "on a semi-yearly basis",
+                             "as the semi-yearly rate",
+                             "with the amounts in $k"};
+    const char* titles[] = {"\u2030",        "\u2031",  "i\u207d\u00b9\u00b2\u207e",
+                            "\u00bd yearly", "k",       "\u20ack",
+                            "\u00a3m",       "x1000",   "in $k",
+                            "in thousands",  "quaterly"};
     const qo::Model& model = act::shared_model();
     const qo::QuestionIndex& index = *qo::question_index(model);
     std::size_t asked = 0;
@@ -634,6 +715,19 @@ TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUna
                                   qo::json::write(*a.find("inputs")) == inputs;
                 EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && same) << asked_q;
             }
+        }
+        std::vector<std::string> more;
+        for (const char* remark : remarks) more.push_back(q + " " + remark);
+        if (const std::size_t colon = q.find(": "); colon != std::string::npos)
+            for (const char* title : titles)
+                if (!reader_knows(index, key, title))
+                    more.push_back(q.substr(0, colon) + " (" + title + ")" + q.substr(colon));
+        for (const std::string& asked_q : more) {
+            ++asked;
+            const qo::json::Value a = qo::ask_question(model, asked_q);
+            const bool same = text_of(a.find("capability")) == key && a.find("inputs") &&
+                              qo::json::write(*a.find("inputs")) == inputs;
+            EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && same) << asked_q;
         }
     }
     EXPECT_GE(asked, 5000u);

@@ -392,12 +392,17 @@ class ProcedureReader {
             const Token& t = tokens_[k];
             if (t.kind == TokenKind::Number) return k;
             if (t.kind == TokenKind::List) return std::nullopt;
-            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 &&
+            // "≤", "≥" fold to "<=", ">=": their "=" binds nothing.
+            const bool compares = t.raw == "=" && k > from && t.space.empty() &&
+                                  (is_raw(tokens_[k - 1], "<") || is_raw(tokens_[k - 1], ">"));
+            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 && !compares &&
                 std::string_view(",;=:?!").find(t.raw[0]) != std::string_view::npos)
                 return std::nullopt;
-            // The full stop of an abbreviation before the number: "c.10", "Rs. 1000".
+            // The full stop of an abbreviation before the number: "c.10", "Rs. 1000", "e.g. 3".
             const bool glued_point = t.raw == "." && k + 1 < tokens_.size() && k > from && t.space.empty() &&
-                                     tokens_[k - 1].kind == TokenKind::Word && tokens_[k + 1].kind == TokenKind::Number;
+                                     tokens_[k - 1].kind == TokenKind::Word &&
+                                     (tokens_[k + 1].kind == TokenKind::Number ||
+                                      (tokens_[k + 1].kind == TokenKind::Word && tokens_[k + 1].space.empty()));
             if (t.raw == "." && !glued_point) return std::nullopt;
             if (k > from && t.kind == TokenKind::Word && k + 1 < tokens_.size() &&
                 (is_raw(tokens_[k + 1], "=") || is_raw(tokens_[k + 1], ":")))

@@ -853,6 +853,8 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
     if (!bracket && !(tokens[k].kind == TokenKind::Word && utext::lower(tokens[k].raw) == "in")) return std::nullopt;
     std::size_t j = k + 1;
     if (bracket && j < tokens.size() && tokens[j].kind == TokenKind::Word && utext::lower(tokens[j].raw) == "in") ++j;
+    // A quote inside the remark quotes the scale: "("$k")".
+    if (bracket && j < tokens.size() && (is_symbol(tokens[j], "\"") || is_symbol(tokens[j], "'"))) ++j;
     const std::size_t from = j;
     if (j < tokens.size() && is_currency_token(tokens[j])) ++j;
     if (j >= tokens.size() || (j < skip.size() && skip[j])) return std::nullopt;
@@ -878,7 +880,9 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
         scale = digits.size() >= 3 && digits.find_first_not_of('0') == std::string_view::npos;
     }
     // A remark in brackets ends with them; "in" names the scale alone ("in k").
-    if (!scale || (bracket && !(j + 1 < tokens.size() && is_symbol(tokens[j + 1], ")")))) return std::nullopt;
+    std::size_t close = j + 1;
+    if (bracket && close < tokens.size() && (is_symbol(tokens[close], "\"") || is_symbol(tokens[close], "'"))) ++close;
+    if (!scale || (bracket && !(close < tokens.size() && is_symbol(tokens[close], ")")))) return std::nullopt;
     const std::string_view text = question.typed_between(question.starts[from], end);
     return fmt::format(fmt::runtime(note::ChangesValue), "scale", clip_excerpt(text), code_points(text));
 }

@@ -213,6 +213,8 @@ constexpr Entry kNumberWords[] = {
     {"a quarter", other_period, true},
     {"a week", other_period, true},
     {"a day", other_period, true},
+    {"anniversary", other_period, true},
+    {"anniversaries", other_period, true},
     {"continuously", other_period, true},
     {"continuous", other_period, true},
     {"momently", other_period, true},
