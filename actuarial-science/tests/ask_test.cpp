@@ -363,6 +363,17 @@ TEST(DocumentedQuestions, AWordThatChangesAValueCountsWhereverItStands) {
         {"Whole life insurance: q = [0.1, 0.2, 0.5, 1], i = 0.05, S = 1000; i is a force of interest",
          "NEEDS_INPUT act_whole_life_insurance {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"S\":1000.0}",
          "the words 'force of interest' change what a value means in a way this reader does not read"},
+        {"Perpetuity: i = 0.05. I is a continuous rate.", "NEEDS_INPUT act_perpetuity {\"i\":0.05}",
+         "the period 'continuous' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. I is a force.", av,
+         "the word 'force' changes what a value means in a way this reader does not read"},
+        // A phrase is its own only where one text holds all its words: the name's "discount factor"
+        // and the rate's meaning do not make "discount rate".
+        {"Pure endowment: lx = [100000, 99500, 98900, 98200, 97300], x0 = 40, x = 40, n = 4, i = 0.05. The rate is "
+         "a discount rate.",
+         "NEEDS_INPUT act_pure_endowment {\"lx\":[100000,99500,98900,98200,97300],\"x0\":40.0,\"x\":40.0,"
+         "\"n\":4.0,\"i\":0.05}",
+         "the words 'discount rate' change what a value means in a way this reader does not read"},
         {"Woolhouse approximation: a_due = 14.8166, m = 12, mu = 0.00473, i = 0.5%. Interest is monthly.",
          "NEEDS_INPUT act_woolhouse_approximation {\"a_due\":14.8166,\"m\":12.0,\"i\":0.005,\"mu\":0.00473}",
          "the period 'monthly' changes what a value means in a way this reader does not read"},

@@ -861,9 +861,13 @@ class ProcedureReader {
             return k < tokens_.size() && tokens_[k].kind == TokenKind::Word ? normalize_word(tokens_[k].text)
                                                                             : std::string();
         };
-        auto own = [&](std::string_view word, std::size_t k) {
-            const std::string w(word);
-            if (name.contains(w)) return true;
+        // A phrase is its own where one of these holds all its words ("discount rate" is no pure
+        // endowment's because its name says "discount" and its rate's meaning "rate").
+        auto holds = [](const WordSet& set, const std::vector<std::string>& words) {
+            return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return set.contains(w); });
+        };
+        auto own = [&](const std::vector<std::string>& words, std::size_t k) {
+            if (words.empty() || holds(name, words)) return true;
             // The sentence of token k, and the inputs it names by name or by a word of their meaning.
             auto ends_sentence = [&](std::size_t j) {
                 return tokens_[j].kind == TokenKind::Symbol && tokens_[j].raw.size() == 1 &&
@@ -872,24 +876,32 @@ class ProcedureReader {
             std::size_t from = std::min(k, tokens_.size()), to = from;
             while (from > 0 && !ends_sentence(from - 1)) --from;
             while (to < tokens_.size() && !ends_sentence(to)) ++to;
+            const std::size_t span = words.size();
             bool named = false, owned = false;
             for (std::size_t c = 0; c < proc_.inputs.size(); ++c) {
                 bool names = false;
                 for (std::size_t j = from; j < to && !names; ++j) {
-                    if (j == k || tokens_[j].kind != TokenKind::Word) continue;
+                    if ((j >= k && j < k + span) || tokens_[j].kind != TokenKind::Word) continue;
                     const std::string other = word_at(j);
                     names = tokens_[j].raw == proc_.inputs[c].symbol ||
-                            (!is_stop_word(other) && other != w && inputs[c].contains(other));
+                            (!is_stop_word(other) && inputs[c].contains(other) &&
+                             std::find(words.begin(), words.end(), other) == words.end());
                 }
                 named = named || names;
-                owned = owned || (names && inputs[c].contains(w));
+                owned = owned || (names && holds(inputs[c], words));
             }
             if (!named)
-                for (const auto& words : inputs) owned = owned || words.contains(w);
+                for (const auto& set : inputs) owned = owned || holds(set, words);
             if (owned) return true;
+            // The result asked for, named by a phrase of its words: "continuous perpetuity".
             const WordSet& result = target_words();
-            return result.contains(w) &&
-                   ((k > 0 && result.contains(word_at(k - 1))) || result.contains(word_at(k + 1)));
+            if (!holds(result, words)) return false;
+            if (words.size() > 1) return true;
+            auto names_result = [&](std::size_t j) {
+                const std::string w = word_at(j);
+                return !w.empty() && !is_stop_word(w) && result.contains(w);
+            };
+            return (k > 0 && names_result(k - 1)) || names_result(k + 1);
         };
         if (auto note = unread_qualifier(text_, tokens_, values, own)) reading_.notes.push_back(std::move(*note));
     }

@@ -865,7 +865,8 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
     if (tokens[j].kind == TokenKind::Word) {
         const std::string word = utext::lower(tokens[j].raw);
         const auto m = match_number_word(s.substr(at));
-        scale = m && m->word == NumberWord::scale && m->length == tokens[j].raw.size() && !own(normalize_word(word), j);
+        scale =
+            m && m->word == NumberWord::scale && m->length == tokens[j].raw.size() && !own({normalize_word(word)}, j);
         // "x1000", "×1000": a factor.
         if (!scale && word.size() > 1 && word[0] == 'x' && utext::is_ascii_digits(std::string_view(word).substr(1)))
             scale = true;
@@ -892,17 +893,18 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
 std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
                                             const std::vector<bool>& skip, const OwnWord& own) {
     const std::string_view s = question.text;
-    // A word's own when each of its words is, the little words of a phrase aside ("per", "a").
+    // A phrase is judged by its words, the little words of a phrase aside ("per", "a").
     std::size_t token = 0;
     auto owned = [&](std::string_view text) {
+        std::vector<std::string> words;
         for (std::size_t i = 0; i < text.size();) {
             std::size_t e = i;
             while (e < text.size() && !utext::is_white(char_at(text, e))) e = after_char(text, e);
-            const std::string word = normalize_word(utext::lower(text.substr(i, e - i)));
-            if (!is_stop_word(word) && !own(word, token)) return false;
+            std::string word = normalize_word(utext::lower(text.substr(i, e - i)));
+            if (!is_stop_word(word)) words.push_back(std::move(word));
             i = skip_white(text, e);
         }
-        return true;
+        return own(words, token);
     };
     // The year as a period counts too: "1000 at the start of each year" pays 1000 a year.
     auto counts = [](const std::optional<NumberWordMatch>& m) {
@@ -919,7 +921,7 @@ std::optional<std::string> unread_qualifier(const QuestionText& question, std::s
         const std::size_t b = question.starts[k], e = b + tokens[k].raw.size();
         if (auto note = scale_remark(question, tokens, skip, k, own)) return note;
         // "simple" beside "interest" or "rate": "Interest is simple.", "a simple rate".
-        if (tokens[k].kind == TokenKind::Word && lower_raw(k) == "simple" && !own("simple", k) &&
+        if (tokens[k].kind == TokenKind::Word && lower_raw(k) == "simple" && !own({"simple"}, k) &&
             !counts(match_number_word(s.substr(b)))) {
             for (std::size_t j = k > 3 ? k - 3 : 0; j <= k + 2 && j < tokens.size(); ++j) {
                 const std::string w = lower_raw(j);

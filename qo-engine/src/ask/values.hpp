@@ -145,9 +145,10 @@ JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* desc
 // The first word or phrase of the table that changes what a value means wherever it stands in the
 // question ("compounded", "monthly", "in months", "thousands", "simple interest", "each year", a
 // word a letter away from one, "(k)", "i(12)"), outside the tokens `skip` marks (a value's own,
-// noted with it) and not one of the capability's own words (`own`, asked of each normalised word
-// with the token it stands at): the note that quotes it as typed, or nothing.
-using OwnWord = std::function<bool(std::string_view word, std::size_t token)>;
+// noted with it) and not the capability's own words (`own`, asked of the normalised words of a
+// phrase, little words aside, with the token it starts at): the note that quotes it as typed, or
+// nothing.
+using OwnWord = std::function<bool(const std::vector<std::string>& words, std::size_t token)>;
 std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
                                             const std::vector<bool>& skip, const OwnWord& own);
 

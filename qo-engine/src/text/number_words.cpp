@@ -302,6 +302,7 @@ constexpr Entry kNumberWords[] = {
     {"simple interest", convention, true},
     {"simple discount", convention, true},
     {"force of interest", convention, true},
+    {"force", convention, true},
     {"discount rate", convention, true},
     {"rate of discount", convention, true},
 
