@@ -1119,6 +1119,14 @@ TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
         {'P', "US$ 1000", "1000.0", {}},
         {'P', "US$1000", "1000.0", {}},
         {'P', "1000 USD", "1000.0", {}},
+        // Only an amount takes a currency: a time, a rate or a count does not.
+        {'t', "$10", "", {"the sign '$' right before 10 is not read"}},
+        {'t', "Ksh.10", "", {before("Ksh.", "10")}},
+        {'t', "10 USD", "", {word("USD", "10")}},
+        {'i', "5% USD", "", {word("USD", "5")}},
+        // Nor does a value stand after a question mark or a comparison written in its place.
+        {'t', "? 10", "", {"the sign '?' right before 10 is not read"}},
+        {'t', "\u2265 10", "", {"the sign '\u2265' right before 10 is not read"}},
     };
     check_clauses(cases);
     const ReadCase more[] = {

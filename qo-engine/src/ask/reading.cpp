@@ -147,6 +147,12 @@ bool takes_year_period(const InputSpec& input) {
     return says_any(input, {"annual"}) && says_any(input, {"payment", "premium"});
 }
 
+// An amount of money takes a currency; a rate, a share, a count, a time or an age does not.
+bool takes_currency(const InputSpec& input) {
+    if (input.type == "integer" || takes_percent(input)) return false;
+    return !says_any(input, {"time", "times", "age", "years", "term", "duration", "deferment", "number", "count"});
+}
+
 // How many periods a year a word names: "monthly" 12, "quarterly" 4, "annually" 1; 0 for none.
 int periods_named(std::string_view typed) {
     const std::string w = lower_case_utf8(std::string(utext::trim_white(typed)));
@@ -262,6 +268,13 @@ class ProcedureReader {
         auto own = [&](std::string_view text) {
             return describing_words(in).contains(normalize_word(lower_case_utf8(std::string(utext::trim_white(text)))));
         };
+        if (n.currency && !takes_currency(in)) {
+            if (!n.currency_before) return quote(" " + *n.currency, false);
+            const std::string_view t = utext::trim_white(*n.currency);
+            return fmt::format(
+                fmt::runtime(t.size() == 1 || (t.size() <= 4 && !has_letter(t)) ? note::SignBefore : note::TextBefore),
+                t, "", n.plain);
+        }
         if (n.percent && !takes_percent(in) && !meaning_says_percent(in))
             return quote(n.percent_written, utext::trim_white(n.percent_written).size() == n.percent_written.size());
         if (counts_periods(in)) {
@@ -395,7 +408,9 @@ class ProcedureReader {
             // "≤", "≥" fold to "<=", ">=": their "=" binds nothing.
             const bool compares = t.raw == "=" && k > from && t.space.empty() &&
                                   (is_raw(tokens_[k - 1], "<") || is_raw(tokens_[k - 1], ">"));
-            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 && !compares &&
+            // "n = ? 5": a question mark in the value's place is no sentence's end.
+            const bool unknown = k == from && (t.raw == "?" || t.raw == "!");
+            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 && !compares && !unknown &&
                 std::string_view(",;=:?!").find(t.raw[0]) != std::string_view::npos)
                 return std::nullopt;
             // The full stop of an abbreviation before the number: "c.10", "Rs. 1000", "e.g. 3".
@@ -419,6 +434,8 @@ class ProcedureReader {
             if (!is_currency_words(text_.typed_between(text_.starts[from], text_.starts[p]))) continue;
             auto number = read_stated_number(text_, tokens_, p, &describing);
             if (!number) continue;
+            number->currency = std::string(utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[p])));
+            number->currency_before = true;
             number->first = from;
             return number;
         }
@@ -428,7 +445,8 @@ class ProcedureReader {
             const std::string_view words =
                 utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[number->first]));
             number->unread =
-                fmt::format(fmt::runtime(words.size() == 1 && !has_letter(words) ? note::SignBefore : note::TextBefore),
+                fmt::format(fmt::runtime(decode_utf8(words).size() == 1 && !has_letter(words) ? note::SignBefore
+                                                                                              : note::TextBefore),
                             clip_excerpt(words), "", clip_excerpt(number->written));
         }
         number->first = from;

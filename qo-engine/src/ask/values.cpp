@@ -406,8 +406,13 @@ class Reader {
         const bool attached = first > 0 && tokens_[first].space.empty() && !is_mark_stop(tokens_[first - 1]) &&
                               !is_currency_words(between(question_.starts[first - 1], to));
         // White space inside the marks counts among the others: "- $5" is no sign of 5.
-        if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last)))
+        if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last))) {
+            if (currencies) {
+                r_.currency = std::string(typed(from, to));
+                r_.currency_before = true;
+            }
             return sign ? std::string(1, sign) : std::string();
+        }
         const std::size_t at = from + static_cast<std::size_t>(trimmed.data() - written.data());
         const std::string_view quote = typed(at, at + trimmed.size());
         std::string_view templ = is_one_sign(quote) ? note::SignBefore : note::TextBefore;
@@ -427,7 +432,11 @@ class Reader {
         const Token& prev = tokens_[first - 1];
         if (is_symbol(prev, ".") && prev.space.empty() && tokens_[first].space.empty() && first >= 2 &&
             tokens_[first - 2].kind == TokenKind::Word) {
-            if (is_currency_words(tokens_[first - 2].raw)) return;
+            if (is_currency_words(tokens_[first - 2].raw)) {
+                r_.currency = std::string(typed(question_.starts[first - 2], question_.starts[first]));
+                r_.currency_before = true;
+                return;
+            }
             const std::string_view text = typed(question_.starts[first - 2], e_);
             marks_note_ = fmt::format(fmt::runtime(note::NotANumber), clip_excerpt(text), code_points(text));
             r_.first = first - 2;
@@ -511,6 +520,8 @@ class Reader {
             if (!r_.per_year) r_.per_year = text;
         } else if (*item.word == NumberWord::other_period && !r_.period) {
             r_.period = text;
+        } else if (*item.word == NumberWord::currency && !r_.currency) {
+            r_.currency = text;
         }
     }
 

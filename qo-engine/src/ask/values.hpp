@@ -57,7 +57,10 @@ struct StatedNumber {
     std::optional<std::string> per_year;
     std::optional<std::string> effective;
     std::optional<std::string> period;
-    std::string percent_written;              // "%", " percent"
+    std::string percent_written; // "%", " percent"
+    // The currency written with it, as typed ("$", "USD", "Rs."), and whether before the number.
+    std::optional<std::string> currency;
+    bool currency_before = false;
     std::optional<std::string> unread;        // the note when it is not taken as a value
     std::optional<std::string> decimal_comma; // the text it is unread as, when that has a decimal comma ("1,5")
 };
