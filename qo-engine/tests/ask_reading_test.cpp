@@ -878,13 +878,13 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'t', "10-month", "", {glued("-month", "10")}},
         {'t', "10 full months", "", {text("full months", "10")}},
         {'t', "10 years 6 months", "", {text("6 months", "10")}},
-        {'i', "5% monthly", "", {named("period", "monthly", "5")}},
-        {'i', "5% per month", "", {named("period", "per month", "5")}},
-        {'i', "5% quarterly", "", {named("period", "quarterly", "5")}},
-        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5")}},
-        {'i', "5% compounded monthly", "", {text("compounded monthly", "5")}},
-        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5")}},
-        {'i', "5% continuously", "", {named("period", "continuously", "5")}},
+        {'i', "5% monthly", "", {named("period", "monthly", "5%")}},
+        {'i', "5% per month", "", {named("period", "per month", "5%")}},
+        {'i', "5% quarterly", "", {named("period", "quarterly", "5%")}},
+        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5%")}},
+        {'i', "5% compounded monthly", "", {text("compounded monthly", "5%")}},
+        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5%")}},
+        {'i', "5% continuously", "", {named("period", "continuously", "5%")}},
         // The percent and the words that say it; the marks and words that are no percent.
         {'i', "5 percent", "0.05", {}},
         {'i', "5percent", "0.05", {}},
@@ -900,7 +900,7 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5 per mille", "", {text("per mille", "5")}},
         {'i', "5 permille", "", {word("permille", "5")}},
         {'i', "5 o/o", "", {text("o/o", "5")}},
-        {'i', "5 % %", "", {"the sign '%' after 5 is not read"}},
+        {'i', "5 % %", "", {"the sign '%' after 5 % is not read"}},
     };
     check_clauses(cases);
 }
@@ -912,16 +912,16 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
 // clause's end, or names the word of the table.
 TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
     const ClauseCase cases[] = {
-        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6")}},
-        {'i', "6% semi annually", "", {named("period", "semi annually", "6")}},
-        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6")}},
-        {'i', "6% four times a year", "", {text("four times a year", "6")}},
-        {'i', "6% every two years", "", {named("period", "every two years", "6")}},
-        {'i', "6% biennially", "", {named("period", "biennially", "6")}},
-        {'i', "6% j2", "", {text("j2", "6")}},
-        {'i', "1% pcm", "", {named("period", "pcm", "1")}},
-        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02")}},
-        {'i', "6% nominal", "", {word("nominal", "6")}},
+        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6%")}},
+        {'i', "6% semi annually", "", {named("period", "semi annually", "6%")}},
+        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6%")}},
+        {'i', "6% four times a year", "", {text("four times a year", "6%")}},
+        {'i', "6% every two years", "", {named("period", "every two years", "6%")}},
+        {'i', "6% biennially", "", {named("period", "biennially", "6%")}},
+        {'i', "6% j2", "", {text("j2", "6%")}},
+        {'i', "1% pcm", "", {named("period", "pcm", "1%")}},
+        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02%")}},
+        {'i', "6% nominal", "", {word("nominal", "6%")}},
         {'t', "10 mnths", "", {named("unit of time", "mnths", "10")}},
         {'t', "10 mon", "", {named("unit of time", "mon", "10")}},
         {'t', "3 biennia", "", {named("unit of time", "biennia", "3")}},
@@ -939,7 +939,7 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'i', "0.05 yr. beyond", "", {word("beyond", "0.05")}},
         {'t', "10 yrs.", "10.0", {}},
         // What joins the number to something else.
-        {'i', "10% of the loss", "", {text("of the loss", "10")}},
+        {'i', "10% of the loss", "", {text("of the loss", "10%")}},
         {'i', "5 per 100", "", {text("per 100", "5")}},
         {'i', "1 out of 100", "", {text("out of 100", "1")}},
         {'t', "12 over 2", "", {text("over 2", "12")}},
@@ -1001,7 +1001,7 @@ TEST(ReadProcedure, AnotherNumberAfterTheReadWordsLeavesTheValueUnread) {
         {'t', "10 and \u00bd years", "", {text("and \u00bd years", "10", " (U+00BD)")}},
         {'P', "3 per 1000", "", {text("per 1000", "3")}},
         {'P', "1000 dollars 50", "", {text("50", "1000")}},
-        {'i', "5% p.a. 6%", "", {text("6%", "5")}},
+        {'i', "5% p.a. 6%", "", {text("6%", "5%")}},
     };
     check_clauses(cases);
 }
@@ -1123,7 +1123,7 @@ TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
         {'t', "$10", "", {"the sign '$' right before 10 is not read"}},
         {'t', "Ksh.10", "", {before("Ksh.", "10")}},
         {'t', "10 USD", "", {word("USD", "10")}},
-        {'i', "5% USD", "", {word("USD", "5")}},
+        {'i', "5% USD", "", {word("USD", "5%")}},
         // Nor does a value stand after a question mark or a comparison written in its place.
         {'t', "? 10", "", {"the sign '?' right before 10 is not read"}},
         {'t', "\u2265 10", "", {"the sign '\u2265' right before 10 is not read"}},
@@ -1162,7 +1162,7 @@ TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
 // input of the capability is no other input's.
 TEST(ReadProcedure, ANumberBelongsToTheNameItIsWrittenWith) {
     const ClauseCase cases[] = {
-        {'i', "5% or 6%", "", {text("or 6%", "5")}},
+        {'i', "5% or 6%", "", {text("or 6%", "5%")}},
         {'t', "10 or 12", "", {text("or 12", "10")}},
         {'t', "10 and 2", "", {text("and 2", "10")}},
         {'t', "8 in 10", "", {text("in 10", "8")}},
@@ -1228,7 +1228,7 @@ TEST(ReadProcedure, NotesQuoteWhatWasTyped) {
          "2.7\u00b710\u207b\u2076",
          "",
          {"the text '\u00b710\u207b\u2076' (U+00B7, U+207B, U+2076) right after 2.7 is not read"}},
-        {'i', "6% p.q.", "", {named("period", "p.q.", "6")}},
+        {'i', "6% p.q.", "", {named("period", "p.q.", "6%")}},
         {'t', "10 year-months", "", {word("year-months", "10")}},
         {'t', "10 year\u2014months", "", {text("year\u2014months", "10", " (U+2014)")}},
         {'P', "\u22121000 k", "", {named("scale", "k", "\u22121000")}},

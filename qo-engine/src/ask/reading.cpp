@@ -257,13 +257,14 @@ class ProcedureReader {
     // "effective" after an input that is no effective rate; a period that is not the number of
     // periods a year written ("m = 4 monthly").
     static std::optional<std::string> refusal(const InputSpec& in, const StatedNumber& n) {
+        bool after_percent = n.percent;
         auto quote = [&](std::string_view text, bool right_after) {
             const std::string_view t = utext::trim_white(text);
             bool word = !t.empty();
             for (char c : t) word = word && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-');
             const std::string_view kind = t.size() == 1 && !word ? "sign" : word ? "word" : "text";
             return fmt::format(fmt::runtime(right_after ? note::UnreadRightAfter : note::UnreadAfter), kind, t, "",
-                               n.written);
+                               n.written + (after_percent ? n.percent_written : ""));
         };
         auto own = [&](std::string_view text) {
             return describing_words(in).contains(normalize_word(lower_case_utf8(std::string(utext::trim_white(text)))));
@@ -276,7 +277,8 @@ class ProcedureReader {
                 t, "", n.plain);
         }
         if (n.percent && !takes_percent(in) && !meaning_says_percent(in))
-            return quote(n.percent_written, utext::trim_white(n.percent_written).size() == n.percent_written.size());
+            return after_percent = false,
+                   quote(n.percent_written, utext::trim_white(n.percent_written).size() == n.percent_written.size());
         if (counts_periods(in)) {
             for (const auto* said : {&n.per_year, &n.period})
                 if (*said && periods_named(**said) != n.value) return quote(**said, false);
@@ -475,8 +477,8 @@ class ProcedureReader {
         const std::size_t to = text_.starts[end - 1] + tokens_[end - 1].raw.size();
         auto out = number;
         const std::string_view quote = text_.typed_between(text_.starts[c], to);
-        out.unread =
-            fmt::format(fmt::runtime(note::UnreadAfter), "text", clip_excerpt(quote), "", clip_excerpt(number.written));
+        out.unread = fmt::format(fmt::runtime(note::UnreadAfter), "text", clip_excerpt(quote), "",
+                                 clip_excerpt(number.written + (number.percent ? number.percent_written : "")));
         out.end = end;
         return out;
     }

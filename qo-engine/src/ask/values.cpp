@@ -352,8 +352,12 @@ class Reader {
     std::string_view between(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
     std::string_view typed(std::size_t from, std::size_t to) const { return question_.typed_between(from, to); }
 
-    std::string note_on(std::string_view templ, std::string_view kind, std::string_view text) const {
-        return fmt::format(fmt::runtime(templ), kind, clip_excerpt(text), code_points(text), clip_excerpt(r_.written));
+    // A note quotes the number as the reading took it: with its percent where what it names stands
+    // after the percent ("the text 'compounded twice a year' after 6%").
+    std::string note_on(std::string_view templ, std::string_view kind, std::string_view text,
+                        bool after_percent) const {
+        const std::string number = after_percent ? std::string(typed(question_.starts[r_.first], tight_)) : r_.written;
+        return fmt::format(fmt::runtime(templ), kind, clip_excerpt(text), code_points(text), clip_excerpt(number));
     }
 
     // The number as the grammar reads it, the marks before it, and where it ends.
@@ -783,7 +787,8 @@ class Reader {
         else if (!right_after && is_one_word(text) && !is_exponent_word(text) && utext::lower(text) != "x" &&
                  utext::lower(text) != "e")
             kind = "word";
-        r_.unread = note_on(right_after ? note::UnreadRightAfter : note::UnreadAfter, kind, text);
+        r_.unread =
+            note_on(right_after ? note::UnreadRightAfter : note::UnreadAfter, kind, text, r_.percent && from >= tight_);
         take(to);
     }
 };
