@@ -1109,6 +1109,7 @@ TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
         {'t', "approx.10", "", {glued("approx.10")}},
         {'P', "No.1000", "", {glued("No.1000")}},
         {'P', "minus1000", "", {glued("minus1000")}},
+        {'P', "-ve 1000", "", {before("-ve", "1000")}},
         {'t', "\u0661\u0660", "", {glued("\u0661\u0660", " (U+0661, U+0660)")}},
         {'t', "\uff11\uff10", "", {glued("\uff11\uff10", " (U+FF11, U+FF10)")}},
         // A currency, in words or abbreviated, glued or apart.
@@ -1144,6 +1145,16 @@ TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
          "P=1000.0 i=0.05",
          {"t"},
          {glued("ca.10")},
+         0,
+         "AV"},
+        // The words nearest the number name its input: the result named before them is no
+        // description of it.
+        {"fx_accumulated",
+         "What is the accumulated value of an amount of 1000 at an annual effective interest rate of 5% "
+         "for a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
          0,
          "AV"},
         // "over" a number of years is a span of time; a binding after it ends the clause.

@@ -443,9 +443,14 @@ class ProcedureReader {
         }
         auto number = read_stated_number(text_, tokens_, k, &describing);
         if (!number) return std::nullopt;
-        if (!number->unread || number->first >= k) {
+        // The reader's own note where it judged every word ("up to", "c.10"), else one on them all.
+        if (!number->unread || number->first != from) {
+            // Up to the signs glued to the number ("a loss of $1000").
+            std::size_t marks = k;
+            while (marks > from + 1 && tokens_[marks].space.empty() && tokens_[marks - 1].kind == TokenKind::Symbol)
+                --marks;
             const std::string_view words =
-                utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[number->first]));
+                utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[marks]));
             number->unread =
                 fmt::format(fmt::runtime(decode_utf8(words).size() == 1 && !has_letter(words) ? note::SignBefore
                                                                                               : note::TextBefore),
@@ -825,8 +830,17 @@ class ProcedureReader {
             const NumberCandidate& number = cands[r];
             const InputSpec& in = proc_.inputs[inputs[c]];
             float own = context_match(number.context, input_words[c], index_.idf);
+            // The words nearest the number name the input ("the accumulated value of an amount of
+            // 1000"): the result named further off is not what they describe.
+            bool nearest_own = false;
+            for (const auto& word : number.context) {
+                if (input_words[c].contains(word.word)) nearest_own = true;
+                if (nearest_own || std::any_of(output_words.begin(), output_words.end(),
+                                               [&](const WordSet& set) { return set.contains(word.word); }))
+                    break;
+            }
             for (const auto& set : output_words) {
-                if (context_match(number.context, set, index_.idf) > own) {
+                if (!nearest_own && context_match(number.context, set, index_.idf) > own) {
                     add_note(note::DescribesResult, number.written, in.symbol);
                     break;
                 }
