@@ -905,7 +905,7 @@ class ProcedureReader {
             // The sentence of token k, and the inputs it names by name or by a word of their meaning.
             auto ends_sentence = [&](std::size_t j) {
                 return tokens_[j].kind == TokenKind::Symbol && tokens_[j].raw.size() == 1 &&
-                       std::string_view(".?!;").find(tokens_[j].raw[0]) != std::string_view::npos;
+                       std::string_view(".?!;:").find(tokens_[j].raw[0]) != std::string_view::npos;
             };
             std::size_t from = std::min(k, tokens_.size()), to = from;
             while (from > 0 && !ends_sentence(from - 1)) --from;
@@ -915,7 +915,10 @@ class ProcedureReader {
             for (std::size_t c = 0; c < proc_.inputs.size(); ++c) {
                 bool names = false;
                 for (std::size_t j = from; j < to && !names; ++j) {
-                    if ((j >= k && j < k + span) || tokens_[j].kind != TokenKind::Word) continue;
+                    // A binding's name names the value, not what the sentence says of it.
+                    if ((j >= k && j < k + span) || tokens_[j].kind != TokenKind::Word || values[j] ||
+                        (j + 1 < to && (is_raw(tokens_[j + 1], "=") || is_raw(tokens_[j + 1], ":"))))
+                        continue;
                     const std::string other = word_at(j);
                     names = tokens_[j].raw == proc_.inputs[c].symbol ||
                             (!is_stop_word(other) && inputs[c].contains(other) &&
@@ -927,7 +930,9 @@ class ProcedureReader {
             if (!named)
                 for (const auto& set : inputs) owned = owned || holds(set, words);
             if (owned) return true;
-            // The result asked for, named by a phrase of its words: "continuous perpetuity".
+            // The result asked for, named by a phrase of its words: "continuous perpetuity"; not
+            // where the sentence says it of an input ("i is a discount rate").
+            if (named) return false;
             const WordSet& result = target_words();
             if (!holds(result, words)) return false;
             if (words.size() > 1) return true;

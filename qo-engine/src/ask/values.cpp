@@ -866,6 +866,17 @@ namespace {
 std::optional<std::string> scale_remark(const QuestionText& question, std::span<const Token> tokens,
                                         const std::vector<bool>& skip, std::size_t k, const OwnWord& own) {
     const bool bracket = is_symbol(tokens[k], "(");
+    // "$m", "€k": a currency glued to a scale, anywhere.
+    if (is_currency_token(tokens[k]) && k + 1 < tokens.size() && tokens[k + 1].space.empty() &&
+        tokens[k + 1].kind == TokenKind::Word && !(k + 1 < skip.size() && skip[k + 1])) {
+        const auto m = match_number_word(question.text.substr(question.starts[k + 1]));
+        if (m && m->word == NumberWord::scale && m->length == tokens[k + 1].raw.size() &&
+            !own({normalize_word(utext::lower(tokens[k + 1].raw))}, k + 1)) {
+            const std::string_view text =
+                question.typed_between(question.starts[k], question.starts[k + 1] + tokens[k + 1].raw.size());
+            return fmt::format(fmt::runtime(note::ChangesValue), "scale", clip_excerpt(text), code_points(text));
+        }
+    }
     if (!bracket && !(tokens[k].kind == TokenKind::Word && utext::lower(tokens[k].raw) == "in")) return std::nullopt;
     std::size_t j = k + 1;
     if (bracket && j < tokens.size() && tokens[j].kind == TokenKind::Word && utext::lower(tokens[j].raw) == "in") ++j;
@@ -898,6 +909,11 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
     }
     // A remark in brackets ends with them; "in" names the scale alone ("in k").
     std::size_t close = j + 1;
+    // "(k€)": the currency after the scale.
+    if (bracket && close < tokens.size() && is_currency_token(tokens[close])) {
+        ++close;
+        end = question.starts[close - 1] + tokens[close - 1].raw.size();
+    }
     if (bracket && close < tokens.size() && (is_symbol(tokens[close], "\"") || is_symbol(tokens[close], "'"))) ++close;
     if (!scale || (bracket && !(close < tokens.size() && is_symbol(tokens[close], ")")))) return std::nullopt;
     const std::string_view text = question.typed_between(question.starts[from], end);

@@ -283,7 +283,7 @@ constexpr Entry kNumberWords[] = {
     {"pct", percent_like},
     {"\u2030", percent_like, true},
     {"\u2031", percent_like, true},
-    {"\u066a", percent_like},
+    {"\u066a", percent_like, true},
     {"\uff05", percent_like},
     {"\ufe6a", percent_like},
 
@@ -303,6 +303,10 @@ constexpr Entry kNumberWords[] = {
     {"simple discount", convention, true},
     {"force of interest", convention, true},
     {"force", convention, true},
+    {"real", convention, true},
+    {"tax", convention, true},
+    {"after-tax", convention, true},
+    {"pre-tax", convention, true},
     {"discount rate", convention, true},
     {"rate of discount", convention, true},
 
@@ -465,7 +469,9 @@ std::optional<NumberWordMatch> match_number_word(std::string_view text) {
     for (const Entry* entry : by_first[static_cast<unsigned char>(lower_ascii(text[0]))]) {
         const Entry& e = *entry;
         const std::size_t n = match_entry(text, e.text, e.word != NumberWord::phrase);
-        if (n > 0 && (!best || n > best->length)) best = NumberWordMatch{e.word, n, e.alone};
+        // Of two as long, the one that counts anywhere: "mos" rather than "mo" and its plural.
+        if (n > 0 && (!best || n > best->length || (n == best->length && e.alone && !best->alone)))
+            best = NumberWordMatch{e.word, n, e.alone};
     }
     if (!best) return match_notation(text);
     return best;
