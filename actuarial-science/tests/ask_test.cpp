@@ -424,6 +424,14 @@ TEST(DocumentedQuestions, AWordThatChangesAValueCountsWhereverItStands) {
          "the word 'tax' changes what a value means in a way this reader does not read"},
         {"Accumulated value: P = 1000, i = 5% as the real rate, t = 10", av,
          "the word 'real' changes what a value means in a way this reader does not read"},
+        // What an input is, not when or of what: theta "before inflation" is an amount, EP "at
+        // current rates" an amount, and neither takes a percent or the year as a period.
+        {"Exponential losses with deductible, limit and coinsurance: theta = 5000%, d = 500, u = 10000, c = 1, r = 0",
+         "NEEDS_INPUT act_exponential_coverage_modifications {\"d\":500.0,\"u\":10000.0,\"c\":1.0,\"r\":0.0}",
+         "the sign '%' right after 5000 is not read"},
+        {"Loss ratio rate change: L = 650000, EP = 1000000 per year, F = 0.1, V = 0.15, Q = 0.05",
+         "NEEDS_INPUT act_loss_ratio_rate_change {\"L\":650000.0,\"F\":0.1,\"V\":0.15,\"Q\":0.05}",
+         "the text 'per year' after 1000000 is not read"},
         // The result's words said of an input are no name of the result.
         {"Equivalent rates from an effective annual interest rate: i = 5%, m = 12; i is a discount rate",
          "NEEDS_INPUT act_interest_rate_conversion {\"i\":0.05,\"m\":12.0}",

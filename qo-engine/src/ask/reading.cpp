@@ -100,10 +100,14 @@ std::optional<std::size_t> next_input_of(std::span<const InputSpec> inputs, cons
     return std::nullopt;
 }
 
-// The words of an input's meaning, in lower case.
+// The words of what an input is, in lower case: its meaning up to a phrase that says when or
+// of what ("theta before inflation", "earned premium at current rates", "time for the fitted
+// survival probability" are an amount, an amount and a time).
 std::vector<std::string> meaning_words(const InputSpec& input) {
     std::vector<std::string> out;
-    const std::string m = lower_case_utf8(input.meaning);
+    std::string m = lower_case_utf8(input.meaning);
+    for (std::string_view cut : {" before ", " at ", " for "})
+        if (const std::size_t k = m.find(cut); k != std::string::npos) m.resize(k);
     std::size_t i = 0;
     while (i < m.size()) {
         std::size_t e = i;
@@ -150,7 +154,8 @@ bool takes_year_period(const InputSpec& input) {
 // An amount of money takes a currency; a rate, a share, a count, a time or an age does not.
 bool takes_currency(const InputSpec& input) {
     if (input.type == "integer" || takes_percent(input)) return false;
-    return !says_any(input, {"time", "times", "age", "years", "term", "duration", "deferment", "number", "count"});
+    return !says_any(input, {"time", "times", "age", "years", "term", "duration", "deferment", "number", "count",
+                             "claims", "exposures", "shape"});
 }
 
 // How many periods a year a word names: "monthly" 12, "quarterly" 4, "annually" 1; 0 for none.
