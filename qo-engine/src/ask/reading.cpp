@@ -262,6 +262,7 @@ class ProcedureReader {
     // "effective" after an input that is no effective rate; a period that is not the number of
     // periods a year written ("m = 4 monthly").
     static std::optional<std::string> refusal(const InputSpec& in, const StatedNumber& n) {
+        if (!n.currency && !n.percent && !n.per_year && !n.period && !n.effective) return std::nullopt;
         bool after_percent = n.percent;
         auto quote = [&](std::string_view text, bool right_after) {
             const std::string_view t = utext::trim_white(text);
@@ -873,16 +874,20 @@ class ProcedureReader {
         // it names none; and the words naming the result asked for, where the qualifier is one of
         // them beside another ("continuous perpetuity"). Not its topic's, method's, keywords' or
         // other results'.
+        // Gathered when a qualifier is first found: most questions hold none.
         WordSet name;
-        insert_all(name, question_words(proc_.name));
         std::vector<WordSet> inputs;
-        for (const auto& in : proc_.inputs) {
-            WordSet words = describing_words(in);
-            insert_all(words, symbol_parts(in.symbol));
-            for (const auto& choice : in.choices)
-                for (const auto& w : choice_words(choice)) words.insert(normalize_word(w));
-            inputs.push_back(std::move(words));
-        }
+        auto gather = [&] {
+            if (!inputs.empty() || proc_.inputs.empty()) return;
+            insert_all(name, question_words(proc_.name));
+            for (const auto& in : proc_.inputs) {
+                WordSet words = describing_words(in);
+                insert_all(words, symbol_parts(in.symbol));
+                for (const auto& choice : in.choices)
+                    for (const auto& w : choice_words(choice)) words.insert(normalize_word(w));
+                inputs.push_back(std::move(words));
+            }
+        };
         std::optional<WordSet> target;
         auto target_words = [&]() -> const WordSet& {
             if (!target) {
@@ -906,6 +911,7 @@ class ProcedureReader {
             return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return set.contains(w); });
         };
         auto own = [&](const std::vector<std::string>& words, std::size_t k) {
+            gather();
             if (words.empty() || holds(name, words)) return true;
             // The sentence of token k, and the inputs it names by name or by a word of their meaning.
             auto ends_sentence = [&](std::size_t j) {

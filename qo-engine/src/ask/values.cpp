@@ -457,12 +457,12 @@ class Reader {
         } else {
             std::string words;
             for (std::size_t w = k; w > 0 && k - w < 3 && tokens_[w - 1].kind == TokenKind::Word; --w) {
-                words = utext::lower(tokens_[w - 1].raw) + (words.empty() ? "" : " ") + words;
+                words = tokens_[w - 1].text + (words.empty() ? "" : " ") + words;
                 if (std::find(std::begin(kBoundingWords), std::end(kBoundingWords), words) != std::end(kBoundingWords))
                     from = w - 1;
             }
             // "over 10 years" is a span of time, not more than 10.
-            if (from + 1 == k && utext::lower(tokens_[from].raw) == "over" && r_.years) from = first;
+            if (from + 1 == k && tokens_[from].text == "over" && r_.years) from = first;
         }
         if (from == first) return;
         const std::string_view quote = typed(question_.starts[from], question_.starts[first]);
@@ -866,6 +866,7 @@ namespace {
 std::optional<std::string> scale_remark(const QuestionText& question, std::span<const Token> tokens,
                                         const std::vector<bool>& skip, std::size_t k, const OwnWord& own) {
     const bool bracket = is_symbol(tokens[k], "(");
+    if (!bracket && tokens[k].kind != TokenKind::Word && !is_currency_token(tokens[k])) return std::nullopt;
     // "$m", "€k": a currency glued to a scale, anywhere.
     if (is_currency_token(tokens[k]) && k + 1 < tokens.size() && tokens[k + 1].space.empty() &&
         tokens[k + 1].kind == TokenKind::Word && !(k + 1 < skip.size() && skip[k + 1])) {
@@ -877,9 +878,9 @@ std::optional<std::string> scale_remark(const QuestionText& question, std::span<
             return fmt::format(fmt::runtime(note::ChangesValue), "scale", clip_excerpt(text), code_points(text));
         }
     }
-    if (!bracket && !(tokens[k].kind == TokenKind::Word && utext::lower(tokens[k].raw) == "in")) return std::nullopt;
+    if (!bracket && !(tokens[k].kind == TokenKind::Word && tokens[k].text == "in")) return std::nullopt;
     std::size_t j = k + 1;
-    if (bracket && j < tokens.size() && tokens[j].kind == TokenKind::Word && utext::lower(tokens[j].raw) == "in") ++j;
+    if (bracket && j < tokens.size() && tokens[j].kind == TokenKind::Word && tokens[j].text == "in") ++j;
     // A quote inside the remark quotes the scale: "("$k")".
     if (bracket && j < tokens.size() && (is_symbol(tokens[j], "\"") || is_symbol(tokens[j], "'"))) ++j;
     const std::size_t from = j;
@@ -942,7 +943,6 @@ std::optional<std::string> unread_qualifier(const QuestionText& question, std::s
     auto counts = [](const std::optional<NumberWordMatch>& m) {
         return m && m->alone && (changes_value(m->word) || m->word == NumberWord::year_period);
     };
-    auto lower_raw = [&](std::size_t k) { return k < tokens.size() ? utext::lower(tokens[k].raw) : std::string(); };
     auto changes = [&](std::string_view kind, std::size_t from, std::size_t to) {
         const std::string_view text = question.typed_between(from, to);
         return fmt::format(fmt::runtime(note::ChangesValue), kind, clip_excerpt(text), code_points(text));
@@ -953,10 +953,10 @@ std::optional<std::string> unread_qualifier(const QuestionText& question, std::s
         const std::size_t b = question.starts[k], e = b + tokens[k].raw.size();
         if (auto note = scale_remark(question, tokens, skip, k, own)) return note;
         // "simple" beside "interest" or "rate": "Interest is simple.", "a simple rate".
-        if (tokens[k].kind == TokenKind::Word && lower_raw(k) == "simple" && !own({"simple"}, k) &&
-            !counts(match_number_word(s.substr(b)))) {
+        if (tokens[k].kind == TokenKind::Word && tokens[k].text == "simple" &&
+            !counts(match_number_word(s.substr(b))) && !own({"simple"}, k)) {
             for (std::size_t j = k > 3 ? k - 3 : 0; j <= k + 2 && j < tokens.size(); ++j) {
-                const std::string w = lower_raw(j);
+                const std::string_view w = tokens[j].text;
                 if (w == "interest" || w == "rate" || w == "rates") return changes("word", b, e);
             }
         }

@@ -494,8 +494,9 @@ std::optional<NumberWordMatch> match_mistyped_number_word(std::string_view text)
            (is_letter_byte(text[end]) || (text[end] == '-' && end + 1 < text.size() && is_letter_byte(text[end + 1]))))
         ++end;
     if (end < 5 || end + 1 >= by_length.size() || !ends_word(text, end)) return std::nullopt;
-    std::string word(text.substr(0, end));
-    for (char& c : word) c = lower_ascii(c);
+    std::array<char, 24> buffer{};
+    for (std::size_t k = 0; k < end; ++k) buffer[k] = lower_ascii(text[k]);
+    const std::string_view word(buffer.data(), end);
     // English words a letter away from one of the table's.
     static constexpr std::string_view kWords[] = {"decide",    "decode",  "minuet",   "converter",
                                                   "convertor", "quartet", "quartets", "nominee"};
