@@ -128,6 +128,10 @@ constexpr Entry kNumberWords[] = {
     {"lac", scale},
     {"thou", scale},
     {"grand", scale},
+    {"tsd", scale, true},
+    {"tausend", scale, true},
+    {"mille", scale, true},
+    {"millones", scale, true},
 
     {"second", other_time},
     {"sec", other_time},
@@ -209,6 +213,7 @@ constexpr Entry kNumberWords[] = {
     {"per week", other_period, true},
     {"per day", other_period, true},
     {"per diem", other_period, true},
+    {"per mensem", other_period, true},
     {"a month", other_period, true},
     {"a quarter", other_period, true},
     {"a week", other_period, true},
