@@ -721,6 +721,10 @@ TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUna
         {"Rates are j12.", {"j12"}},
         {"Zinsen trimestral.", {"trimestral"}},
         {"Payments are made at the start of each year.", {"each year"}},
+        {"Payments are made in arrears.", {"in arrears"}},
+        {"Interest is paid triannually.", {"triannually"}},
+        {"The rate is per mo.", {"per mo"}},
+        {"Amounts are in kUSD.", {"kusd"}},
     };
     // A qualifier quoted in a remark after the last value, after a word that ends its clause, in
     // the title.

@@ -931,7 +931,7 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'P', "1000 Mrd", "", {named("scale", "Mrd", "1000")}},
         {'P', "1000 cents", "", {named("scale", "cents", "1000")}},
         {'P', "100 dozen", "", {named("scale", "dozen", "100")}},
-        {'P', "1000 kEUR", "", {word("kEUR", "1000")}},
+        {'P', "1000 kEUR", "", {named("scale", "kEUR", "1000")}},
         {'P', "1000 apples", "", {word("apples", "1000")}},
         {'P', "1000 (the deposit)", "", {text("the deposit", "1000")}},
         {'P', "1000 at", "", {word("at", "1000")}},

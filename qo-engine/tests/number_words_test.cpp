@@ -41,7 +41,7 @@ TEST(NumberWords, TheLongestEntryThatEndsWhereAWordEnds) {
         // A short mark is a scale or a unit only beside a number; elsewhere it names an input.
         {"k", NumberWord::scale, 1},
         {"d", NumberWord::other_time, 1},
-        {"kEUR", std::nullopt},
+        {"kEUR", NumberWord::scale, 4, true},
         {"thousands", NumberWord::scale, 9, true},
         {"cents", NumberWord::scale, 5, true},
         {"basis points", NumberWord::percent_like, 12, true},
