@@ -7,6 +7,7 @@
 #include "qo/ask/ask.hpp"
 #include "qo/solve/solve.hpp"
 #include "qo/text/number_words.hpp"
+#include "qo/text/utext.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -346,9 +348,105 @@ TEST(DocumentedQuestions, AWordThatChangesAValueCountsWhereverItStands) {
          "the words 'Basis Points' change what a value means in a way this reader does not read"},
         {"Accumulated value: P = 1000, i = 5%, t = 10, interest paid twice a year", av,
          "the period 'twice a year' changes what a value means in a way this reader does not read"},
-        // The capability's own words: nominal rates convertible m-thly, m payments a year (12 = monthly).
+        // The capability's own words: those of its name, of the input they qualify (m's "12 =
+        // monthly"), and of the result asked for where they name it ("continuous perpetuity").
+        {"Continuous perpetuity: i = 0.05",
+         "SOLVED act_perpetuity {\"i\":0.05} [[\"a_inf\",20.0,\"\"],"
+         "[\"a_due_inf\",21.0,\"\"],[\"a_cont_inf\",20.4959343143,\"\"]]",
+         ""},
+        // Words only other results', the topic's, the method's or the keywords' use are not its own.
         {"Interest rate conversion: i = 0.05, m = 12. The nominal rates are convertible monthly.",
-         "NEEDS_INPUT act_interest_rate_conversion {\"i\":0.05,\"m\":12.0}", ""},
+         "NEEDS_INPUT act_interest_rate_conversion {\"i\":0.05,\"m\":12.0}",
+         "the word 'convertible' changes what a value means in a way this reader does not read"},
+        {"Perpetuity: i = 0.05. Interest is continuous.", "NEEDS_INPUT act_perpetuity {\"i\":0.05}",
+         "the period 'continuous' changes what a value means in a way this reader does not read"},
+        {"Whole life insurance: q = [0.1, 0.2, 0.5, 1], i = 0.05, S = 1000; i is a force of interest",
+         "NEEDS_INPUT act_whole_life_insurance {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"S\":1000.0}",
+         "the words 'force of interest' change what a value means in a way this reader does not read"},
+        {"Perpetuity: i = 0.05. I is a continuous rate.", "NEEDS_INPUT act_perpetuity {\"i\":0.05}",
+         "the period 'continuous' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. I is a force.", av,
+         "the word 'force' changes what a value means in a way this reader does not read"},
+        // A phrase is its own only where one text holds all its words: the name's "discount factor"
+        // and the rate's meaning do not make "discount rate".
+        {"Pure endowment: lx = [100000, 99500, 98900, 98200, 97300], x0 = 40, x = 40, n = 4, i = 0.05. The rate is "
+         "a discount rate.",
+         "NEEDS_INPUT act_pure_endowment {\"lx\":[100000,99500,98900,98200,97300],\"x0\":40.0,\"x\":40.0,"
+         "\"n\":4.0,\"i\":0.05}",
+         "the words 'discount rate' change what a value means in a way this reader does not read"},
+        {"Woolhouse approximation: a_due = 14.8166, m = 12, mu = 0.00473, i = 0.5%. Interest is monthly.",
+         "NEEDS_INPUT act_woolhouse_approximation {\"a_due\":14.8166,\"m\":12.0,\"i\":0.005,\"mu\":0.00473}",
+         "the period 'monthly' changes what a value means in a way this reader does not read"},
+        // Abbreviations, wordings, other languages, typos, notation and signs the table holds,
+        // anywhere: after a phrase word, in a quoted remark, in a title.
+        {"Accumulated value: P = 1000, i = 5% for each mth, t = 10", av,
+         "the unit of time 'mth' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is credited semi-yearly.", av,
+         "the words 'credited semi-yearly' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5% on a semi-yearly basis, t = 10", av,
+         "the period 'semi-yearly' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10 where t = mths", av,
+         "the unit of time 'mths' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10 with the amounts in $k", av,
+         "the scale '$k' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is simple.", av,
+         "the word 'simple' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. I is a simple rate.", av,
+         "the words 'simple rate' change what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is paid twice per annum.", av,
+         "the period 'twice per annum' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is quaterly.", av,
+         "the period 'quaterly' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Zinsen monatlich.", av,
+         "the period 'monatlich' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10; t in Monate", av,
+         "the unit of time 'Monate' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10; i is j12", av,
+         "the word 'j12' changes what a value means in a way this reader does not read"},
+        {"Accumulated value (i\u207d\u00b9\u00b2\u207e): P = 1000, i = 5%, t = 10", av,
+         "the word 'i\u207d\u00b9\u00b2\u207e' (U+207D, U+00B9, U+00B2, U+207E) changes what a value means"},
+        {"Accumulated value (\u2030): P = 1000, i = 5%, t = 10", av,
+         "the word '\u2030' (U+2030) changes what a value means"},
+        {"Accumulated value (\u00bd yearly): P = 1000, i = 5%, t = 10", av,
+         "the period '\u00bd yearly' (U+00BD) changes what a value means"},
+        {"Accumulated value (\u20ack): P = 1000, i = 5%, t = 10", av,
+         "the scale '\u20ack' (U+20AC) changes what a value means"},
+        {"Accumulated value (x1000): P = 1000, i = 5%, t = 10", av, "the scale 'x1000' changes what a value means"},
+        {"Accumulated value (in thousands): P = 1000, i = 5%, t = 10", av,
+         "the scale 'thousands' changes what a value means"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. Interest is paid per mensem.", av,
+         "the period 'per mensem' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5%, t = 10. All figures in Tsd.", av,
+         "the scale 'Tsd' changes what a value means in a way this reader does not read"},
+        {"Accumulated value (t in mos): P = 1000, i = 5%, t = 10", av,
+         "the unit of time 'mos' changes what a value means in a way this reader does not read"},
+        {"Accumulated value (K\u20ac): P = 1000, i = 5%, t = 10", av,
+         "the scale 'K\u20ac' (U+20AC) changes what a value means"},
+        {"Accumulated value: P = 1000 for a $m, i = 5%, t = 10", av,
+         "the scale '$m' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5% before the tax, t = 10", av,
+         "the word 'tax' changes what a value means in a way this reader does not read"},
+        {"Accumulated value: P = 1000, i = 5% as the real rate, t = 10", av,
+         "the word 'real' changes what a value means in a way this reader does not read"},
+        // What an input is, not when or of what: theta "before inflation" is an amount, EP "at
+        // current rates" an amount, and neither takes a percent or the year as a period.
+        {"Exponential losses with deductible, limit and coinsurance: theta = 5000%, d = 500, u = 10000, c = 1, r = 0",
+         "NEEDS_INPUT act_exponential_coverage_modifications {\"d\":500.0,\"u\":10000.0,\"c\":1.0,\"r\":0.0}",
+         "the sign '%' right after 5000 is not read"},
+        {"Loss ratio rate change: L = 650000, EP = 1000000 per year, F = 0.1, V = 0.15, Q = 0.05",
+         "NEEDS_INPUT act_loss_ratio_rate_change {\"L\":650000.0,\"F\":0.1,\"V\":0.15,\"Q\":0.05}",
+         "the text 'per year' after 1000000 is not read"},
+        // The result's words said of an input are no name of the result.
+        {"Equivalent rates from an effective annual interest rate: i = 5%, m = 12; i is a discount rate",
+         "NEEDS_INPUT act_interest_rate_conversion {\"i\":0.05,\"m\":12.0}",
+         "the words 'discount rate' change what a value means in a way this reader does not read"},
+        {"What is the continuous perpetuity at i = 5%?",
+         "SOLVED act_perpetuity {\"i\":0.05} [[\"a_inf\",20.0,\"\"],[\"a_due_inf\",21.0,\"\"],"
+         "[\"a_cont_inf\",20.4959343143,\"\"]]",
+         ""},
+        // The year as a period after an amount's clause pays it each year.
+        {"Accumulated value: P = 1000 at the beginning of each year, i = 5%, t = 10", av,
+         "the words 'each year' change what a value means in a way this reader does not read"},
         {"m-thly annuity under UDD: q = [0.1, 0.2, 0.5, 1], i = 0.05, m = 12 (monthly)",
          "SOLVED act_mthly_annuity_udd {\"q\":[0.1,0.2,0.5,1],\"i\":0.05,\"m\":12.0} "
          "[[\"a_m\",2.3552334027,\"\"],[\"alpha\",1.00019701122,\"\"],[\"beta\",0.466508019623,\"\"],"
@@ -479,7 +577,8 @@ std::vector<std::pair<std::string, qo::json::Value>> solved_forms(const qo::Mode
     return out;
 }
 
-// The named numbers of a question written "name = number", as (name, end of the number).
+// The named numbers of a question written "name = number", as (name, end of the number); the
+// number starts 3 bytes after the name's end.
 std::vector<std::pair<std::string, std::size_t>> named_numbers(std::string_view q) {
     std::vector<std::pair<std::string, std::size_t>> out;
     for (std::size_t eq = q.find(" = "); eq != std::string_view::npos; eq = q.find(" = ", eq + 1)) {
@@ -534,6 +633,60 @@ TEST(DocumentedQuestions, AValueFollowedByAWordTheReaderDoesNotKnowIsNotAnswered
     EXPECT_GE(asked, 10000u);
 }
 
+// The same before each value, between its binding and its number: words that bound, approximate
+// or negate it, abbreviations glued to it by a full stop, and anything else but a sign and a
+// currency; and after each value of an input that is no rate nor an amount paid each year, the
+// year as a period ("1000 per year" pays each year) and a phrase that makes it periodic.
+TEST(DocumentedQuestions, AValueWithWordsBeforeItOrAPeriodAfterItIsNotAnswered) {
+    const char* before[] = {
+        "about", "approx.", "approx",  "approximately", "around",  "roughly",   "nearly",     "almost",     "circa",
+        "c.",    "ca.",     "up to",   "at least",      "at most", "more than", "less than",  "over",       "under",
+        "above", "below",   "min",     "max",           "minimum", "maximum",   "minus",      "negative",   "neg",
+        "-ve",   "~",       "\u2264",  "\u2265",        "<",       ">",         "\u00b1",     "x",          "say",
+        "some",  "only",    "exactly", "est.",          "maybe",   "e.g.",      "a total of", "the sum of",
+    };
+    const char* glued[] = {"c.", "ca.", "approx.", "est.", "yrs.", "No.", "abt.", "appr.", "Y."};
+    const char* yearly[] = {"per year",      "p.a.",         "per annum",
+                            "annually",      "each year",    "every year",
+                            "a year",        "yearly",       "/yr",
+                            "/annum",        "annual",       "at the beginning of each year",
+                            "for each year", "in each year", "on each anniversary"};
+    const qo::Model& model = act::shared_model();
+    std::map<std::pair<std::string, std::string>, std::string> meanings;
+    for (const auto& p : model.procedures)
+        for (const auto& in : p.inputs) meanings[{p.key, in.symbol}] = qo::utext::lower(in.meaning);
+    // The inputs whose meaning says they are a rate or paid each year take the year as a period.
+    auto takes_year = [](const std::string& meaning) {
+        for (const char* w : {"rate", "interest", "force", "discount", "yield", "annual", "per year", "inflation"})
+            if (meaning.find(w) != std::string::npos) return true;
+        return false;
+    };
+    std::size_t asked = 0, turn = 0;
+    auto ask = [&](const std::string& q, const std::string& name, const std::string& written) {
+        ++asked;
+        const qo::json::Value a = qo::ask_question(model, q);
+        const qo::json::Value* read = a.find("inputs") ? a.find("inputs")->find(name) : nullptr;
+        EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && read && qo::json::write(*read) == written) << q;
+    };
+    for (const auto& [q, answer] : solved_forms(model)) {
+        const std::string key = text_of(answer.find("capability"));
+        for (const auto& [name, end] : named_numbers(q)) {
+            const qo::json::Value* value = answer.find("inputs")->find(name);
+            if (!value) continue;
+            const std::string written = qo::json::write(*value);
+            const std::size_t start = q.rfind(" = ", end) + 3;
+            for (std::size_t k = 0; k < 6; ++k)
+                ask(q.substr(0, start) + before[turn++ % std::size(before)] + " " + q.substr(start), name, written);
+            if (std::isdigit(static_cast<unsigned char>(q[start])))
+                for (const char* g : glued) ask(q.substr(0, start) + g + q.substr(start), name, written);
+            if (takes_year(meanings[{key, name}])) continue;
+            for (const char* y : yearly)
+                ask(q.substr(0, end) + (y[0] == '/' ? "" : " ") + y + q.substr(end), name, written);
+        }
+    }
+    EXPECT_GE(asked, 5000u);
+}
+
 // Each word of the table that changes a value, in a sentence or clause of its own before or after
 // every documented question answered as written, keeps it from being answered with its values,
 // unless each of its words is the capability's own.
@@ -559,7 +712,35 @@ TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUna
         {"Payments are made weekly.", {"weekly"}},
         {"The term is in quarters.", {"quarters"}},
         {"Rates are continuous.", {"continuous"}},
+        {"Interest is compounded quaterly.", {"compounded", "quaterly"}},
+        {"Interest is montly.", {"montly"}},
+        {"Interest is simple.", {"simple"}},
+        {"Interest is credited semi-yearly.", {"credited", "semi-yearly"}},
+        {"Interest is paid twice per annum.", {"twice per annum"}},
+        {"Times are in mths.", {"mths"}},
+        {"Rates are j12.", {"j12"}},
+        {"Zinsen trimestral.", {"trimestral"}},
+        {"Payments are made at the start of each year.", {"each year"}},
+        {"Payments are made in arrears.", {"in arrears"}},
+        {"Interest is paid triannually.", {"triannually"}},
+        {"The rate is per mo.", {"per mo"}},
+        {"Amounts are in kUSD.", {"kusd"}},
     };
+    // A qualifier quoted in a remark after the last value, after a word that ends its clause, in
+    // the title.
+    const char* remarks[] = {"(\"mths\")",
+                             "('p.m')",
+                             "(\"$k\")",
+                             "(\"qtrly\")",
+                             "for each mth",
+                             "with the interest credited semi-yearly",
+                             "on a semi-yearly basis",
+                             "as the semi-yearly rate",
+                             "with the amounts in $k"};
+    const char* titles[] = {"\u2030",        "\u2031",  "i\u207d\u00b9\u00b2\u207e",
+                            "\u00bd yearly", "k",       "\u20ack",
+                            "\u00a3m",       "x1000",   "in $k",
+                            "in thousands",  "quaterly"};
     const qo::Model& model = act::shared_model();
     const qo::QuestionIndex& index = *qo::question_index(model);
     std::size_t asked = 0;
@@ -579,6 +760,19 @@ TEST(DocumentedQuestions, AWordThatChangesAValueBeforeOrAfterAQuestionKeepsItUna
                                   qo::json::write(*a.find("inputs")) == inputs;
                 EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && same) << asked_q;
             }
+        }
+        std::vector<std::string> more;
+        for (const char* remark : remarks) more.push_back(q + " " + remark);
+        if (const std::size_t colon = q.find(": "); colon != std::string::npos)
+            for (const char* title : titles)
+                if (!reader_knows(index, key, title))
+                    more.push_back(q.substr(0, colon) + " (" + title + ")" + q.substr(colon));
+        for (const std::string& asked_q : more) {
+            ++asked;
+            const qo::json::Value a = qo::ask_question(model, asked_q);
+            const bool same = text_of(a.find("capability")) == key && a.find("inputs") &&
+                              qo::json::write(*a.find("inputs")) == inputs;
+            EXPECT_FALSE(text_of(a.find("outcome")) == "SOLVED" && same) << asked_q;
         }
     }
     EXPECT_GE(asked, 5000u);

@@ -57,6 +57,16 @@ constexpr std::string_view kPackage = R"({
                 {"symbol": "i", "kind": "number", "meaning": "interest rate"},
                 {"symbol": "n", "kind": "number", "type": "integer", "meaning": "term in years"}],
      "outputs": [{"symbol": "P", "meaning": "net annual premium"}]},
+    {"key": "fx_mthly", "name": "Annuity payable m times a year", "primary": "am",
+     "topic": "annuities / continuous and monthly payments", "keywords": ["quarterly"],
+     "inputs": [{"symbol": "m", "kind": "number", "type": "integer", "meaning": "payments per year, 12 = monthly"},
+                {"symbol": "i", "kind": "number", "meaning": "annual effective interest rate"},
+                {"symbol": "rate", "kind": "number", "meaning": "nominal annual rate"},
+                {"symbol": "c", "kind": "number", "meaning": "coinsurance share paid"},
+                {"symbol": "d", "kind": "number", "meaning": "ordinary deductible"},
+                {"symbol": "R", "kind": "number", "meaning": "level annual payment"}],
+     "outputs": [{"symbol": "am", "meaning": "present value of the annuity"},
+                 {"symbol": "ac", "meaning": "continuous annuity"}]},
     {"key": "fx_whole", "name": "Net annual premium for whole life insurance", "primary": "P",
      "inputs": [{"symbol": "A", "kind": "number", "meaning": "benefit"},
                 {"symbol": "i", "kind": "number", "meaning": "interest rate"},
@@ -678,7 +688,8 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"\uff0d5", "-5.0", {}},
         {"\ufe635", "-5.0", {}},
         {"5.e1", "50.0", {}},
-        {"5.%", "0.05", {}},
+        // An amount takes no percent (the percent's grammar is the rate's, below).
+        {"5.%", "", {"the sign '%' right after 5. is not read"}},
         {"1.5e3", "1500.0", {}},
         {"1", "1.0", {}},
         // A currency after it is read with it.
@@ -714,8 +725,8 @@ TEST(ReadProcedure, NamedValueReadWholeOrNotAtAll) {
         {"0.5 \uff05", "", {spaced("sign", "\uff05", "0.5", " (U+FF05)")}},
         {"0.5 \ufe6a", "", {spaced("sign", "\ufe6a", "0.5", " (U+FE6A)")}},
         {"0.5 pct", "", {spaced("word", "pct", "0.5")}},
-        {"0.5 percent", "0.005", {}},
-        {"0.5 per cent", "0.005", {}},
+        {"0.5 percent", "", {spaced("word", "percent", "0.5")}},
+        {"0.5 per cent", "", {spaced("text", "per cent", "0.5")}},
         {"0.5 pct %", "", {spaced("word", "pct", "0.5")}},
         {"5 %%", "", {after("%%", "5")}},
         {"10 ^3", "", {spaced("text", "^3", "10")}},
@@ -867,13 +878,13 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'t', "10-month", "", {glued("-month", "10")}},
         {'t', "10 full months", "", {text("full months", "10")}},
         {'t', "10 years 6 months", "", {text("6 months", "10")}},
-        {'i', "5% monthly", "", {named("period", "monthly", "5")}},
-        {'i', "5% per month", "", {named("period", "per month", "5")}},
-        {'i', "5% quarterly", "", {named("period", "quarterly", "5")}},
-        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5")}},
-        {'i', "5% compounded monthly", "", {text("compounded monthly", "5")}},
-        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5")}},
-        {'i', "5% continuously", "", {named("period", "continuously", "5")}},
+        {'i', "5% monthly", "", {named("period", "monthly", "5%")}},
+        {'i', "5% per month", "", {named("period", "per month", "5%")}},
+        {'i', "5% quarterly", "", {named("period", "quarterly", "5%")}},
+        {'i', "5% semi-annually", "", {named("period", "semi-annually", "5%")}},
+        {'i', "5% compounded monthly", "", {text("compounded monthly", "5%")}},
+        {'i', "5% convertible quarterly", "", {text("convertible quarterly", "5%")}},
+        {'i', "5% continuously", "", {named("period", "continuously", "5%")}},
         // The percent and the words that say it; the marks and words that are no percent.
         {'i', "5 percent", "0.05", {}},
         {'i', "5percent", "0.05", {}},
@@ -889,7 +900,7 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
         {'i', "5 per mille", "", {text("per mille", "5")}},
         {'i', "5 permille", "", {word("permille", "5")}},
         {'i', "5 o/o", "", {text("o/o", "5")}},
-        {'i', "5 % %", "", {"the sign '%' after 5 is not read"}},
+        {'i', "5 % %", "", {"the sign '%' after 5 % is not read"}},
     };
     check_clauses(cases);
 }
@@ -901,16 +912,16 @@ TEST(ReadProcedure, ValueReadFromItsWholeClause) {
 // clause's end, or names the word of the table.
 TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
     const ClauseCase cases[] = {
-        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6")}},
-        {'i', "6% semi annually", "", {named("period", "semi annually", "6")}},
-        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6")}},
-        {'i', "6% four times a year", "", {text("four times a year", "6")}},
-        {'i', "6% every two years", "", {text("every two years", "6")}},
-        {'i', "6% biennially", "", {named("period", "biennially", "6")}},
-        {'i', "6% j2", "", {text("j2", "6")}},
-        {'i', "1% pcm", "", {named("period", "pcm", "1")}},
-        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02")}},
-        {'i', "6% nominal", "", {word("nominal", "6")}},
+        {'i', "6% compounded twice a year", "", {text("compounded twice a year", "6%")}},
+        {'i', "6% semi annually", "", {named("period", "semi annually", "6%")}},
+        {'i', "6% twice yearly", "", {named("period", "twice yearly", "6%")}},
+        {'i', "6% four times a year", "", {text("four times a year", "6%")}},
+        {'i', "6% every two years", "", {named("period", "every two years", "6%")}},
+        {'i', "6% biennially", "", {named("period", "biennially", "6%")}},
+        {'i', "6% j2", "", {text("j2", "6%")}},
+        {'i', "1% pcm", "", {named("period", "pcm", "1%")}},
+        {'i', "0.02% per diem", "", {named("period", "per diem", "0.02%")}},
+        {'i', "6% nominal", "", {word("nominal", "6%")}},
         {'t', "10 mnths", "", {named("unit of time", "mnths", "10")}},
         {'t', "10 mon", "", {named("unit of time", "mon", "10")}},
         {'t', "3 biennia", "", {named("unit of time", "biennia", "3")}},
@@ -920,7 +931,7 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'P', "1000 Mrd", "", {named("scale", "Mrd", "1000")}},
         {'P', "1000 cents", "", {named("scale", "cents", "1000")}},
         {'P', "100 dozen", "", {named("scale", "dozen", "100")}},
-        {'P', "1000 kEUR", "", {word("kEUR", "1000")}},
+        {'P', "1000 kEUR", "", {named("scale", "kEUR", "1000")}},
         {'P', "1000 apples", "", {word("apples", "1000")}},
         {'P', "1000 (the deposit)", "", {text("the deposit", "1000")}},
         {'P', "1000 at", "", {word("at", "1000")}},
@@ -928,7 +939,7 @@ TEST(ReadProcedure, OnlyWhatTheReaderReadsFollowsAValue) {
         {'i', "0.05 yr. beyond", "", {word("beyond", "0.05")}},
         {'t', "10 yrs.", "10.0", {}},
         // What joins the number to something else.
-        {'i', "10% of the loss", "", {text("of the loss", "10")}},
+        {'i', "10% of the loss", "", {text("of the loss", "10%")}},
         {'i', "5 per 100", "", {text("per 100", "5")}},
         {'i', "1 out of 100", "", {text("out of 100", "1")}},
         {'t', "12 over 2", "", {text("over 2", "12")}},
@@ -990,9 +1001,189 @@ TEST(ReadProcedure, AnotherNumberAfterTheReadWordsLeavesTheValueUnread) {
         {'t', "10 and \u00bd years", "", {text("and \u00bd years", "10", " (U+00BD)")}},
         {'P', "3 per 1000", "", {text("per 1000", "3")}},
         {'P', "1000 dollars 50", "", {text("50", "1000")}},
-        {'i', "5% p.a. 6%", "", {text("6%", "5")}},
+        {'i', "5% p.a. 6%", "", {text("6%", "5%")}},
     };
     check_clauses(cases);
+}
+
+// What a value's read run says is read only where its input takes it: a percent for a rate or a
+// share, the year as a period for a rate or an amount paid each year, "effective" for an
+// effective rate, and a period word for a number of periods a year only where the two agree.
+TEST(ReadProcedure, WhatAValueSaysIsReadOnlyWhereItsInputTakesIt) {
+    const ClauseCase cases[] = {
+        {'P', "1000 per year", "", {text("per year", "1000")}},
+        {'P', "1000 p.a.", "", {text("p.a.", "1000")}},
+        {'P', "1000 annually", "", {word("annually", "1000")}},
+        {'P', "1000/yr", "", {text("/yr", "1000")}},
+        {'t', "10 each year", "", {text("each year", "10")}},
+        {'i', "5% each year", "0.05", {}},
+        {'P', "10%", "", {"the sign '%' right after 10 is not read"}},
+        {'t', "1000%", "", {"the sign '%' right after 1000 is not read"}},
+        {'t', "10 percent", "", {word("percent", "10")}},
+        {'i', "5.%", "0.05", {}},
+        {'i', "0.5 percent", "0.005", {}},
+        {'i', "0.5 per cent", "0.005", {}},
+        {'t', "10 effective", "", {word("effective", "10")}},
+        {'i', "5% effective", "0.05", {}},
+    };
+    check_clauses(cases);
+    const char* others = "i=0.05 rate=0.06 c=0.8 d=100.0 R=50.0";
+    struct Case {
+        const char* m;
+        const char* read; // "" where m is not read
+        Words notes;
+    };
+    const Case periods[] = {
+        {"12 monthly", "12.0", {}},
+        {"12 (monthly)", "12.0", {}},
+        {"1 annually", "1.0", {}},
+        {"4 monthly", "", {word("monthly", "4")}},
+        {"12 annually", "", {word("annually", "12")}},
+        {"4 per year", "", {text("per year", "4")}},
+    };
+    for (const Case& c : periods) {
+        const std::string q = std::string("What is the present value of the annuity: m = ") + c.m +
+                              ", i = 0.05, rate = 0.06, c = 0.8, d = 100, R = 50?";
+        const std::string read = *c.read ? std::string("m=") + c.read + " " + others : others;
+        check({"fx_mthly", q.c_str(), read.c_str(), *c.read ? Words{} : Words{"m"}, c.notes, 0, "am"});
+    }
+    const ReadCase more[] = {
+        // A share takes a percent, an amount does not; an amount paid each year takes the year.
+        {"fx_mthly",
+         "What is the present value of the annuity: m = 12, i = 5% p.a., rate = 6%, c = 80%, d = 10%, R = 50 "
+         "per year?",
+         "m=12.0 i=0.05 rate=0.06 c=0.8 R=50.0",
+         {"d"},
+         {"the sign '%' right after 10 is not read"},
+         0,
+         "am"},
+        // "effective" only after an effective rate.
+        {"fx_mthly",
+         "What is the present value of the annuity: m = 12, i = 0.05 effective, rate = 0.06 effective, c = 0.8, "
+         "d = 100, R = 50?",
+         "m=12.0 i=0.05 c=0.8 d=100.0 R=50.0",
+         {"rate"},
+         {word("effective", "0.06")},
+         0,
+         "am"},
+        // Without a name the same: the amount paid each year is no single amount.
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 per annum at an annual effective interest "
+         "rate of 5% for a time of 10 years?",
+         "i=0.05 t=10.0",
+         {"P"},
+         {},
+         1,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at the start of each year at an annual "
+         "effective interest rate of 5% for a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {"the words 'each year' change what a value means in a way this reader does not read"},
+         0,
+         "AV"},
+    };
+    for (const auto& c : more) check(c);
+}
+
+// Between a binding and its number only a sign and a currency stand; without a binding, a word or
+// sign before a number that bounds, approximates or negates it leaves it unread, and so does a
+// word glued to it by a full stop.
+TEST(ReadProcedure, OnlyASignAndACurrencyStandBeforeAValue) {
+    auto before = [](const char* text, const char* number) {
+        return std::string("the text '") + text + "' right before " + number + " is not read";
+    };
+    auto glued = [](const char* text, const char* code_points = "") {
+        return std::string("the text '") + text + "'" + code_points + " is not read as a number";
+    };
+    const ClauseCase cases[] = {
+        {'t', "up to 10", "", {before("up to", "10")}},
+        {'P', "about 1000", "", {before("about", "1000")}},
+        {'P', "at least 1000", "", {before("at least", "1000")}},
+        {'P', "minus 1000", "", {before("minus", "1000")}},
+        {'P', "negative 1000", "", {before("negative", "1000")}},
+        {'P', "a loss of 1000", "", {before("a loss of", "1000")}},
+        {'t', "approx. 5", "", {before("approx.", "5")}},
+        {'t', "c.10", "", {glued("c.10")}},
+        {'t', "approx.10", "", {glued("approx.10")}},
+        {'P', "No.1000", "", {glued("No.1000")}},
+        {'P', "minus1000", "", {glued("minus1000")}},
+        {'P', "-ve 1000", "", {before("-ve", "1000")}},
+        {'t', "\u0661\u0660", "", {glued("\u0661\u0660", " (U+0661, U+0660)")}},
+        {'t', "\uff11\uff10", "", {glued("\uff11\uff10", " (U+FF11, U+FF10)")}},
+        // A currency, in words or abbreviated, glued or apart.
+        {'P', "USD 1000", "1000.0", {}},
+        {'P', "EUR 1,000", "1000.0", {}},
+        {'P', "Rs. 1000", "1000.0", {}},
+        {'P', "Rs.1000", "1000.0", {}},
+        {'P', "US$ 1000", "1000.0", {}},
+        {'P', "US$1000", "1000.0", {}},
+        {'P', "1000 USD", "1000.0", {}},
+        // Only an amount takes a currency: a time, a rate or a count does not.
+        {'t', "$10", "", {"the sign '$' right before 10 is not read"}},
+        {'t', "Ksh.10", "", {before("Ksh.", "10")}},
+        {'t', "10 USD", "", {word("USD", "10")}},
+        {'i', "5% USD", "", {word("USD", "5%")}},
+        // Nor does a value stand after a question mark or a comparison written in its place.
+        {'t', "? 10", "", {"the sign '?' right before 10 is not read"}},
+        {'t', "\u2265 10", "", {"the sign '\u2265' right before 10 is not read"}},
+    };
+    check_clauses(cases);
+    const ReadCase more[] = {
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of about 1000 at an annual effective interest rate "
+         "of 5% for a time of 10 years?",
+         "i=0.05 t=10.0",
+         {"P"},
+         {before("about", "1000")},
+         0,
+         "AV"},
+        {"fx_accumulated",
+         "What is the accumulated value of an amount deposited of 1000 at an annual effective interest rate of 5% "
+         "for a time of ca.10 years?",
+         "P=1000.0 i=0.05",
+         {"t"},
+         {glued("ca.10")},
+         0,
+         "AV"},
+        // The words nearest the number name its input: the result named before them is no
+        // description of it.
+        {"fx_accumulated",
+         "What is the accumulated value of an amount of 1000 at an annual effective interest rate of 5% "
+         "for a time of 10 years?",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+        // "over" a number of years is a span of time; a binding after it ends the clause.
+        {"fx_accumulated",
+         "Accumulated value: P = 1000, i = 5% over t = 10 years",
+         "P=1000.0 i=0.05 t=10.0",
+         {},
+         {},
+         0,
+         "AV"},
+    };
+    for (const auto& c : more) check(c);
+}
+
+// A second number after a value is no part of it, and a number written with a name that binds no
+// input of the capability is no other input's.
+TEST(ReadProcedure, ANumberBelongsToTheNameItIsWrittenWith) {
+    const ClauseCase cases[] = {
+        {'i', "5% or 6%", "", {text("or 6%", "5%")}},
+        {'t', "10 or 12", "", {text("or 12", "10")}},
+        {'t', "10 and 2", "", {text("and 2", "10")}},
+        {'t', "8 in 10", "", {text("in 10", "8")}},
+    };
+    check_clauses(cases);
+    const ReadCase more[] = {
+        {"fx_accumulated", "Accumulated value: z = 3, i = 5%, t = 10", "i=0.05 t=10.0", {"P"}, {}, 1, "AV"},
+        {"fx_series", "Mean of a series: X = 4", "", {"x"}, {}, 1, "mean"},
+    };
+    for (const auto& c : more) check(c);
 }
 
 // The words around a number start after its read run, and the words of one number's read run are
@@ -1048,7 +1239,7 @@ TEST(ReadProcedure, NotesQuoteWhatWasTyped) {
          "2.7\u00b710\u207b\u2076",
          "",
          {"the text '\u00b710\u207b\u2076' (U+00B7, U+207B, U+2076) right after 2.7 is not read"}},
-        {'i', "6% p.q.", "", {named("period", "p.q.", "6")}},
+        {'i', "6% p.q.", "", {named("period", "p.q.", "6%")}},
         {'t', "10 year-months", "", {word("year-months", "10")}},
         {'t', "10 year\u2014months", "", {text("year\u2014months", "10", " (U+2014)")}},
         {'P', "\u22121000 k", "", {named("scale", "k", "\u22121000")}},

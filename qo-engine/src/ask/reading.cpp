@@ -100,6 +100,83 @@ std::optional<std::size_t> next_input_of(std::span<const InputSpec> inputs, cons
     return std::nullopt;
 }
 
+// The words of what an input is, in lower case: its meaning up to a phrase that says when or
+// of what ("theta before inflation", "earned premium at current rates", "time for the fitted
+// survival probability" are an amount, an amount and a time).
+std::vector<std::string> meaning_words(const InputSpec& input) {
+    std::vector<std::string> out;
+    std::string m = lower_case_utf8(input.meaning);
+    for (std::string_view cut : {" before ", " at ", " for "})
+        if (const std::size_t k = m.find(cut); k != std::string::npos) m.resize(k);
+    std::size_t i = 0;
+    while (i < m.size()) {
+        std::size_t e = i;
+        while (e < m.size() && ((m[e] >= 'a' && m[e] <= 'z') || m[e] == '-')) ++e;
+        if (e > i) out.emplace_back(m.substr(i, e - i));
+        i = std::max(e, i + 1);
+    }
+    return out;
+}
+
+bool says_any(const InputSpec& input, std::initializer_list<std::string_view> words) {
+    for (const auto& w : meaning_words(input))
+        if (std::find(words.begin(), words.end(), w) != words.end()) return true;
+    return false;
+}
+
+// A rate or a proportion takes a percent ("i = 5%", "c = 80%"); an amount, a count, a time or an
+// age does not ("d = 10%" of a deductible): decided by the input's meaning.
+bool takes_percent(const InputSpec& input) {
+    if (input.type == "integer") return false;
+    if (input.meaning.find('%') != std::string::npos) return true;
+    return says_any(input,
+                    {"rate", "rates", "interest", "percent", "probability", "proportion", "fraction", "ratio", "share",
+                     "loading", "coinsurance", "inflation", "force", "provision", "yield", "discount", "intensity"});
+}
+
+// A number of periods a year ("payments per year (12 = monthly)"): the year or a period word after
+// it says how many.
+bool counts_periods(const InputSpec& input) {
+    return input.type == "integer" && lower_case_utf8(input.meaning).find("per year") != std::string::npos;
+}
+
+// The year as a period ("per year", "p.a.") follows a rate, or an amount paid each year ("annual
+// payment"); after any other amount, a count or a time it makes the value another one.
+bool takes_year_period(const InputSpec& input) {
+    if (input.type == "integer") return false;
+    if (says_any(input, {"rate", "rates", "interest", "force", "discount", "yield", "intensity", "inflation"}))
+        return true;
+    const std::string m = lower_case_utf8(input.meaning);
+    if (m.find("per year") != std::string::npos) return true;
+    return says_any(input, {"annual"}) && says_any(input, {"payment", "premium"});
+}
+
+// An amount of money takes a currency; a rate, a share, a count, a time or an age does not.
+bool takes_currency(const InputSpec& input) {
+    if (input.type == "integer" || takes_percent(input)) return false;
+    return !says_any(input, {"time", "times", "age", "years", "term", "duration", "deferment", "number", "count",
+                             "claims", "exposures", "shape"});
+}
+
+// How many periods a year a word names: "monthly" 12, "quarterly" 4, "annually" 1; 0 for none.
+int periods_named(std::string_view typed) {
+    const std::string w = lower_case_utf8(std::string(utext::trim_white(typed)));
+    auto any = [&](std::initializer_list<std::string_view> words) {
+        return std::find(words.begin(), words.end(), w) != words.end();
+    };
+    if (any({"annually", "annual", "yearly", "per annum", "p.a.", "p.a", "pa", "per year", "a year", "each year",
+             "every year", "per yr", "/yr", "/year", "/annum"}))
+        return 1;
+    if (any({"semi-annually", "semiannually", "semi-annual", "semiannual", "half-yearly", "half yearly", "twice a year",
+             "twice yearly", "twice-yearly"}))
+        return 2;
+    if (any({"quarterly"})) return 4;
+    if (any({"monthly"})) return 12;
+    if (any({"weekly"})) return 52;
+    if (any({"daily"})) return 365;
+    return 0;
+}
+
 class ProcedureReader {
   public:
     ProcedureReader(const QuestionIndex& index, const Model& model, const ProcedureSpec& proc,
@@ -184,6 +261,46 @@ class ProcedureReader {
         return lower_case_utf8(input.meaning).find("percent") != std::string::npos;
     }
 
+    // The note on a number whose read run says what the input does not take: a percent after an
+    // amount, a count, a time or an age; the year as a period after anything but a rate or an
+    // amount paid each year, unless the input's own words say it ("10 annual payments");
+    // "effective" after an input that is no effective rate; a period that is not the number of
+    // periods a year written ("m = 4 monthly").
+    static std::optional<std::string> refusal(const InputSpec& in, const StatedNumber& n) {
+        if (!n.currency && !n.percent && !n.per_year && !n.period && !n.effective) return std::nullopt;
+        bool after_percent = n.percent;
+        auto quote = [&](std::string_view text, bool right_after) {
+            const std::string_view t = utext::trim_white(text);
+            bool word = !t.empty();
+            for (char c : t) word = word && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-');
+            const std::string_view kind = t.size() == 1 && !word ? "sign" : word ? "word" : "text";
+            return fmt::format(fmt::runtime(right_after ? note::UnreadRightAfter : note::UnreadAfter), kind, t, "",
+                               n.written + (after_percent ? n.percent_written : ""));
+        };
+        auto own = [&](std::string_view text) {
+            return describing_words(in).contains(normalize_word(lower_case_utf8(std::string(utext::trim_white(text)))));
+        };
+        if (n.currency && !takes_currency(in)) {
+            if (!n.currency_before) return quote(" " + *n.currency, false);
+            const std::string_view t = utext::trim_white(*n.currency);
+            return fmt::format(
+                fmt::runtime(t.size() == 1 || (t.size() <= 4 && !has_letter(t)) ? note::SignBefore : note::TextBefore),
+                t, "", n.plain);
+        }
+        if (n.percent && !takes_percent(in) && !meaning_says_percent(in))
+            return after_percent = false,
+                   quote(n.percent_written, utext::trim_white(n.percent_written).size() == n.percent_written.size());
+        if (counts_periods(in)) {
+            for (const auto* said : {&n.per_year, &n.period})
+                if (*said && periods_named(**said) != n.value) return quote(**said, false);
+        } else if (n.per_year && !takes_year_period(in) && !own(*n.per_year)) {
+            return quote(*n.per_year, false);
+        }
+        if (n.effective && lower_case_utf8(in.meaning).find("effective") == std::string::npos)
+            return quote(*n.effective, false);
+        return std::nullopt;
+    }
+
     void bind(const InputSpec& input, InputValue value) { bound_.insert_or_assign(input.symbol, std::move(value)); }
 
     // Step 1: "name = value" and "name: value".
@@ -198,7 +315,25 @@ class ProcedureReader {
             // (step 2): its first entry is no value of its own.
             if (input && is_list_type(input->type) && val.kind != TokenKind::List) continue;
             const DescribingWords describing = input ? describing_words(*input) : DescribingWords{};
-            const auto number = read_stated_number(text_, tokens_, i + 2, &describing);
+            auto number = read_stated_number(text_, tokens_, i + 2, &describing);
+            if (!number && input && is_number_type(input->type) && val.kind != TokenKind::List) {
+                // Between a binding and its number only a sign and a currency may stand.
+                if (const auto k = number_after_words(i + 2)) {
+                    number = words_before_number(i + 2, *k, describing);
+                } else if (input && written_as_number(val)) {
+                    std::size_t last = i + 2;
+                    while (last + 1 < n && tokens_[last + 1].space.empty() && !is_raw(tokens_[last + 1], ",") &&
+                           !is_raw(tokens_[last + 1], ";"))
+                        ++last;
+                    const std::string_view typed =
+                        text_.typed_between(text_.starts[i + 2], text_.starts[last] + tokens_[last].raw.size());
+                    reading_.notes.push_back(not_a_number_note(typed));
+                    for (std::size_t k = i; k <= last; ++k) used_[k] = true;
+                    continue;
+                }
+            }
+            if (number && !number->unread && input && is_number_type(input->type))
+                if (auto second = second_value(*number)) number = std::move(second);
             if (!input) {
                 // A value stated for another capability's input.
                 if (index_.symbols.contains(name.text) && (number || val.kind == TokenKind::List)) {
@@ -221,6 +356,15 @@ class ProcedureReader {
                 }
                 used_[i] = used_[i + 1] = true;
                 continue;
+            }
+            if (number && is_number_type(input->type)) {
+                if (auto why = refusal(*input, *number)) {
+                    auto refused = *number;
+                    refused.unread = std::move(why);
+                    unread(refused);
+                    used_[i] = used_[i + 1] = true;
+                    continue;
+                }
             }
             Dimension kind = kind_dimension(input->kind);
             std::optional<InputValue> value;
@@ -266,6 +410,93 @@ class ProcedureReader {
             else
                 used_[i + 2] = true;
         }
+    }
+
+    // The number token after the words at token `from`, up to the end of the binding's clause.
+    std::optional<std::size_t> number_after_words(std::size_t from) const {
+        for (std::size_t k = from; k < tokens_.size() && k < from + 6; ++k) {
+            const Token& t = tokens_[k];
+            if (t.kind == TokenKind::Number) return k;
+            if (t.kind == TokenKind::List) return std::nullopt;
+            // "≤", "≥" fold to "<=", ">=": their "=" binds nothing.
+            const bool compares = t.raw == "=" && k > from && t.space.empty() &&
+                                  (is_raw(tokens_[k - 1], "<") || is_raw(tokens_[k - 1], ">"));
+            // "n = ? 5": a question mark in the value's place is no sentence's end.
+            const bool unknown = k == from && (t.raw == "?" || t.raw == "!");
+            if (t.kind == TokenKind::Symbol && t.raw.size() == 1 && !compares && !unknown &&
+                std::string_view(",;=:?!").find(t.raw[0]) != std::string_view::npos)
+                return std::nullopt;
+            // The full stop of an abbreviation before the number: "c.10", "Rs. 1000", "e.g. 3".
+            const bool glued_point = t.raw == "." && k + 1 < tokens_.size() && k > from && t.space.empty() &&
+                                     tokens_[k - 1].kind == TokenKind::Word &&
+                                     (tokens_[k + 1].kind == TokenKind::Number ||
+                                      (tokens_[k + 1].kind == TokenKind::Word && tokens_[k + 1].space.empty()));
+            if (t.raw == "." && !glued_point) return std::nullopt;
+            if (k > from && t.kind == TokenKind::Word && k + 1 < tokens_.size() &&
+                (is_raw(tokens_[k + 1], "=") || is_raw(tokens_[k + 1], ":")))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The number at token k after words from token `from` of a binding: read where the words name
+    // its currency ("USD 1000", "Rs.1000"), else left unread with a note that quotes them.
+    std::optional<StatedNumber> words_before_number(std::size_t from, std::size_t k,
+                                                    const DescribingWords& describing) const {
+        for (std::size_t p = k; p > from; --p) {
+            if (!is_currency_words(text_.typed_between(text_.starts[from], text_.starts[p]))) continue;
+            auto number = read_stated_number(text_, tokens_, p, &describing);
+            if (!number) continue;
+            number->currency = std::string(utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[p])));
+            number->currency_before = true;
+            number->first = from;
+            return number;
+        }
+        auto number = read_stated_number(text_, tokens_, k, &describing);
+        if (!number) return std::nullopt;
+        // The reader's own note where it judged every word ("up to", "c.10"), else one on them all.
+        if (!number->unread || number->first != from) {
+            // Up to the signs glued to the number ("a loss of $1000").
+            std::size_t marks = k;
+            while (marks > from + 1 && tokens_[marks].space.empty() && tokens_[marks - 1].kind == TokenKind::Symbol)
+                --marks;
+            const std::string_view words =
+                utext::trim_white(text_.typed_between(text_.starts[from], text_.starts[marks]));
+            number->unread =
+                fmt::format(fmt::runtime(decode_utf8(words).size() == 1 && !has_letter(words) ? note::SignBefore
+                                                                                              : note::TextBefore),
+                            clip_excerpt(words), "", clip_excerpt(number->written));
+        }
+        number->first = from;
+        return number;
+    }
+
+    // A value written with other digits or glued to a word: "١٠", "minus1000".
+    static bool written_as_number(const Token& t) {
+        for (std::size_t i = 0; i < t.raw.size();) {
+            const char32_t c = utext::next(t.raw, i);
+            if (utext::is_ascii_digit(c) || is_other_digit(c)) return true;
+        }
+        return false;
+    }
+
+    // A second number after a value by "or", "and" or "in" ("5% or 6%", "10 and 2", "8 in 10"):
+    // the value with a note that quotes them, its tokens through the second number's.
+    std::optional<StatedNumber> second_value(const StatedNumber& number) const {
+        const std::size_t c = number.clause_end;
+        if (c + 1 >= tokens_.size() || tokens_[c].kind != TokenKind::Word) return std::nullopt;
+        const std::string word = lower_case_utf8(tokens_[c].raw);
+        if (word != "or" && word != "and" && word != "in") return std::nullopt;
+        const auto second = read_stated_number(text_, tokens_, c + 1);
+        if (!second || second->first != c + 1) return std::nullopt;
+        const std::size_t end = std::max(second->end, second->last + 1);
+        const std::size_t to = text_.starts[end - 1] + tokens_[end - 1].raw.size();
+        auto out = number;
+        const std::string_view quote = text_.typed_between(text_.starts[c], to);
+        out.unread = fmt::format(fmt::runtime(note::UnreadAfter), "text", clip_excerpt(quote), "",
+                                 clip_excerpt(number.written + (number.percent ? number.percent_written : "")));
+        out.end = end;
+        return out;
     }
 
     // The tokens of a number and its read run, or of what it leaves unread, are used up: they are
@@ -667,6 +898,16 @@ class ProcedureReader {
             // What is left after the lists is a number for an input that takes one: it is read whole.
             auto number = read_stated_number(text_, tokens_, p, &describing_);
             if (!number) continue;
+            // A number written with a name belongs to that name: where the name binds no input
+            // that takes it ("z = 3", "F = 2" of a list f), it is no other input's.
+            if (const std::size_t f = number->first;
+                f >= 2 && is_raw(tokens_[f - 1], "=") && tokens_[f - 2].kind == TokenKind::Word) {
+                use(*number);
+                used_[p] = true;
+                ++reading_.unplaced;
+                p = std::max(number->end, p + 1) - 1;
+                continue;
+            }
             const std::size_t next = std::max(number->end, p + 1);
             if (number->unread) {
                 unread(*number);
@@ -707,6 +948,7 @@ class ProcedureReader {
                 const InputSpec& in = proc_.inputs[inputs[c]];
                 if (!unit_suits(kind_dimension(in.kind), cands[r].unit)) continue;
                 if (in.type == "integer" && (!is_whole(cands[r]) || cands[r].percent)) continue;
+                if (refusal(in, stated[r].second)) continue;
                 table.at(r, c) = context_match(cands[r].context, input_words[c], index_.idf);
             }
         }
@@ -719,7 +961,8 @@ class ProcedureReader {
                 if (proc_.inputs[inputs[c]].required) required.push_back(c);
             bool silent = true;
             for (std::size_t c = 0; c < inputs.size(); ++c) silent = silent && table.at(r, c) == 0.0f;
-            if (required.size() == 1 && silent && fallback_fits(cands[r], proc_.inputs[inputs[required[0]]])) {
+            if (required.size() == 1 && silent && fallback_fits(cands[r], proc_.inputs[inputs[required[0]]]) &&
+                !refusal(proc_.inputs[inputs[required[0]]], stated[r].second)) {
                 assigned.pairs.emplace_back(r, required[0]);
                 assigned.open_rows.clear();
             }
@@ -736,8 +979,17 @@ class ProcedureReader {
             const NumberCandidate& number = cands[r];
             const InputSpec& in = proc_.inputs[inputs[c]];
             float own = context_match(number.context, input_words[c], index_.idf);
+            // The words nearest the number name the input ("the accumulated value of an amount of
+            // 1000"): the result named further off is not what they describe.
+            bool nearest_own = false;
+            for (const auto& word : number.context) {
+                if (input_words[c].contains(word.word)) nearest_own = true;
+                if (nearest_own || std::any_of(output_words.begin(), output_words.end(),
+                                               [&](const WordSet& set) { return set.contains(word.word); }))
+                    break;
+            }
             for (const auto& set : output_words) {
-                if (context_match(number.context, set, index_.idf) > own) {
+                if (!nearest_own && context_match(number.context, set, index_.idf) > own) {
                     add_note(note::DescribesResult, number.written, in.symbol);
                     break;
                 }
@@ -760,12 +1012,89 @@ class ProcedureReader {
     void qualifiers() {
         std::vector<bool> values(tokens_.size());
         for (std::size_t k = 0; k < tokens_.size(); ++k) values[k] = used_[k] || number_tokens_[k];
-        WordSet choices;
-        for (const auto& in : proc_.inputs)
-            for (const auto& choice : in.choices)
-                for (const auto& w : choice_words(choice)) choices.insert(normalize_word(w));
-        auto own = [&](std::string_view word) {
-            return choices.contains(std::string(word)) || (position_ && is_capability_word(index_, *position_, word));
+        // The capability's own words: its name's; the meanings, names and choices of the inputs
+        // the qualifier's sentence names ("Interest is monthly." names i), or of any input where
+        // it names none; and the words naming the result asked for, where the qualifier is one of
+        // them beside another ("continuous perpetuity"). Not its topic's, method's, keywords' or
+        // other results'.
+        // Gathered when a qualifier is first found: most questions hold none.
+        WordSet name;
+        std::vector<WordSet> inputs;
+        auto gather = [&] {
+            if (!inputs.empty() || proc_.inputs.empty()) return;
+            insert_all(name, question_words(proc_.name));
+            for (const auto& in : proc_.inputs) {
+                WordSet words = describing_words(in);
+                insert_all(words, symbol_parts(in.symbol));
+                for (const auto& choice : in.choices)
+                    for (const auto& w : choice_words(choice)) words.insert(normalize_word(w));
+                inputs.push_back(std::move(words));
+            }
+        };
+        std::optional<WordSet> target;
+        auto target_words = [&]() -> const WordSet& {
+            if (!target) {
+                target.emplace();
+                if (const auto symbol = find_target(proc_, tokens_))
+                    for (const auto& out : proc_.outputs)
+                        if (out.symbol == *symbol) {
+                            insert_all(*target, question_words(out.meaning));
+                            insert_all(*target, symbol_parts(out.symbol));
+                        }
+            }
+            return *target;
+        };
+        auto word_at = [&](std::size_t k) {
+            return k < tokens_.size() && tokens_[k].kind == TokenKind::Word ? normalize_word(tokens_[k].text)
+                                                                            : std::string();
+        };
+        // A phrase is its own where one of these holds all its words ("discount rate" is no pure
+        // endowment's because its name says "discount" and its rate's meaning "rate").
+        auto holds = [](const WordSet& set, const std::vector<std::string>& words) {
+            return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return set.contains(w); });
+        };
+        auto own = [&](const std::vector<std::string>& words, std::size_t k) {
+            gather();
+            if (words.empty() || holds(name, words)) return true;
+            // The sentence of token k, and the inputs it names by name or by a word of their meaning.
+            auto ends_sentence = [&](std::size_t j) {
+                return tokens_[j].kind == TokenKind::Symbol && tokens_[j].raw.size() == 1 &&
+                       std::string_view(".?!;:").find(tokens_[j].raw[0]) != std::string_view::npos;
+            };
+            std::size_t from = std::min(k, tokens_.size()), to = from;
+            while (from > 0 && !ends_sentence(from - 1)) --from;
+            while (to < tokens_.size() && !ends_sentence(to)) ++to;
+            const std::size_t span = words.size();
+            bool named = false, owned = false;
+            for (std::size_t c = 0; c < proc_.inputs.size(); ++c) {
+                bool names = false;
+                for (std::size_t j = from; j < to && !names; ++j) {
+                    // A binding's name names the value, not what the sentence says of it.
+                    if ((j >= k && j < k + span) || tokens_[j].kind != TokenKind::Word || values[j] ||
+                        (j + 1 < to && (is_raw(tokens_[j + 1], "=") || is_raw(tokens_[j + 1], ":"))))
+                        continue;
+                    const std::string other = word_at(j);
+                    names = tokens_[j].raw == proc_.inputs[c].symbol ||
+                            (!is_stop_word(other) && inputs[c].contains(other) &&
+                             std::find(words.begin(), words.end(), other) == words.end());
+                }
+                named = named || names;
+                owned = owned || (names && holds(inputs[c], words));
+            }
+            if (!named)
+                for (const auto& set : inputs) owned = owned || holds(set, words);
+            if (owned) return true;
+            // The result asked for, named by a phrase of its words: "continuous perpetuity"; not
+            // where the sentence says it of an input ("i is a discount rate").
+            if (named) return false;
+            const WordSet& result = target_words();
+            if (!holds(result, words)) return false;
+            if (words.size() > 1) return true;
+            auto names_result = [&](std::size_t j) {
+                const std::string w = word_at(j);
+                return !w.empty() && !is_stop_word(w) && result.contains(w);
+            };
+            return (k > 0 && names_result(k - 1)) || names_result(k + 1);
         };
         if (auto note = unread_qualifier(text_, tokens_, values, own)) reading_.notes.push_back(std::move(*note));
     }

@@ -235,7 +235,8 @@ class Scanner {
     bool starts_number() const {
         char32_t c = s_[i_];
         if (utext::is_ascii_digit(c)) return true;
-        if (c == U'.') return utext::is_ascii_digit(at(i_ + 1));
+        // "c.10", "Rs.1000": a full stop glued to a word before it is the word's, not a decimal point.
+        if (c == U'.') return utext::is_ascii_digit(at(i_ + 1)) && !(i_ > 0 && is_letter(s_[i_ - 1]));
         if (c != U'+' && c != U'-') return false;
         bool digits_follow =
             utext::is_ascii_digit(at(i_ + 1)) || (at(i_ + 1) == U'.' && utext::is_ascii_digit(at(i_ + 2)));

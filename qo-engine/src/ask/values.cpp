@@ -261,7 +261,65 @@ struct Item {
     std::size_t end = 0; // one past the item; for an unread one, one past what the note quotes
     std::optional<std::string_view> name = std::nullopt; // how the note names a word of the table
     bool years = false;                                  // a read item that is the year as a unit
+    std::optional<NumberWord> word = std::nullopt;       // the table's word a read or describing item is
 };
+
+// Words before a number that bound, approximate or negate it: "about 1000", "up to 10", "minus 5".
+constexpr std::string_view kBoundingWords[] = {"about",
+                                               "approx",
+                                               "approximately",
+                                               "around",
+                                               "roughly",
+                                               "nearly",
+                                               "almost",
+                                               "circa",
+                                               "c",
+                                               "ca",
+                                               "up to",
+                                               "at least",
+                                               "at most",
+                                               "more than",
+                                               "less than",
+                                               "fewer than",
+                                               "greater than",
+                                               "no more than",
+                                               "not more than",
+                                               "just under",
+                                               "just over",
+                                               "over",
+                                               "under",
+                                               "above",
+                                               "below",
+                                               "min",
+                                               "max",
+                                               "minimum",
+                                               "maximum",
+                                               "minus",
+                                               "negative",
+                                               "neg",
+                                               "ve",
+                                               "some",
+                                               "est",
+                                               "estimated",
+                                               "exceeding",
+                                               "upto",
+                                               "abt",
+                                               "appr",
+                                               "approximate"};
+// Signs before a number, apart from it, that do the same: "< 5", "~ 10".
+constexpr std::u32string_view kBoundingSigns = U"<>~\u00b1\u2264\u2265\u2248\u2272\u2273";
+
+} // namespace
+
+bool is_currency_words(std::string_view text) {
+    text = utext::trim_white(text);
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    if (text.empty()) return false;
+    const auto m = match_number_word(text);
+    return m && m->word == NumberWord::currency && m->length == text.size();
+}
+
+namespace {
 
 class Reader {
   public:
@@ -272,6 +330,7 @@ class Reader {
     StatedNumber read(std::size_t first, std::size_t n) {
         number(first, n);
         clause();
+        if (!marks_note_) before(r_.first);
         if (marks_note_) r_.unread = marks_note_;
         return std::move(r_);
     }
@@ -293,8 +352,12 @@ class Reader {
     std::string_view between(std::size_t from, std::size_t to) const { return s_.substr(from, to - from); }
     std::string_view typed(std::size_t from, std::size_t to) const { return question_.typed_between(from, to); }
 
-    std::string note_on(std::string_view templ, std::string_view kind, std::string_view text) const {
-        return fmt::format(fmt::runtime(templ), kind, clip_excerpt(text), code_points(text), clip_excerpt(r_.written));
+    // A note quotes the number as the reading took it: with its percent where what it names stands
+    // after the percent ("the text 'compounded twice a year' after 6%").
+    std::string note_on(std::string_view templ, std::string_view kind, std::string_view text,
+                        bool after_percent) const {
+        const std::string number = after_percent ? std::string(typed(question_.starts[r_.first], tight_)) : r_.written;
+        return fmt::format(fmt::runtime(templ), kind, clip_excerpt(text), code_points(text), clip_excerpt(number));
     }
 
     // The number as the grammar reads it, the marks before it, and where it ends.
@@ -343,10 +406,17 @@ class Reader {
             last = c;
         }
         // A mark glued to the word or number before it belongs to that: "3-2", "x-5".
-        const bool attached = first > 0 && tokens_[first].space.empty() && !is_mark_stop(tokens_[first - 1]);
+        // "US$1000", "R$1000": a currency written with its sign.
+        const bool attached = first > 0 && tokens_[first].space.empty() && !is_mark_stop(tokens_[first - 1]) &&
+                              !is_currency_words(between(question_.starts[first - 1], to));
         // White space inside the marks counts among the others: "- $5" is no sign of 5.
-        if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last)))
+        if (others == 0 && signs <= 1 && currencies <= 1 && !attached && (!apart || is_currency_sign(last))) {
+            if (currencies) {
+                r_.currency = std::string(typed(from, to));
+                r_.currency_before = true;
+            }
             return sign ? std::string(1, sign) : std::string();
+        }
         const std::size_t at = from + static_cast<std::size_t>(trimmed.data() - written.data());
         const std::string_view quote = typed(at, at + trimmed.size());
         std::string_view templ = is_one_sign(quote) ? note::SignBefore : note::TextBefore;
@@ -357,6 +427,50 @@ class Reader {
     }
 
     void take(std::size_t until) { r_.end = question_.tokens_before(until); }
+
+    // What stands before the number and its marks: a word glued to it by a full stop ("c.10",
+    // "approx.10"; a currency's "Rs.1000" is read), or words or signs that bound, approximate or
+    // negate it ("about 1000", "up to 10", "< 5"). Either leaves it unread, and is its own.
+    void before(std::size_t first) {
+        if (first == 0) return;
+        const Token& prev = tokens_[first - 1];
+        if (is_symbol(prev, ".") && prev.space.empty() && tokens_[first].space.empty() && first >= 2 &&
+            tokens_[first - 2].kind == TokenKind::Word) {
+            if (is_currency_words(tokens_[first - 2].raw)) {
+                r_.currency = std::string(typed(question_.starts[first - 2], question_.starts[first]));
+                r_.currency_before = true;
+                return;
+            }
+            const std::string_view text = typed(question_.starts[first - 2], e_);
+            marks_note_ = fmt::format(fmt::runtime(note::NotANumber), clip_excerpt(text), code_points(text));
+            r_.first = first - 2;
+            return;
+        }
+        std::size_t k = first;
+        if (is_symbol(tokens_[k - 1], ".") && k >= 2 && tokens_[k - 1].space.empty()) --k;
+        std::size_t from = first;
+        if (tokens_[k - 1].kind == TokenKind::Symbol) {
+            std::size_t i = 0;
+            const char32_t c = utext::next(tokens_[k - 1].raw, i);
+            if (k == first && i == tokens_[k - 1].raw.size() && kBoundingSigns.find(c) != std::u32string_view::npos)
+                from = k - 1;
+        } else {
+            std::string words;
+            for (std::size_t w = k; w > 0 && k - w < 3 && tokens_[w - 1].kind == TokenKind::Word; --w) {
+                words = tokens_[w - 1].text + (words.empty() ? "" : " ") + words;
+                if (std::find(std::begin(kBoundingWords), std::end(kBoundingWords), words) != std::end(kBoundingWords))
+                    from = w - 1;
+            }
+            // "over 10 years" is a span of time, not more than 10.
+            if (from + 1 == k && tokens_[from].text == "over" && r_.years) from = first;
+        }
+        if (from == first) return;
+        const std::string_view quote = typed(question_.starts[from], question_.starts[first]);
+        const std::string_view trimmed = utext::trim_white(quote);
+        marks_note_ = fmt::format(fmt::runtime(is_one_sign(trimmed) ? note::SignBefore : note::TextBefore),
+                                  clip_excerpt(trimmed), code_points(trimmed), clip_excerpt(r_.written));
+        r_.first = from;
+    }
 
     // The clause after the number: its percent, then item after item up to the clause's end. The
     // read run ends the value's own tokens; what describes it may follow; anything else leaves it
@@ -375,13 +489,21 @@ class Reader {
                 pos = w + 1;
                 continue;
             }
+            // A quote inside a remark ("120 ("mths")") quotes what the remark says of the value.
+            if (brackets_ > 0 && w < s_.size() && (s_[w] == '"' || s_[w] == '\'')) {
+                pos = w + 1;
+                continue;
+            }
             const Item item = next(w, pos, first);
             switch (item.kind) {
             case Item::read:
                 take(item.end);
                 r_.years = r_.years || item.years;
                 [[fallthrough]];
-            case Item::describes: pos = item.end; continue;
+            case Item::describes:
+                said(item, w);
+                pos = item.end;
+                continue;
             case Item::opens:
                 ++brackets_;
                 pos = item.end;
@@ -389,6 +511,21 @@ class Reader {
             case Item::ends: r_.clause_end = question_.tokens_before(w); return;
             case Item::unread: return refuse(w, item.end, w == tight_, item.name);
             }
+        }
+    }
+
+    // The year as a rate's period, "effective", and a period word of the input's own, as typed.
+    void said(const Item& item, std::size_t w) {
+        if (!item.word) return;
+        const std::string text(typed(w, item.end));
+        if (*item.word == NumberWord::year_period && utext::lower(text) == "effective") {
+            if (!r_.effective) r_.effective = text;
+        } else if (*item.word == NumberWord::year_period) {
+            if (!r_.per_year) r_.per_year = text;
+        } else if (*item.word == NumberWord::other_period && !r_.period) {
+            r_.period = text;
+        } else if (*item.word == NumberWord::currency && !r_.currency) {
+            r_.currency = text;
         }
     }
 
@@ -401,6 +538,7 @@ class Reader {
         r_.hundredths = read_user_number(r_.plain + "%").value_or(r_.value / 100.0);
         percent_at_ = w;
         tight_ = w + word->length;
+        r_.percent_written = std::string(typed(e_, tight_));
         take(tight_);
     }
 
@@ -421,11 +559,16 @@ class Reader {
         const bool letter = is_letter(c) || c == U'_';
         const std::size_t we = letter ? word_end(s_, w) : w;
         if (letter && w > pos && starts_binding(w)) return {Item::ends};
-        if (reads) return {Item::read, abbreviation_end(w + m->length), std::nullopt, m->word == NumberWord::year};
+        if (reads)
+            return {Item::read, abbreviation_end(w + m->length), std::nullopt, m->word == NumberWord::year, m->word};
         if (m && m->word == NumberWord::phrase && !right_after) return phrase(w, w + m->length);
         // The input's own words say what the value is, a word of the table among them ("m = 12
         // monthly" where m is the payments per year, 12 = monthly).
-        if (letter && !right_after && describes(utext::lower(between(w, we)))) return {Item::describes, we};
+        if (letter && !right_after && describes(utext::lower(between(w, we)))) {
+            const auto own = match_number_word(between(w, we));
+            return {Item::describes, we, std::nullopt, false,
+                    own && own->length == we - w ? std::optional(own->word) : std::nullopt};
+        }
         // A way of counting interest is quoted with what it says ("compounded monthly"); a second
         // percent, or another word of the table that changes the value, alone and named.
         if (m && m->word == NumberWord::convention) return {Item::unread, clause_end(w)};
@@ -449,7 +592,8 @@ class Reader {
         if (c == U'-' && is_letter(char_at(s_, w + 1))) {
             const auto hyphened = match_number_word(s_.substr(w + 1));
             if (hyphened && is_read(hyphened->word) && hyphened->word != NumberWord::percent)
-                return {Item::read, w + 1 + hyphened->length, std::nullopt, hyphened->word == NumberWord::year};
+                return {Item::read, w + 1 + hyphened->length, std::nullopt, hyphened->word == NumberWord::year,
+                        hyphened->word};
             return {Item::unread, word_end(s_, w + 1)};
         }
         return {Item::unread, operand_end(w, glued_end(s_, w))};
@@ -514,7 +658,7 @@ class Reader {
             if (starts_article(v)) return {Item::ends};
             const auto m = match_number_word(s_.substr(v));
             if (m && is_read(m->word) && m->word != NumberWord::percent)
-                return {Item::read, v + m->length, std::nullopt, m->word == NumberWord::year};
+                return {Item::read, v + m->length, std::nullopt, m->word == NumberWord::year, m->word};
         }
         return {Item::unread, clause_end(w)};
     }
@@ -524,7 +668,7 @@ class Reader {
     Item over(std::size_t w, std::size_t we) const {
         const std::size_t v = skip_white(s_, we);
         if (v > we && v < s_.size()) {
-            if (starts_article(v)) return {Item::ends};
+            if (starts_article(v) || starts_binding(v)) return {Item::ends};
             if (starts_number_at(s_, v)) {
                 const auto m = match_number_word(s_.substr(skip_white(s_, glued_end(s_, v))));
                 if (m && m->word == NumberWord::year) return {Item::ends};
@@ -643,7 +787,8 @@ class Reader {
         else if (!right_after && is_one_word(text) && !is_exponent_word(text) && utext::lower(text) != "x" &&
                  utext::lower(text) != "e")
             kind = "word";
-        r_.unread = note_on(right_after ? note::UnreadRightAfter : note::UnreadAfter, kind, text);
+        r_.unread =
+            note_on(right_after ? note::UnreadRightAfter : note::UnreadAfter, kind, text, r_.percent && from >= tight_);
         take(to);
     }
 };
@@ -665,6 +810,10 @@ std::size_t marks_before(std::span<const Token> tokens, std::size_t n) {
 }
 
 } // namespace
+
+std::string not_a_number_note(std::string_view typed) {
+    return fmt::format(fmt::runtime(note::NotANumber), clip_excerpt(typed), code_points(typed));
+}
 
 std::string decimal_comma_note(std::string_view text, std::string_view advice) {
     return fmt::format(fmt::runtime(note::DecimalComma), clip_excerpt(text), advice);
@@ -709,37 +858,123 @@ JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* desc
     return {value, std::nullopt};
 }
 
-std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
-                                            const std::vector<bool>& skip,
-                                            const std::function<bool(std::string_view)>& own) {
+namespace {
+
+// A scale written as a remark away from any number, at token k: in brackets ("(k)", "(€k)", "(£m)",
+// "(x1000)", "(000)") or after "in" ("in $k", "in m"), unless it is one of the capability's own
+// words (an input named k).
+std::optional<std::string> scale_remark(const QuestionText& question, std::span<const Token> tokens,
+                                        const std::vector<bool>& skip, std::size_t k, const OwnWord& own) {
+    const bool bracket = is_symbol(tokens[k], "(");
+    if (!bracket && tokens[k].kind != TokenKind::Word && !is_currency_token(tokens[k])) return std::nullopt;
+    // "$m", "€k": a currency glued to a scale, anywhere.
+    if (is_currency_token(tokens[k]) && k + 1 < tokens.size() && tokens[k + 1].space.empty() &&
+        tokens[k + 1].kind == TokenKind::Word && !(k + 1 < skip.size() && skip[k + 1])) {
+        const auto m = match_number_word(question.text.substr(question.starts[k + 1]));
+        if (m && m->word == NumberWord::scale && m->length == tokens[k + 1].raw.size() &&
+            !own({normalize_word(utext::lower(tokens[k + 1].raw))}, k + 1)) {
+            const std::string_view text =
+                question.typed_between(question.starts[k], question.starts[k + 1] + tokens[k + 1].raw.size());
+            return fmt::format(fmt::runtime(note::ChangesValue), "scale", clip_excerpt(text), code_points(text));
+        }
+    }
+    if (!bracket && !(tokens[k].kind == TokenKind::Word && tokens[k].text == "in")) return std::nullopt;
+    std::size_t j = k + 1;
+    if (bracket && j < tokens.size() && tokens[j].kind == TokenKind::Word && tokens[j].text == "in") ++j;
+    // A quote inside the remark quotes the scale: "("$k")".
+    if (bracket && j < tokens.size() && (is_symbol(tokens[j], "\"") || is_symbol(tokens[j], "'"))) ++j;
+    const std::size_t from = j;
+    if (j < tokens.size() && is_currency_token(tokens[j])) ++j;
+    if (j >= tokens.size() || (j < skip.size() && skip[j])) return std::nullopt;
     const std::string_view s = question.text;
-    // A word's own when each of its words is, the little words of a phrase aside ("per", "a").
+    const std::size_t at = question.starts[j];
+    std::size_t end = at + tokens[j].raw.size();
+    bool scale = false;
+    if (tokens[j].kind == TokenKind::Word) {
+        const std::string word = utext::lower(tokens[j].raw);
+        const auto m = match_number_word(s.substr(at));
+        scale =
+            m && m->word == NumberWord::scale && m->length == tokens[j].raw.size() && !own({normalize_word(word)}, j);
+        // "x1000", "×1000": a factor.
+        if (!scale && word.size() > 1 && word[0] == 'x' && utext::is_ascii_digits(std::string_view(word).substr(1)))
+            scale = true;
+        if (!scale && (word == "x" || word == "\u00d7") && j + 1 < tokens.size() &&
+            tokens[j + 1].kind == TokenKind::Number && tokens[j + 1].space.empty()) {
+            scale = true;
+            end = question.starts[j + 1] + tokens[j + 1].raw.size();
+            ++j;
+        }
+    } else if (bracket && tokens[j].kind == TokenKind::Number) {
+        const std::string_view digits = tokens[j].raw;
+        scale = digits.size() >= 3 && digits.find_first_not_of('0') == std::string_view::npos;
+    }
+    // A remark in brackets ends with them; "in" names the scale alone ("in k").
+    std::size_t close = j + 1;
+    // "(k€)": the currency after the scale.
+    if (bracket && close < tokens.size() && is_currency_token(tokens[close])) {
+        ++close;
+        end = question.starts[close - 1] + tokens[close - 1].raw.size();
+    }
+    if (bracket && close < tokens.size() && (is_symbol(tokens[close], "\"") || is_symbol(tokens[close], "'"))) ++close;
+    if (!scale || (bracket && !(close < tokens.size() && is_symbol(tokens[close], ")")))) return std::nullopt;
+    const std::string_view text = question.typed_between(question.starts[from], end);
+    return fmt::format(fmt::runtime(note::ChangesValue), "scale", clip_excerpt(text), code_points(text));
+}
+
+} // namespace
+
+std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
+                                            const std::vector<bool>& skip, const OwnWord& own) {
+    const std::string_view s = question.text;
+    // A phrase is judged by its words, the little words of a phrase aside ("per", "a").
+    std::size_t token = 0;
     auto owned = [&](std::string_view text) {
+        std::vector<std::string> words;
         for (std::size_t i = 0; i < text.size();) {
             std::size_t e = i;
             while (e < text.size() && !utext::is_white(char_at(text, e))) e = after_char(text, e);
-            const std::string word = normalize_word(utext::lower(text.substr(i, e - i)));
-            if (!is_stop_word(word) && !own(word)) return false;
+            std::string word = normalize_word(utext::lower(text.substr(i, e - i)));
+            if (!is_stop_word(word)) words.push_back(std::move(word));
             i = skip_white(text, e);
         }
-        return true;
+        return own(words, token);
+    };
+    // The year as a period counts too: "1000 at the start of each year" pays 1000 a year.
+    auto counts = [](const std::optional<NumberWordMatch>& m) {
+        return m && m->alone && (changes_value(m->word) || m->word == NumberWord::year_period);
+    };
+    auto changes = [&](std::string_view kind, std::size_t from, std::size_t to) {
+        const std::string_view text = question.typed_between(from, to);
+        return fmt::format(fmt::runtime(note::ChangesValue), kind, clip_excerpt(text), code_points(text));
     };
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         if (k < skip.size() && skip[k]) continue;
+        token = k;
         const std::size_t b = question.starts[k], e = b + tokens[k].raw.size();
+        if (auto note = scale_remark(question, tokens, skip, k, own)) return note;
+        // "simple" beside "interest" or "rate": "Interest is simple.", "a simple rate".
+        if (tokens[k].kind == TokenKind::Word && tokens[k].text == "simple" &&
+            !counts(match_number_word(s.substr(b))) && !own({"simple"}, k)) {
+            for (std::size_t j = k > 3 ? k - 3 : 0; j <= k + 2 && j < tokens.size(); ++j) {
+                const std::string_view w = tokens[j].text;
+                if (w == "interest" || w == "rate" || w == "rates") return changes("word", b, e);
+            }
+        }
         // The token, and each part of a word after a hyphen ("year-months").
         for (std::size_t at = b; at < e;) {
-            if (const auto m = match_number_word(s.substr(at)); m && m->alone && changes_value(m->word)) {
+            auto m = match_number_word(s.substr(at));
+            if (!m && tokens[k].kind == TokenKind::Word) m = match_mistyped_number_word(s.substr(at));
+            if (counts(m)) {
                 const std::string_view folded = s.substr(at, m->length);
-                if (!owned(folded)) {
+                // The year as a period is no input's own word: every time is counted in years.
+                if (m->word == NumberWord::year_period || !owned(folded)) {
                     // With the words of the same kind that follow it: "compounded monthly".
                     std::size_t end = at + m->length;
                     auto name = number_word_name(m->word);
                     while (true) {
                         const std::size_t next = skip_white(s, end);
                         const auto more = next > end ? match_number_word(s.substr(next)) : std::nullopt;
-                        if (!more || !more->alone || !changes_value(more->word) || owned(s.substr(next, more->length)))
-                            break;
+                        if (!counts(more) || owned(s.substr(next, more->length))) break;
                         end = next + more->length;
                         name.reset();
                     }

@@ -49,15 +49,28 @@ struct StatedNumber {
     double value = std::numeric_limits<double>::quiet_NaN();
     bool percent = false;                                         // a "%", "percent" or "per cent" stands after it
     double hundredths = std::numeric_limits<double>::quiet_NaN(); // its value with the "%": the exponent moved
-    std::optional<UnitRun> unit;       // the unit written after it, for unit_suits to judge; none after a percent
-    bool years = false;                // its read run writes the year as its unit: "10 years", "10-year"
-    std::optional<std::string> unread; // the note when it is not taken as a value
+    std::optional<UnitRun> unit; // the unit written after it, for unit_suits to judge; none after a percent
+    bool years = false;          // its read run writes the year as its unit: "10 years", "10-year"
+    // What its read run or its describing words say of it that only some inputs take, as typed,
+    // for the binding to judge: the year as a rate's period ("per year", "p.a."), "effective", a
+    // period named by the input's own words ("monthly" of "m = 12 monthly"), and its percent.
+    std::optional<std::string> per_year;
+    std::optional<std::string> effective;
+    std::optional<std::string> period;
+    std::string percent_written; // "%", " percent"
+    // The currency written with it, as typed ("$", "USD", "Rs."), and whether before the number.
+    std::optional<std::string> currency;
+    bool currency_before = false;
+    std::optional<std::string> unread;        // the note when it is not taken as a value
     std::optional<std::string> decimal_comma; // the text it is unread as, when that has a decimal comma ("1,5")
 };
 
 // Whether a number's unit suits an input of the kind: a kind with units takes a unit of its
 // dimension; a pure number takes no unit, a pure one, or the year, read as the number of years.
 bool unit_suits(const Dimension& kind, const std::optional<UnitRun>& unit);
+
+// Words before a number that name its currency, as typed: "Rs.", "USD", "US$".
+bool is_currency_words(std::string_view text);
 
 // The notes on what a question states that the reader does not take.
 namespace note {
@@ -70,6 +83,9 @@ inline constexpr std::string_view UnreadAfter = "the {} '{}'{} after {} is not r
 inline constexpr std::string_view SignBefore = "the sign '{}'{} right before {} is not read";
 inline constexpr std::string_view TextBefore = "the text '{}'{} right before {} is not read";
 inline constexpr std::string_view SignApart = "the sign '{}'{} stands apart from {}, so neither is read";
+// A number glued to a word before it ("c.10", "Rs.1000" read as ".1000"), or a value written with
+// other digits or glued to a word ("minus1000"): the text as typed and its code points.
+inline constexpr std::string_view NotANumber = "the text '{}'{} is not read as a number";
 // A list whose commas may group digits or separate entries: the list, and how it reads each way.
 inline constexpr std::string_view ListTwoWays =
     "the list '{}' reads two ways, as [{}] or as [{}]: write the one meant as it is shown here";
@@ -87,6 +103,9 @@ inline constexpr std::string_view ListMark = "the {} '{}'{} in the list '{}' is 
 inline constexpr std::string_view ListCommas = "the list '{}' is not read: it separates its entries with \", \", "
                                                "so a comma between digits groups them in threes; write 1,000 or 1000";
 } // namespace note
+
+// The note on a value that is no number this reader reads, as typed ("c.10", "minus1000", "١٠").
+std::string not_a_number_note(std::string_view typed);
 
 // The note on a number written with a decimal comma, and what to write instead.
 std::string decimal_comma_note(std::string_view text, std::string_view advice);
@@ -127,12 +146,14 @@ struct JudgedEntry {
 JudgedEntry judge_list_entry(std::string_view entry, const DescribingWords* describing = nullptr);
 
 // The first word or phrase of the table that changes what a value means wherever it stands in the
-// question ("compounded", "monthly", "in months", "thousands", "simple interest"), outside the
-// tokens `skip` marks (a value's own, noted with it) and not one of the capability's own words
-// (`own`, asked of each normalised word): the note that quotes it as typed, or nothing.
+// question ("compounded", "monthly", "in months", "thousands", "simple interest", "each year", a
+// word a letter away from one, "(k)", "i(12)"), outside the tokens `skip` marks (a value's own,
+// noted with it) and not the capability's own words (`own`, asked of the normalised words of a
+// phrase, little words aside, with the token it starts at): the note that quotes it as typed, or
+// nothing.
+using OwnWord = std::function<bool(const std::vector<std::string>& words, std::size_t token)>;
 std::optional<std::string> unread_qualifier(const QuestionText& question, std::span<const Token> tokens,
-                                            const std::vector<bool>& skip,
-                                            const std::function<bool(std::string_view)>& own);
+                                            const std::vector<bool>& skip, const OwnWord& own);
 
 // The tokens with each number written with digit groups ("100,000", "1 000", "1_000") joined into
 // one number token, written plainly: the documented questions are matched with such numbers as a

@@ -50,7 +50,14 @@ struct NumberWordMatch {
 // The entry of the table that the text starts with, the longest one. Letters match in any case, a
 // plural "s" may follow a word, the white space between words of a phrase may be any run of
 // spaces, and a word or phrase must end where a word ends ("mo" is not the start of "more").
+// A nominal rate's notation ("i(12)", "j12", "i⁽¹²⁾") is a word of the table too, and so is a share
+// of the year before a word of the year ("½ yearly").
 std::optional<NumberWordMatch> match_number_word(std::string_view text);
+
+// The word the text starts with, where it is one letter away (added, dropped, changed or swapped)
+// from a word of six letters or more of the table that changes a value wherever it stands:
+// "montly", "quaterly", "semi-anually". Nothing for a word of the table itself, or an English word.
+std::optional<NumberWordMatch> match_mistyped_number_word(std::string_view text);
 
 // A currency sign (Unicode category Sc: "$", "€", "£", "¥", "₹"), which may stand before a number.
 bool is_currency_sign(char32_t c);
