@@ -310,11 +310,9 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
                     if (joining.last == joining.between && several && spaced)
                         sweep.expect(filled(form, "[" + a + "]", "[" + t + "]"), want, when);
                 }
-                // Each entry's hundredths.
-                Numbers hundredths;
-                for (const auto& w : amounts) hundredths.push_back(w.hundredths());
-                sweep.expect(filled(form, joined(amounts, joining, mark, "", ".", "%"), t), hundredths, when,
-                             may_be_unread || unsettled);
+                // A percent on an amount, in a list as alone, leaves it unread.
+                if (several && !may_be_unread)
+                    sweep.expect(filled(form, joined(amounts, joining, mark, "", ".", "%"), t), std::nullopt, when);
             }
         }
 
@@ -373,7 +371,7 @@ TEST(AskedListsWithoutBrackets, GeneratedListsReadAsWrittenOrAreLeftUnread) {
                          std::nullopt, when);
         }
     }
-    EXPECT_GT(sweep.read_, 2000u);
+    EXPECT_GT(sweep.read_, 1500u);
     EXPECT_GT(sweep.refused_, 400u);
 }
 

@@ -495,9 +495,11 @@ TEST(AskedLists, ReadAsWrittenOrLeftUnread) {
     const Case cases[] = {
         {"What is the present value of the cash flows -$500, 1000, 2000 at times [1, 2, 3] with i = 0.05?",
          R"(SOLVED {"amounts":[-500.0,1000.0,2000.0],"times":[1,2,3],"i":0.05})"},
-        // A percent in a list of amounts is that entry's hundredths, as it is of one amount.
+        // An amount takes no percent, in a list as alone; a probability does.
         {"What is the present value of the cash flows 500, 1000, 2000% at times [1, 2, 3] with i = 0.05?",
-         R"(SOLVED {"amounts":[500.0,1000.0,20.0],"times":[1,2,3],"i":0.05})"},
+         R"(NEEDS_INPUT {"times":[1,2,3],"i":0.05})"},
+        {"Whole life insurance: q = 10%, 20%, 50% and 100%, i = 0.05, S = 1000",
+         R"(SOLVED {"q":[0.1,0.2,0.5,1.0],"i":0.05,"S":1000.0})"},
         {"What is the present value of the cash flows 1,000, 2,000 thousand at times [1, 2] with i = 0.05?",
          R"(NEEDS_INPUT {"times":[1,2],"i":0.05})"},
         {"What is the present value of the cash flows $1,000, $2,000, $3,000 at times 1, 2, 3?",

@@ -369,7 +369,15 @@ TEST(ReadProcedure, ListsWithoutBracketsReadAsTheReaderOfListsReadsThem) {
         {"fx_series", "What is the mean of the observations 1, 2, AND 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
         {"fx_series", "What is the mean of the observations 12,345?", "", {"x"}, {}, 1, "mean"},
         {"fx_series", "What is the mean of the observations 1,000, 2,000 and 3,000, 4?", "", {"x"}, {}, 4, "mean"},
-        {"fx_series", "What is the mean of the observations -$5, +$6 and 7%?", "x=[-5.0,6.0,0.07]", {}, {}, 0, "mean"},
+        {"fx_series", "What is the mean of the observations -$5, +$6 and 7?", "x=[-5.0,6.0,7.0]", {}, {}, 0, "mean"},
+        // A percent in it fills only an input that takes one, as for one value.
+        {"fx_series",
+         "What is the mean of the observations -$5, +$6 and 7%?",
+         "",
+         {"x"},
+         {"the sign '%' in the list '-$5, +$6 and 7%' is not read"},
+         0,
+         "mean"},
         {"fx_series", "What is the mean of the observations 1, 2 years and 3?", "x=[1.0,2.0,3.0]", {}, {}, 0, "mean"},
         // Two entries that only "and" parts are two numbers, grouped or not.
         {"fx_series", "What is the mean of the observations 1 000 and 2 000?", "", {"x"}, {}, 2, "mean"},

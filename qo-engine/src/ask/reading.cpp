@@ -129,9 +129,9 @@ bool says_any(const InputSpec& input, std::initializer_list<std::string_view> wo
 bool takes_percent(const InputSpec& input) {
     if (input.type == "integer") return false;
     if (input.meaning.find('%') != std::string::npos) return true;
-    return says_any(input,
-                    {"rate", "rates", "interest", "percent", "probability", "proportion", "fraction", "ratio", "share",
-                     "loading", "coinsurance", "inflation", "force", "provision", "yield", "discount", "intensity"});
+    return says_any(input, {"rate", "rates", "interest", "percent", "probability", "probabilities", "proportion",
+                            "fraction", "ratio", "share", "loading", "coinsurance", "inflation", "force", "provision",
+                            "yield", "discount", "intensity"});
 }
 
 // A number of periods a year ("payments per year (12 = monthly)"): the year or a period word after
@@ -232,6 +232,7 @@ class ProcedureReader {
     struct StatedList {
         std::size_t first, last;
         json::Value value;
+        std::optional<std::string> percent = std::nullopt; // the note on it where an entry is in hundredths
     };
     std::vector<StatedList> lists_;
     std::vector<std::string> question_; // the question's words, not normalised
@@ -397,6 +398,8 @@ class ProcedureReader {
             }
             case TokenKind::List:
                 if (is_number_type(input->type) || percent_after_list(i + 2)) break;
+                if (val.raw.find('%') != std::string::npos && !takes_percent(*input) && !meaning_says_percent(*input))
+                    break;
                 if (auto list = read_number_list(val.raw)) value = InputValue::json(std::move(*list));
                 break;
             case TokenKind::Symbol: break;
@@ -730,8 +733,10 @@ class ProcedureReader {
                    written.substr(entry.begin, entry.end - entry.begin).find(',') != std::string_view::npos;
         });
         json::Array items;
+        std::optional<std::string> percent;
         for (const ListEntry& entry : entries) {
             const std::string_view text = written.substr(entry.begin, entry.end - entry.begin);
+            if (!percent && text.find('%') != std::string_view::npos) percent = percent_note(typed);
             if (entry.fault == EntryFault::none && std::isfinite(entry.value) &&
                 text.find_first_of("%/") == std::string_view::npos) {
                 items.push_back(json::Value::from_double(entry.value));
@@ -756,12 +761,12 @@ class ProcedureReader {
             const InputSpec* input = named_input(tokens_[first - 2]);
             if (input && is_list_type(input->type) && !bound_.contains(input->symbol) &&
                 accepts_depth(input->type, 1)) {
-                bind(*input, InputValue::json(json::Value(std::move(items))));
+                bind_list(*input, json::Value(std::move(items)), percent);
                 used_[first - 2] = used_[first - 1] = true;
                 return end;
             }
         }
-        lists_.push_back({first, end - 1, json::Value(std::move(items))});
+        lists_.push_back({first, end - 1, json::Value(std::move(items)), std::move(percent)});
         return end;
     }
 
@@ -795,7 +800,10 @@ class ProcedureReader {
                                             "sign", tokens_[j + 1].raw, *sign, clip_excerpt(as_typed)));
                     used_[j + 1] = true;
                 } else if (auto list = read_number_list(t.raw)) {
-                    lists_.push_back({j, j, std::move(*list)});
+                    std::optional<std::string> percent;
+                    if (t.raw.find('%') != std::string::npos)
+                        percent = percent_note(text_.typed_between(text_.starts[j], text_.starts[j] + t.raw.size()));
+                    lists_.push_back({j, j, std::move(*list), std::move(percent)});
                 } else {
                     // The note quotes the list as typed.
                     const std::string_view as_typed =
@@ -809,6 +817,19 @@ class ProcedureReader {
                 j = std::max(read_run(j), j + 1) - 1;
             }
         }
+    }
+
+    // A list with an entry in hundredths ("2000%") fills an input only where one such value would.
+    void bind_list(const InputSpec& in, json::Value value, const std::optional<std::string>& percent) {
+        if (percent && !takes_percent(in) && !meaning_says_percent(in)) {
+            reading_.notes.push_back(*percent);
+            return;
+        }
+        bind(in, InputValue::json(std::move(value)));
+    }
+
+    static std::string percent_note(std::string_view list) {
+        return fmt::format(fmt::runtime(note::ListMark), "sign", "%", "", clip_excerpt(list));
     }
 
     // Step 3: lists to list inputs, by their words when that is clear, else by position.
@@ -834,19 +855,20 @@ class ProcedureReader {
             auto assigned = assign_by_margin(table, 1.25f);
             if (assigned.pairs.size() == lists_.size()) {
                 for (auto [r, c] : assigned.pairs)
-                    if (!lists_[r].value.is_null()) bind(proc_.inputs[inputs[c]], InputValue::json(lists_[r].value));
+                    if (!lists_[r].value.is_null())
+                        bind_list(proc_.inputs[inputs[c]], std::move(lists_[r].value), lists_[r].percent);
                 lists_.clear();
                 return;
             }
             if (any_positive && lists_.size() >= 2) add_note(note::WhichList);
         }
         std::size_t cursor = 0;
-        for (auto& [first, last, value] : lists_) {
+        for (auto& [first, last, value, percent] : lists_) {
             bool placed = value.is_null(); // a list left unread is noted already
             while (cursor < inputs.size()) {
                 const InputSpec& in = proc_.inputs[inputs[cursor]];
                 if (accepts_list(in, value)) {
-                    if (!value.is_null()) bind(in, InputValue::json(std::move(value)));
+                    if (!value.is_null()) bind_list(in, std::move(value), percent);
                     ++cursor;
                     placed = true;
                     break;
