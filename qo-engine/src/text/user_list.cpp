@@ -833,6 +833,16 @@ std::string plainly(std::string_view s, const std::vector<ListEntry>& entries) {
     return out;
 }
 
+// A pasted row is a row of a table, and part of the one row of a list.
+void add_pasted_row(UserList& out, std::vector<ListEntry> row, ListShape shape) {
+    if (shape == ListShape::table) {
+        out.rows.push_back(std::move(row));
+        return;
+    }
+    if (out.rows.empty()) out.rows.emplace_back();
+    out.rows[0].insert(out.rows[0].end(), row.begin(), row.end());
+}
+
 // The lines of a paste without tabs. Lines whose commas read both as one number and as entries
 // follow the lines that settle what a comma between digits is: a line that groups digits with one,
 // or a line where one can only separate entries ("10,20,30"). Where no line settles it, or lines
@@ -940,12 +950,7 @@ read_pasted_lines(std::string_view s, const std::vector<std::pair<std::size_t, s
             if (line.typed) row = line.typed->entries;
             break;
         }
-        if (shape == ListShape::table) {
-            out.rows.push_back(std::move(row));
-        } else {
-            if (out.rows.empty()) out.rows.emplace_back();
-            out.rows[0].insert(out.rows[0].end(), row.begin(), row.end());
-        }
+        add_pasted_row(out, std::move(row), shape);
     }
     if (shape == ListShape::list && out.rows.empty()) out.rows.emplace_back();
     return out;
@@ -991,12 +996,7 @@ std::expected<UserList, ListRefusal> read_pasted(std::string_view s, ListShape s
             }
             row.push_back(entry);
         }
-        if (shape == ListShape::table) {
-            out.rows.push_back(std::move(row));
-        } else {
-            if (out.rows.empty()) out.rows.emplace_back();
-            out.rows[0].insert(out.rows[0].end(), row.begin(), row.end());
-        }
+        add_pasted_row(out, std::move(row), shape);
     }
     if (shape == ListShape::list && out.rows.empty()) out.rows.emplace_back();
     return out;
